@@ -1,0 +1,152 @@
+#include "Core/Settings.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "Core/Program.h"
+
+Settings settings;
+
+namespace {
+
+// Decimal the way stoi reads it: leading blanks, a sign, at least one digit,
+// anything after the digits ignored. Throws with the reason "stoi".
+int32_t parseInt(const std::string& value) {
+    try {
+        size_t used = 0;
+        return std::stoi(value, &used, 10);
+    } catch (const std::exception&) {
+        throw std::runtime_error("stoi");
+    }
+}
+
+std::string setInt(const char* key, const std::string& value, int32_t& field, int32_t minimum) {
+    try {
+        int32_t number = parseInt(value);
+        field = number < minimum ? minimum : number;
+        return "";
+    } catch (const std::exception& reason) {
+        return formatString("Invalid value for `$+`: $+: $+", key, value, reason.what());
+    }
+}
+
+std::string setWord(const char* key, const std::string& value, bool& field, const char* yes, const char* no) {
+    if (value == yes) field = true;
+    else if (value == no) field = false;
+    else return formatString("Setting `$+` must be set to `$+` or `$+`.", key, yes, no);
+    return "";
+}
+
+}  // namespace
+
+const char* Settings::fileName() {
+    return programKind == ProgramKind::Server ? "kettlebrim-server.conf" : "kettlebrim-client.conf";
+}
+
+std::string Settings::set(const std::string& key, const std::string& value) {
+    constexpr int32_t noMinimum = INT32_MIN;
+    if (key == "viewDistance") return setInt("viewDistance", value, viewDistance, noMinimum);
+    if (key == "numAsyncThreads") {
+        if (value == "auto") {
+            numAsyncThreads.reset();
+            return "";
+        }
+        int32_t count = 0;
+        std::string error = setInt("numAsyncThreads", value, count, 1);
+        if (error.empty()) numAsyncThreads = count;
+        return error;
+    }
+    if (key == "maxCachedChunksK") return setInt("maxCachedChunksK", value, maxCachedChunksK, 60);
+    if (key == "fov") return setInt("fov", value, fov, noMinimum);
+    if (key == "allowRegisterRequests") return setWord("allowRegisterRequests", value, allowRegisterRequests, "yes", "no");
+    if (key == "autoApproveRegisterRequests")
+        return setWord("autoApproveRegisterRequests", value, autoApproveRegisterRequests, "yes", "no");
+    if (key == "validationLayers") return setWord("validationLayers", value, validationLayers, "on", "off");
+    return "Invalid settings key `" + key + "`";
+}
+
+void Settings::load() {
+    std::ifstream in(fileName());
+    if (!in.is_open()) Log::error("Could not read settings file (it might not yet exist).");
+    std::string line;
+    while (in.is_open() && std::getline(in, line)) {
+        // A file edited on Windows ends its lines with "\r\n".
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            Log::error(formatString("Invalid config line: $+", line));
+            continue;
+        }
+        std::string key = line.substr(0, equals);
+        std::string value = line.substr(equals + 1);
+        if (key.empty()) {
+            Log::error(formatString("Config line with empty key: $+", line));
+            continue;
+        }
+        Log::debug(formatString("Setting key `$+` to value `$+`", key, value));
+        std::string error = set(key, value);
+        if (!error.empty()) Log::error(formatString("Could not set `$+` to `$+`: $+", key, value, error));
+    }
+    in.close();
+    save();
+}
+
+std::string Settings::fileText() const {
+    const bool server = programKind == ProgramKind::Server;
+    std::ostringstream out;
+    out << (server ? "# Kettlebrim server configuration file.\n" : "# Kettlebrim client configuration file.\n")
+        << "\n"
+        << "# The viewing distance, in chunks.\n"
+        << "viewDistance=" << viewDistance << "\n"
+        << "\n"
+        << "# Number of threads in the async pool.\n"
+        << "#\n"
+        << "# Async threads perform work such as loading and generating chunks.\n"
+        << "# However, too many async threads can cause unnecessary load on the CPU and slow down the game.\n"
+        << "#\n"
+        << "# You can set this to 'auto' to make the game automatically decide this number based on your hardware.\n"
+        << "# It is recommended that you leave this as 'auto' unless you have some special requirements.\n"
+        << "#\n"
+        << "# NOTE: This is a hidden setting not available in the game menus.\n"
+        << "numAsyncThreads=";
+    if (numAsyncThreads) out << *numAsyncThreads;
+    else out << "auto";
+    out << "\n"
+        << "\n"
+        << "# Maximum number of cached chunks, in thousands.\n"
+        << "#\n"
+        << "# For example, a value of " << 60 << " means " << 60
+        << ",000 chunks. Caching more chunks improves\n"
+        << "# game performance, at the cost of more RAM usage.\n"
+        << "maxCachedChunksK=" << maxCachedChunksK << "\n"
+        << "\n";
+    if (server) {
+        out << "# Whether or not new users should be able to request accounts.\n"
+            << "allowRegisterRequests=" << (allowRegisterRequests ? "yes" : "no") << "\n"
+            << "\n"
+            << "# Whether or new account requests should be immediately accepted without admin approval.\n"
+            << "autoApproveRegisterRequests=" << (autoApproveRegisterRequests ? "yes" : "no") << "\n";
+    } else {
+        out << "# The vertical field of view, in degrees.\n"
+            << "fov=" << fov << "\n"
+            << "\n"
+            << "# Whether Vulkan validation layers should be enabled.\n"
+            << "#\n"
+            << "# NOTE: This is a hidden setting not available in the game menus.\n"
+            << "#       You should leave this off unless you are debugging the graphics engine.\n"
+            << "validationLayers=" << (validationLayers ? "on" : "off") << "\n";
+    }
+    return out.str();
+}
+
+void Settings::save() const {
+    std::ofstream out(fileName(), std::ios::out | std::ios::trunc);
+    std::string text = fileText();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) Log::error("Failed to write the settings file!");
+}
