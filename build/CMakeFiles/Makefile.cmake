@@ -63,6 +63,7 @@ set(CMAKE_MAKEFILE_PRODUCTS
   "CMakeFiles/CMakeDirectoryInformation.cmake"
   "tests/test_Core[1]_include.cmake"
   "tests/test_Server[1]_include.cmake"
+  "tests/test_World[1]_include.cmake"
   "tests/CMakeFiles/CMakeDirectoryInformation.cmake"
   )
 
@@ -74,4 +75,5 @@ set(CMAKE_DEPEND_INFO_FILES
   "CMakeFiles/kettlebrim-bench.dir/DependInfo.cmake"
   "tests/CMakeFiles/test_Core.dir/DependInfo.cmake"
   "tests/CMakeFiles/test_Server.dir/DependInfo.cmake"
+  "tests/CMakeFiles/test_World.dir/DependInfo.cmake"
   )

@@ -10,6 +10,7 @@ set(OLD_GLOB
   "/work/main/tests/Server"
   "/work/main/tests/TestSupport.cpp"
   "/work/main/tests/TestSupport.h"
+  "/work/main/tests/World"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -45,6 +46,7 @@ set(OLD_GLOB
   "/work/main/src/Net/ServerLoop.cpp"
   "/work/main/src/Server/ServerMain.cpp"
   "/work/main/src/Server/ServerProgram.cpp"
+  "/work/main/src/World/GeneratorNode.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -73,6 +75,16 @@ endif()
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/Server/*.cpp")
 set(OLD_GLOB
   "/work/main/tests/Server/ServerProgramTest.cpp"
+  )
+if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
+  message("-- GLOB mismatch!")
+  file(TOUCH_NOCREATE "/work/main/build/CMakeFiles/cmake.verify_globs")
+endif()
+
+# sources at tests/CMakeLists.txt:10 (file)
+file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/World/*.cpp")
+set(OLD_GLOB
+  "/work/main/tests/World/GeneratorNodeTest.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
