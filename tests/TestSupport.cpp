@@ -96,4 +96,16 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
+bool catchesSignal(int pid, int signal) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
 }  // namespace test

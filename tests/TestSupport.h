@@ -43,4 +43,7 @@ struct ProcessResult {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& workDir);
 
+// Whether process `pid` has installed a handler for `signal` (from /proc).
+bool catchesSignal(int pid, int signal);
+
 }  // namespace test

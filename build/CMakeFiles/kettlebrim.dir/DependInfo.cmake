@@ -21,6 +21,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/Core/WorkerPool.cpp" "CMakeFiles/kettlebrim.dir/src/Core/WorkerPool.cpp.o" "gcc" "CMakeFiles/kettlebrim.dir/src/Core/WorkerPool.cpp.o.d"
   "/work/main/src/Net/ServerLoop.cpp" "CMakeFiles/kettlebrim.dir/src/Net/ServerLoop.cpp.o" "gcc" "CMakeFiles/kettlebrim.dir/src/Net/ServerLoop.cpp.o.d"
   "/work/main/src/Server/ServerProgram.cpp" "CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o" "gcc" "CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o.d"
+  "/work/main/src/World/GeneratorNode.cpp" "CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o" "gcc" "CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o.d"
   )
 
 # Targets to which this target links.

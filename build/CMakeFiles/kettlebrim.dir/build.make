@@ -251,6 +251,20 @@ CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/Server/ServerProgram.cpp -o CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.s
 
+CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o: CMakeFiles/kettlebrim.dir/flags.make
+CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o: /work/main/src/World/GeneratorNode.cpp
+CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o: CMakeFiles/kettlebrim.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o -MF CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o.d -o CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o -c /work/main/src/World/GeneratorNode.cpp
+
+CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/World/GeneratorNode.cpp > CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.i
+
+CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/World/GeneratorNode.cpp -o CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.s
+
 # Object files for target kettlebrim
 kettlebrim_OBJECTS = \
 "CMakeFiles/kettlebrim.dir/src/Core/Clock.cpp.o" \
@@ -265,7 +279,8 @@ kettlebrim_OBJECTS = \
 "CMakeFiles/kettlebrim.dir/src/Core/Version.cpp.o" \
 "CMakeFiles/kettlebrim.dir/src/Core/WorkerPool.cpp.o" \
 "CMakeFiles/kettlebrim.dir/src/Net/ServerLoop.cpp.o" \
-"CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o"
+"CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o" \
+"CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o"
 
 # External object files for target kettlebrim
 kettlebrim_EXTERNAL_OBJECTS =
@@ -283,9 +298,10 @@ libkettlebrim.a: CMakeFiles/kettlebrim.dir/src/Core/Version.cpp.o
 libkettlebrim.a: CMakeFiles/kettlebrim.dir/src/Core/WorkerPool.cpp.o
 libkettlebrim.a: CMakeFiles/kettlebrim.dir/src/Net/ServerLoop.cpp.o
 libkettlebrim.a: CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o
+libkettlebrim.a: CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o
 libkettlebrim.a: CMakeFiles/kettlebrim.dir/build.make
 libkettlebrim.a: CMakeFiles/kettlebrim.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library libkettlebrim.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Linking CXX static library libkettlebrim.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/kettlebrim.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/kettlebrim.dir/link.txt --verbose=$(VERBOSE)
 

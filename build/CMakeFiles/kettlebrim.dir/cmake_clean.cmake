@@ -25,6 +25,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/kettlebrim.dir/src/Net/ServerLoop.cpp.o.d"
   "CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o"
   "CMakeFiles/kettlebrim.dir/src/Server/ServerProgram.cpp.o.d"
+  "CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o"
+  "CMakeFiles/kettlebrim.dir/src/World/GeneratorNode.cpp.o.d"
   "libkettlebrim.a"
   "libkettlebrim.pdb"
 )

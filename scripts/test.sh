@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds everything and runs every test:
+# a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer build, and a
+# ThreadSanitizer build for the tests where threads meet (names with "Threads").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+run_suite() {
+  local dir=$1; shift
+  local filter=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"})
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== tests"
+run_suite build ""
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_suite build-asan "" -DKB_SANITIZE=address
+echo "== threaded tests under ThreadSanitizer"
+run_suite build-tsan "Threads" -DKB_SANITIZE=thread
+echo "== all tests passed"

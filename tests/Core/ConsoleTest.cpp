@@ -1,0 +1,75 @@
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/Console.h"
+
+namespace {
+// Runs inputPassword in a child on a pseudo-terminal, types `keys` once the
+// child has switched its echo off, and returns everything the child showed.
+std::string typePassword(const std::string& keys) {
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        std::string typed = inputPassword("pw: ");
+        termios mode{};
+        tcgetattr(STDIN_FILENO, &mode);
+        bool restored = (mode.c_lflag & ECHO) && (mode.c_lflag & ICANON);
+        std::printf("[%s] restored=%d", typed.c_str(), restored ? 1 : 0);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    for (int i = 0; i < 5000; ++i) {
+        termios mode{};
+        if (tcgetattr(master, &mode) == 0 && !(mode.c_lflag & ECHO)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) return "write failed";
+    std::string shown;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return shown;
+}
+}
+
+TEST(InputPassword, StarsErasingAndRestoredMode) {
+    struct Case {
+        std::string keys;
+        std::string shownAfterPrompt;
+        std::string result;
+    };
+    for (const Case& c : {Case{"ab\x7f" "c\r", "**\b \b*", "[ac]"}, Case{"\x08xy\n", "**", "[xy]"},
+                          Case{"\r", "", "[]"}}) {
+        std::string shown = typePassword(c.keys);
+        EXPECT_EQ(shown.rfind("pw: " + c.shownAfterPrompt + "\r\n", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.result + " restored=1"), std::string::npos) << shown;
+    }
+}
+
+TEST(InputPassword, WithoutATerminalTheResultIsEmpty) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    ASSERT_EQ(write(pipeFds[1], "secret\n", 7), 7);
+    close(pipeFds[1]);
+    int savedStdin = dup(STDIN_FILENO);
+    dup2(pipeFds[0], STDIN_FILENO);
+    testing::internal::CaptureStdout();
+    std::string typed = inputPassword("pw: ");
+    testing::internal::GetCapturedStdout();
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    close(pipeFds[0]);
+    EXPECT_EQ(typed, "");
+}

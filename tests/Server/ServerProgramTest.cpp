@@ -1,0 +1,73 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Server/ServerProgram.h"
+#include "TestSupport.h"
+
+TEST(ServerProgram, CommandLineTextJoinsArgumentsAndSkipsLeadingBlanks) {
+    struct Case {
+        std::vector<const char*> argv;
+        const char* text;
+    };
+    for (const Case& c : {Case{{"server"}, ""}, Case{{"server", "--init"}, "--init"},
+                          Case{{"server", "--init", "now"}, "--init now"}, Case{{"server", "--init", ""}, "--init "},
+                          Case{{"server", "  \t--init"}, "--init"}, Case{{"server", "", "x"}, "x"}}) {
+        EXPECT_EQ(commandLineText(int(c.argv.size()), c.argv.data()), c.text);
+    }
+}
+
+TEST(ServerProgram, UnknownCommandsAreRefused) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, {"--INIT"}, {"--init", "now"},
+                                          {"-init"}, {"--init", ""}}) {
+        test::TempDir dir;
+        test::ProcessResult result = test::runProgram(KB_SERVER_BINARY, args, dir.path());
+        std::string text = args[0];
+        for (size_t i = 1; i < args.size(); ++i) text += " " + args[i];
+        EXPECT_EQ(result.exitCode, 1) << text;
+        EXPECT_EQ(result.err, "kettlebrim-server: unknown command '" + text + "'\n");
+        EXPECT_EQ(test::readFile(dir.path() / "kettlebrim-server.log").find("unknown command"), std::string::npos);
+    }
+}
+
+TEST(ServerProgram, FirstStartLogsVersionAndWritesConfiguration) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runProgram(KB_SERVER_BINARY, {"--bogus"}, dir.path());
+    auto log = test::lines(test::readFile(dir.path() / "kettlebrim-server.log"));
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "[Kettlebrim] [INFO] Build version: 0.0.0");
+    EXPECT_EQ(log[1], "[Kettlebrim] [ERROR] Could not read settings file (it might not yet exist).");
+    EXPECT_EQ(test::lines(result.out)[0], log[0]);
+    auto conf = test::lines(test::readFile(dir.path() / "kettlebrim-server.conf"));
+    ASSERT_EQ(conf.size(), 27u);
+    EXPECT_EQ(conf[3], "viewDistance=8");
+    EXPECT_EQ(conf[14], "numAsyncThreads=auto");
+    EXPECT_EQ(conf[20], "maxCachedChunksK=60");
+    EXPECT_EQ(conf[23], "allowRegisterRequests=no");
+    EXPECT_EQ(conf[26], "autoApproveRegisterRequests=no");
+}
+
+TEST(ServerProgram, InterruptEndsTheServerLoopWithExitCodeZero) {
+    test::TempDir dir;
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        execl(KB_SERVER_BINARY, KB_SERVER_BINARY, nullptr);
+        _exit(127);
+    }
+    // Wait (bounded) until the loop has installed its interrupt handler.
+    for (int i = 0; i < 1000 && !test::catchesSignal(child, SIGINT); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(test::catchesSignal(child, SIGINT));
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
