@@ -45,9 +45,9 @@ void encodeOne(Bytes& out, T value) {
     using U = std::make_unsigned_t<std::conditional_t<std::floating_point<T>,
         std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>, T>>;
     U bits = std::bit_cast<U>(value);
-    uint8_t bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    size_t at = out.size();
+    out.resize(at + sizeof(T));
+    for (size_t i = 0; i < sizeof(T); ++i) out[at + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 inline void encodeOne(Bytes& out, bool value) { out.push_back(value ? 1 : 0); }

@@ -1,0 +1,42 @@
+#pragma once
+// The new contents of a world's files between two saves, staged in memory by
+// the tick thread. An empty content stands for a file to delete. A batch handed
+// to a save stays readable here until the save reports it written, so loading
+// jobs never find a file that is neither staged nor on disk.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "Core/Serial.h"
+
+class WorldDataManager;
+
+using StagedFiles = std::unordered_map<std::string, Bytes>;
+
+class DataUpdatePlanner {
+public:
+    // Staging takes whole contents: loading jobs read staged files from other
+    // threads, so no caller may fill a staged buffer in place.
+    void write(const std::string& name, const uint8_t* bytes, size_t count);
+    void write(const std::string& name, Bytes bytes);
+    // Stages the deletion of the file.
+    void clear(const std::string& name);
+    // The latest content of a file: staged, then handed to a running save,
+    // then on disk. True when found (also for a staged deletion, with an empty
+    // content). Any thread.
+    bool read(const std::string& name, WorldDataManager& data, Bytes& out);
+    // Takes the whole staged batch for a save; it stays readable until
+    // saveFinished is called with it.
+    std::shared_ptr<const StagedFiles> unpack();
+    void saveFinished(const std::shared_ptr<const StagedFiles>& batch);
+
+    bool empty();
+
+private:
+    std::mutex mutex;
+    StagedFiles staged;
+    std::deque<std::shared_ptr<const StagedFiles>> saving;  // oldest first
+};

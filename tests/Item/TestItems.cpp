@@ -1,0 +1,34 @@
+#include "TestItems.h"
+
+#include "Item/ItemRegistry.h"
+
+namespace test {
+
+const TestItems& testItems() {
+    static const TestItems items{
+        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
+        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
+        static_cast<StatelessItem&>(
+            itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
+        itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
+        itemRegistry.registerItem<Cell>("main:testCell", 5000),
+        itemRegistry.registerItem<Flask>("main:testFlask"),
+    };
+    return items;
+}
+
+ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
+ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
+
+}  // namespace test
+
+void PrintTo(const ItemStack& stack, std::ostream* out) {
+    if (stack.isEmpty()) {
+        *out << "(empty)";
+        return;
+    }
+    Bytes bytes = serialize(stack);
+    *out << stack.getCount() << " " << stack.getItem()->name << " [";
+    for (uint8_t byte : bytes) *out << " " << int(byte);
+    *out << " ]";
+}

@@ -1,0 +1,233 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/Log.h"
+#include "World/DataUpdatePlanner.h"
+#include "Core/SHA256.h"
+#include "World/WorldDataManager.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+Bytes filled(size_t size, uint8_t value) {
+    return Bytes(size, value);
+}
+
+class WorldFiles : public test::InTempDir {
+protected:
+    void TearDown() override {
+        Log::close();
+        InTempDir::TearDown();
+    }
+    std::string logText() {
+        Log::close();
+        return test::readFile("kettlebrim-client.log");
+    }
+    void save(WorldDataManager& data, DataUpdatePlanner& planner) {
+        auto batch = planner.unpack();
+        data.update(*batch);
+        planner.saveFinished(batch);
+    }
+};
+}
+
+TEST_F(WorldFiles, PlainUpToTwoHundredFiftySixBytesGzipAbove) {
+    WorldDataManager data("world");
+    DataUpdatePlanner planner;
+    struct Step {
+        size_t size;  // 0 deletes
+        bool plain, gz;
+    };
+    // One file through growth, shrink and deletion, saved after each step.
+    for (Step step : {Step{256, true, false}, Step{257, false, true}, Step{200, true, false}, Step{300, false, true},
+                      Step{0, false, false}, Step{20480, false, true}}) {
+        planner.write("chunks/x0/y0/z-16/grid.dat", filled(step.size, uint8_t(step.size)));
+        save(data, planner);
+        EXPECT_EQ(fs::exists("world/chunks/x0/y0/z-16/grid.dat"), step.plain) << step.size;
+        EXPECT_EQ(fs::exists("world/chunks/x0/y0/z-16/grid.dat.gz"), step.gz) << step.size;
+        Bytes read;
+        EXPECT_EQ(data.read("chunks/x0/y0/z-16/grid.dat", read), step.size != 0) << step.size;
+        EXPECT_EQ(read, filled(step.size, uint8_t(step.size)));
+    }
+    EXPECT_FALSE(fs::exists("world/plan.dat"));
+}
+
+TEST_F(WorldFiles, PlainVariantIsReadFirstAndMissingFilesFail) {
+    WorldDataManager data("world");
+    DataUpdatePlanner planner;
+    planner.write("a.dat", filled(400, 7));
+    save(data, planner);
+    test::writeFile("world/a.dat", "plain");
+    Bytes read;
+    ASSERT_TRUE(data.read("a.dat", read));
+    EXPECT_EQ(std::string(read.begin(), read.end()), "plain");
+    EXPECT_FALSE(data.read("missing.dat", read));
+    test::writeFile("world/empty.dat", "");
+    EXPECT_TRUE(data.read("empty.dat", read));
+    EXPECT_TRUE(read.empty());
+    // A damaged compressed file reads as a failure.
+    test::writeFile("world/bad.dat.gz", std::string("\x1f\x8b\x08\x00garbage", 11));
+    EXPECT_FALSE(data.read("bad.dat", read));
+    // So does a compressed file cut short.
+    std::string whole = test::readFile("world/a.dat.gz");
+    test::writeFile("world/cut.dat.gz", whole.substr(0, whole.size() - 6));
+    EXPECT_FALSE(data.read("cut.dat", read));
+}
+
+TEST_F(WorldFiles, PlannerReadsStagedThenSavingThenDisk) {
+    WorldDataManager data("world");
+    DataUpdatePlanner planner;
+    planner.write("p.dat", filled(10, 1));
+    save(data, planner);
+    planner.clear("p.dat");
+    Bytes read;
+    EXPECT_TRUE(planner.read("p.dat", data, read));
+    EXPECT_TRUE(read.empty()) << "a staged deletion hides the file on disk";
+
+    planner.write("p.dat", filled(10, 2));
+    auto batch = planner.unpack();
+    EXPECT_TRUE(planner.empty());
+    // Handed to a save but not yet written: still readable from the planner.
+    ASSERT_TRUE(planner.read("p.dat", data, read));
+    EXPECT_EQ(read, filled(10, 2));
+    data.update(*batch);
+    planner.saveFinished(batch);
+    ASSERT_TRUE(planner.read("p.dat", data, read));
+    EXPECT_EQ(read, filled(10, 2));
+}
+
+TEST_F(WorldFiles, EmptyBatchWritesNoPlan) {
+    WorldDataManager data("world");
+    data.update({});
+    EXPECT_FALSE(fs::exists("world/plan.dat"));
+}
+
+TEST_F(WorldFiles, DamagedPlansAreDroppedAndDataKept) {
+    // The previous save's data, and a plan for the next one.
+    StagedFiles previous{{"a.dat", filled(3, 1)}, {"dir/b.dat", filled(300, 1)}};
+    StagedFiles next{{"a.dat", filled(3, 2)}, {"dir/b.dat", filled(300, 2)}};
+    const Bytes plan = WorldDataManager::encodePlan(next);
+    const size_t entriesEnd = plan.size() - 40, terminatorEnd = plan.size() - 32;
+
+    auto changed = [&](size_t offset, uint8_t value) {
+        Bytes copy = plan;
+        copy[offset] = value;
+        return copy;
+    };
+    struct Case {
+        std::string what;
+        Bytes planBytes;
+        const char* logLine;
+    };
+    std::vector<Case> cases;
+    for (size_t cut = 0; cut < plan.size(); ++cut) {
+        const char* line = cut < 2 ? "Invalid plan header: rolling back"
+                           : cut < terminatorEnd ? "Failed to read a file entry from the plan: rolling back"
+                                                 : "Failed to read the plan hash: rolling back";
+        cases.push_back({"cut at " + std::to_string(cut), Bytes(plan.begin(), plan.begin() + cut), line});
+    }
+    cases.push_back({"digest byte", changed(plan.size() - 1, plan.back() ^ 1), "Invalid hash in plan: rolling back"});
+    cases.push_back({"content byte", changed(20, plan[20] ^ 1), "Invalid hash in plan: rolling back"});
+    cases.push_back({"magic", changed(0, 0x92), "Invalid plan header: rolling back"});
+    cases.push_back({"terminator", changed(entriesEnd + 4, 31), "Invalid hash entry in the plan: rolling back"});
+    cases.push_back({"huge length", changed(5, 0x7f), "Failed to read a file entry from the plan: rolling back"});
+    for (const char* badName : {"../escape.dat", "/abs.dat", "a//b.dat", "a\\b.dat", "dir/", "x/./y"}) {
+        cases.push_back({std::string("name ") + badName,
+                         WorldDataManager::encodePlan({{badName, filled(3, 9)}}),
+                         "Invalid file name in the plan: rolling back"});
+    }
+    cases.push_back({"name with NUL", WorldDataManager::encodePlan({{std::string("a\0b", 3), filled(3, 9)}}),
+                     "Invalid file name in the plan: rolling back"});
+
+    for (const Case& c : cases) {
+        fs::remove_all("world");
+        {
+            WorldDataManager setUp("world");
+            setUp.update(previous);
+        }
+        test::writeFile("world/plan.dat", std::string(c.planBytes.begin(), c.planBytes.end()));
+        Log::init();
+        WorldDataManager data("world");
+        std::string log = logText();
+        EXPECT_EQ(log, std::string("[Kettlebrim] [ERROR] ") + c.logLine + "\n") << c.what;
+        EXPECT_FALSE(fs::exists("world/plan.dat")) << c.what;
+        Bytes read;
+        for (const auto& [name, content] : previous) {
+            ASSERT_TRUE(data.read(name, read)) << c.what;
+            EXPECT_EQ(read, content) << c.what << " " << name;
+        }
+        EXPECT_FALSE(fs::exists("escape.dat"));
+    }
+}
+
+TEST_F(WorldFiles, CompletePlanIsReplayedAndLaterEntriesWin) {
+    {
+        WorldDataManager setUp("world");
+        setUp.update({{"a.dat", filled(3, 1)}});
+    }
+    // Two entries of one name, as a hand-built plan: the later one wins.
+    Bytes plan;
+    serializeInto(plan, WorldDataManager::planMagic);
+    for (uint8_t value : {2, 3}) {
+        serializeInto(plan, uint32_t(5), uint32_t(3));
+        plan.insert(plan.end(), {'a', '.', 'd', 'a', 't'});
+        plan.insert(plan.end(), 3, value);
+    }
+    Bytes nested = WorldDataManager::encodePlan({{"chunks/x0/y0/z-16/grid.dat", filled(20480, 4)}});
+    serializeInto(plan, uint32_t(0), uint32_t(32));
+    SHA256::Digest digest = SHA256::of(plan.data(), plan.size());
+    plan.insert(plan.end(), digest.begin(), digest.end());
+    test::writeFile("world/plan.dat", std::string(plan.begin(), plan.end()));
+
+    Log::init();
+    WorldDataManager data("world");
+    EXPECT_EQ(logText(), "[Kettlebrim] [ERROR] Found consistent plan: replaying\n");
+    EXPECT_FALSE(fs::exists("world/plan.dat"));
+    Bytes read;
+    ASSERT_TRUE(data.read("a.dat", read));
+    EXPECT_EQ(read, filled(3, 3));
+
+    test::writeFile("world/plan.dat", std::string(nested.begin(), nested.end()));
+    WorldDataManager again("world");
+    ASSERT_TRUE(again.read("chunks/x0/y0/z-16/grid.dat", read));
+    EXPECT_EQ(read, filled(20480, 4));
+}
+
+TEST_F(WorldFiles, PlannerThreadsReadersSeeEveryFileWholeAndNeverOlder) {
+    WorldDataManager data("world");
+    DataUpdatePlanner planner;
+    planner.write("f.dat", filled(1000, 0));
+    save(data, planner);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    std::atomic<int> failures{0};
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            int newest = 0;
+            Bytes read;
+            while (!done.load()) {
+                if (!planner.read("f.dat", data, read) || read.size() != 1000 ||
+                    std::count(read.begin(), read.end(), read[0]) != 1000 || read[0] < newest) {
+                    failures.fetch_add(1);
+                    return;
+                }
+                newest = read[0];
+            }
+        });
+    }
+    for (int version = 1; version <= 60; ++version) {
+        planner.write("f.dat", filled(1000, uint8_t(version)));
+        auto batch = planner.unpack();
+        std::thread saver([&] { data.update(*batch); });
+        saver.join();
+        planner.saveFinished(batch);
+    }
+    done.store(true);
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(failures.load(), 0);
+}
