@@ -114,5 +114,5 @@ public:
 
 private:
     // Serialises the loading test of whenLoaded with the end of loading.
-    std::mutex loadingMutex;
+    mutable std::mutex loadingMutex;
 };
