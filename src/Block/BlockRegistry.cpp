@@ -11,9 +11,8 @@ BlockRegistry::~BlockRegistry() {
     for (auto& [name, block] : blocks) delete block;
 }
 
-void BlockRegistry::registerAllBlocks() {
-    if (airBlock != nullptr) return;
-    airBlock = &registerBlock<AirBlock>("main:air");
+void BlockRegistry::registerAir() {
+    if (airBlock == nullptr) airBlock = &registerBlock<AirBlock>("main:air");
 }
 
 void BlockRegistry::insert(const std::string& name, std::unique_ptr<Block> block) {

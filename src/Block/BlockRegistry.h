@@ -19,8 +19,11 @@ public:
     BlockRegistry& operator=(const BlockRegistry&) = delete;
     ~BlockRegistry();
 
-    // Registers the program's blocks, air first. Does nothing when called again.
+    // Registers the program's blocks, air first. Does nothing when called again
+    // (or after registerAir).
     void registerAllBlocks();
+    // Registers the air block alone, for tests that bring their own blocks.
+    void registerAir();
 
     // Makes a block of class T, stores it under its name and lets it register
     // its textures. A name registered twice ends the program.

@@ -10,55 +10,59 @@ void CubeBlock::setBounds(float minX, float minY, float minZ, float maxX, float 
     unitBounds = bounds == BoundingBox<double>{0, 0, 0, 1, 1, 1};
 }
 
-bool CubeBlock::isFullyOpaque() const {
-    return unitBounds;
-}
+bool CubeBlock::isFullyOpaque() const { return unitBounds; }
 
 void CubeBlock::getCollisionBoxes(World&, int x, int y, int z, std::vector<BoundingBox<double>>& boxes) const {
     boxes.push_back({x + bounds.minX, y + bounds.minY, z + bounds.minZ, x + bounds.maxX, y + bounds.maxY,
                      z + bounds.maxZ});
 }
 
+namespace {
+
+// A face touching the cell's edge is hidden by an opaque neighbour across it.
+bool hiddenBy(const ChunkRenderer& renderer, bool onEdge, int x, int y, int z) {
+    return onEdge && renderer.getBlockAt(x, y, z)->isFullyOpaque();
+}
+
+}  // namespace
+
 void CubeBlock::render(ChunkRenderer& renderer, int x, int y, int z, uint8_t meta) const {
-    const BoundingBox<double>& box = bounds;
-    const glm::vec3 cell(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-    // Cell corner (single precision) plus bounds (double), rounded to single.
+    const BoundingBox<double>& b = bounds;
+    const float cx = float(x), cy = float(y), cz = float(z);
+    // Cell corner in single precision plus the bounds in double, rounded.
     auto corner = [&](double dx, double dy, double dz) {
-        return glm::vec3(static_cast<float>(cell.x + dx), static_cast<float>(cell.y + dy),
-                         static_cast<float>(cell.z + dz));
+        return glm::vec3(float(cx + dx), float(cy + dy), float(cz + dz));
     };
-    struct Face {
-        int side;
-        bool onEdge;
-        glm::ivec3 neighbour;
-        glm::vec3 normal;
-        glm::vec3 p;
-        glm::vec3 u, v;
-        double a, b, c, d;
-        bool flip;
-    };
-    const Face faces[6] = {
-        {5, box.maxZ == 1, {0, 0, 1}, {0, 0, 1}, corner(box.minX, box.minY, box.maxZ), {1, 0, 0}, {0, 1, 0},
-         box.minX, box.maxX, box.minY, box.maxY, false},
-        {4, box.minZ == 0, {0, 0, -1}, {0, 0, -1}, corner(box.minX, box.maxY, box.minZ), {1, 0, 0}, {0, -1, 0},
-         box.minX, box.maxX, box.minY, box.maxY, false},
-        {2, box.minY == 0, {0, -1, 0}, {0, -1, 0}, corner(box.minX, box.minY, box.minZ), {1, 0, 0}, {0, 0, 1},
-         box.minX, box.maxX, box.minZ, box.maxZ, true},
-        {3, box.maxY == 1, {0, 1, 0}, {0, 1, 0}, corner(box.maxX, box.maxY, box.minZ), {-1, 0, 0}, {0, 0, 1},
-         box.minX, box.maxX, box.minZ, box.maxZ, true},
-        {0, box.minX == 0, {-1, 0, 0}, {-1, 0, 0}, corner(box.minX, box.maxY, box.minZ), {0, -1, 0}, {0, 0, 1},
-         box.minY, box.maxY, box.minZ, box.maxZ, true},
-        {1, box.maxX == 1, {1, 0, 0}, {1, 0, 0}, corner(box.maxX, box.minY, box.minZ), {0, 1, 0}, {0, 0, 1},
-         box.minY, box.maxY, box.minZ, box.maxZ, true},
-    };
-    for (const Face& face : faces) {
-        if (face.onEdge &&
-            renderer.getBlockAt(x + face.neighbour.x, y + face.neighbour.y, z + face.neighbour.z)->isFullyOpaque()) {
-            continue;
-        }
-        BlockAtlas::Texture texture = getTextureOnSide(face.side, meta);
-        renderer.currentVertex.normal = face.normal;
-        renderFace(renderer, texture, face.p, face.u, face.v, face.a, face.b, face.c, face.d, face.flip);
+    GraphicsContext::WorldVertex& v = renderer.currentVertex;
+    if (!hiddenBy(renderer, b.maxZ == 1, x, y, z + 1)) {
+        v.normal = {0, 0, 1};
+        renderFace(renderer, getTextureOnSide(5, meta), corner(b.minX, b.minY, b.maxZ), {1, 0, 0}, {0, 1, 0}, b.minX,
+                   b.maxX, b.minY, b.maxY, false);
+    }
+    if (!hiddenBy(renderer, b.minZ == 0, x, y, z - 1)) {
+        v.normal = {0, 0, -1};
+        renderFace(renderer, getTextureOnSide(4, meta), corner(b.minX, b.maxY, b.minZ), {1, 0, 0}, {0, -1, 0},
+                   b.minX, b.maxX, b.minY, b.maxY, false);
+    }
+    if (!hiddenBy(renderer, b.minY == 0, x, y - 1, z)) {
+        v.normal = {0, -1, 0};
+        renderFace(renderer, getTextureOnSide(2, meta), corner(b.minX, b.minY, b.minZ), {1, 0, 0}, {0, 0, 1}, b.minX,
+                   b.maxX, b.minZ, b.maxZ, true);
+    }
+    if (!hiddenBy(renderer, b.maxY == 1, x, y + 1, z)) {
+        v.normal = {0, 1, 0};
+        renderFace(renderer, getTextureOnSide(3, meta), corner(b.maxX, b.maxY, b.minZ), {-1, 0, 0}, {0, 0, 1},
+                   b.minX, b.maxX, b.minZ, b.maxZ, true);
+    }
+    if (!hiddenBy(renderer, b.minX == 0, x - 1, y, z)) {
+        v.normal = {-1, 0, 0};
+        renderFace(renderer, getTextureOnSide(0, meta), corner(b.minX, b.maxY, b.minZ), {0, -1, 0}, {0, 0, 1},
+                   b.minY, b.maxY, b.minZ, b.maxZ, true);
+    }
+    if (!hiddenBy(renderer, b.maxX == 1, x + 1, y, z)) {
+        v.normal = {1, 0, 0};
+        renderFace(renderer, getTextureOnSide(1, meta), corner(b.maxX, b.minY, b.minZ), {0, 1, 0}, {0, 0, 1}, b.minY,
+                   b.maxY, b.minZ, b.maxZ, true);
     }
 }
 
@@ -68,12 +72,12 @@ void CubeBlock::renderFace(ChunkRenderer& renderer, const BlockAtlas::Texture& t
     renderer.currentVertex.vVec = v;
     const float w = texture.uMax - texture.uMin;
     const float h = texture.vMax - texture.vMin;
-    const float uA = static_cast<float>(texture.uMin + a * w);
-    const float uB = static_cast<float>(texture.uMin + b * w);
-    const float vC = static_cast<float>(flip ? texture.vMax - d * h : texture.vMin + c * h);
-    const float vD = static_cast<float>(flip ? texture.vMax - c * h : texture.vMin + d * h);
-    const glm::vec3 along = static_cast<float>(b - a) * u;
-    const glm::vec3 up = static_cast<float>(d - c) * v;
+    const auto uA = float(texture.uMin + a * w);
+    const auto uB = float(texture.uMin + b * w);
+    const auto vC = float(flip ? texture.vMax - d * h : texture.vMin + c * h);
+    const auto vD = float(flip ? texture.vMax - c * h : texture.vMin + d * h);
+    const glm::vec3 along = float(b - a) * u;
+    const glm::vec3 up = float(d - c) * v;
     const glm::vec3 positions[4] = {p + along, p + up, p, p + along + up};
     const glm::vec2 texCoords[4] = {{uB, vD}, {uA, vC}, {uA, vD}, {uB, vC}};
     renderer.appendQuad(positions, texCoords);

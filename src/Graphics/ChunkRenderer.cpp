@@ -7,6 +7,8 @@
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
+#include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/World.h"
 
 ChunkRenderer::ChunkRenderer(World& world, glm::ivec3 origin, bool readNeighbours)
@@ -55,15 +57,25 @@ void ChunkRenderer::generateRenderData() {
 
     // Each worker keeps one scratch table; resolving every id once saves a
     // table lookup per neighbour test, and border cells are read from the
-    // neighbouring chunks' face planes at most once per run.
+    // neighbouring chunks' face planes, each chunk found once per run.
     thread_local Scratch local;
     for (int i = 0; i < numCells; ++i) local.cells[i] = world.getBlockById(blockIds[i]);
-    local.border.fill(nullptr);
+    for (int face = 0; face < 6; ++face) {
+        neighbours[face] = nullptr;
+        if (!readNeighbours) continue;
+        const glm::ivec3 step(face == 0 ? -16 : face == 1 ? 16 : 0, face == 2 ? -16 : face == 3 ? 16 : 0,
+                              face == 4 ? -16 : face == 5 ? 16 : 0);
+        const glm::ivec3 at = origin + step;
+        neighbours[face] = world.chunkTree->find(unsigned(at.x), unsigned(at.y), unsigned(at.z));
+    }
     scratch = &local;
 
+    // Air draws nothing, plays nothing and gives no light.
+    const Block* air = blockRegistry.getAirBlock();
     for (int i = 0; i < numCells; ++i) {
-        const int x = i & 15, y = (i >> 4) & 15, z = i >> 8;
         const Block& block = *local.cells[i];
+        if (&block == air) continue;
+        const int x = i & 15, y = (i >> 4) & 15, z = i >> 8;
         const uint8_t meta = blockMeta[i];
         block.render(*this, x, y, z, meta);
         updateBlockSound(x, y, z, block.getBackgroundSound(meta));
@@ -90,8 +102,8 @@ const Block* ChunkRenderer::getBlockAt(int x, int y, int z) const {
 }
 
 const Block* ChunkRenderer::getBorderBlock(int x, int y, int z) const {
-    // The face plane entry this cell lies on when exactly one coordinate is
-    // one step outside the chunk; other cells are read uncached.
+    // A cell one step beyond one face of the chunk lies on the facing border
+    // plane of that neighbour; other cells are asked of the world.
     int face = -1, a = 0, b = 0;
     const bool xIn = unsigned(x) < 16, yIn = unsigned(y) < 16, zIn = unsigned(z) < 16;
     if (!xIn && yIn && zIn && (x == -1 || x == 16)) face = x < 0 ? 0 : 1, a = y, b = z;
@@ -100,7 +112,8 @@ const Block* ChunkRenderer::getBorderBlock(int x, int y, int z) const {
     if (face < 0 || scratch == nullptr) {
         return world.getSurfaceBlockAt(origin.x + x, origin.y + y, origin.z + z);
     }
-    const Block*& cached = scratch->border[256 * face + 16 * a + b];
-    if (cached == nullptr) cached = world.getSurfaceBlockAt(origin.x + x, origin.y + y, origin.z + z);
-    return cached;
+    const Chunk* neighbour = neighbours[face];
+    if (neighbour == nullptr) return world.getBlockById(0);
+    // The neighbour's plane on the side that faces this chunk.
+    return world.getBlockById(neighbour->onSurface(face ^ 1, a, b).load(std::memory_order_relaxed));
 }

@@ -21,6 +21,7 @@
 #include "Graphics/GraphicsContext.h"
 
 class Block;
+class Chunk;
 class Sound;
 class World;
 
@@ -63,18 +64,28 @@ public:
     // Stamps the frame in which the mesh was last drawn.
     void markUsed(uint64_t frame) { lastUsedFrame.exchange(frame); }
 
-    // Appends one quad as four copies of currentVertex with these positions
-    // and texture coordinates (P, Q, R, S), and the indices P Q R S Q P: two
-    // triangles, counter-clockwise seen from the side currentVertex's normal
-    // points to when the block lays its corners out that way.
+    // Appends one quad: four copies of currentVertex with these positions and
+    // texture coordinates (P, Q, R, S), then the indices P Q R S Q P.
     void appendQuad(const glm::vec3 (&positions)[4], const glm::vec2 (&texCoords)[4]) {
-        const auto first = static_cast<uint32_t>(vertices.size());
-        for (int corner = 0; corner < 4; ++corner) {
-            currentVertex.position = positions[corner];
-            currentVertex.texCoords = texCoords[corner];
-            vertices.push_back(currentVertex);
+        const size_t first = vertices.size();
+        vertices.resize(first + 4, currentVertex);
+        GraphicsContext::WorldVertex* corner = vertices.data() + first;
+        for (int k = 0; k < 4; ++k) {
+            corner[k].position = positions[k];
+            corner[k].texCoords = texCoords[k];
         }
-        indices.insert(indices.end(), {first, first + 1, first + 2, first + 3, first + 1, first});
+        currentVertex.position = positions[3];
+        currentVertex.texCoords = texCoords[3];
+        const auto p = static_cast<uint32_t>(first);
+        const size_t at = indices.size();
+        indices.resize(at + 6);
+        uint32_t* index = indices.data() + at;
+        index[0] = p;
+        index[1] = p + 1;
+        index[2] = p + 2;
+        index[3] = p + 3;
+        index[4] = p + 1;
+        index[5] = p;
     }
 
     GraphicsContext::WorldVertex currentVertex;
@@ -93,15 +104,15 @@ public:
     const bool readNeighbours;
 
 private:
-    // While a run is under way: the blocks of the copied cells and of the
-    // neighbours' border cells read so far (null: not read yet). Worker-local
-    // scratch, so a renderer carries no per-run tables between runs.
+    // The blocks of the copied cells while a run is under way: worker-local
+    // scratch, so a renderer carries no per-run table between runs.
     struct Scratch {
         std::array<const Block*, numCells> cells;
-        std::array<const Block*, 6 * 256> border;
     };
 
     const Block* getBorderBlock(int x, int y, int z) const;
 
     Scratch* scratch = nullptr;
+    // The six neighbouring chunks while a run is under way (null: absent).
+    const Chunk* neighbours[6] = {};
 };

@@ -55,7 +55,7 @@ std::shared_ptr<Machine> MachineBlock::initMachine(LocalWorld& world, int x, int
 const TestBlocks& testBlocks() {
     static const TestBlocks blocks = [] {
         initAsync();
-        blockRegistry.registerAllBlocks();
+        blockRegistry.registerAir();
         return TestBlocks{
             blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
             blockRegistry.registerBlock<RecordingBlock>("main:dirt", "Dirt"),

@@ -1,0 +1,59 @@
+// The table of every block of the game, in registration order. The order
+// fixes the atlas tiles: each block's textures take the next free tiles as it
+// registers them.
+#include "Block/BasicBlock.h"
+#include "Block/BlockRegistry.h"
+#include "Block/NaturalCubes.h"
+#include "Block/SoilBlocks.h"
+
+void BlockRegistry::registerAllBlocks() {
+    if (airBlock != nullptr) return;
+    registerAir();
+    registerBlock<BasicBlock>("main:sand", "Sand", 30, "sand").digManually();
+    registerBlock<BasicBlock>("main:clay", "Clay", 30, "clay").digManually();
+    registerBlock<BasicBlock>("main:stone", "Stone", 200, "stone");
+    registerBlock<BasicBlock>("main:stoneBasalt", "Basalt", 200, "basalt");
+    registerBlock<BasicBlock>("main:stoneMarble", "Marble", 200, "marble");
+    registerBlock<BasicBlock>("main:stoneIronOre", "Iron ore", 300, "ironOre");
+    registerBlock<BasicBlock>("main:copperOre", "Copper ore", 400, "copperOre");
+    registerBlock<BasicBlock>("main:leadOre", "Lead ore", 400, "leadOre");
+    registerBlock<BasicBlock>("main:tinOre", "Tin ore", 400, "tinOre");
+    registerBlock<BasicBlock>("main:silverOre", "Silver ore", 400, "silverOre");
+    registerBlock<BasicBlock>("main:uraniumOreX", "Uranium ore", 400, "uraniumOre");
+    registerBlock<BasicBlock>("main:nickelOre", "Nickel ore", 400, "nickelOre");
+    registerBlock<BasicBlock>("main:diamondOreX", "Diamond ore", 800, "diamondOre").grindsTo("main:diamond");
+    registerBlock<BasicBlock>("main:goldOre", "Gold ore", 400, "goldOre");
+    registerBlock<BasicBlock>("main:coalOre", "Coal ore", 400, "coalOre").grindsTo("main:coal");
+    registerBlock<BasicBlock>("main:copper", "Copper block", 400, "copper");
+    registerBlock<BasicBlock>("main:ruby", "Ruby block", 400, "ruby");
+    registerBlock<BasicBlock>("main:emerald", "Emerald block", 400, "emerald");
+    registerBlock<BasicBlock>("main:bronze", "Bronze block", 400, "bronze");
+    registerBlock<BasicBlock>("main:gold", "Gold block", 400, "gold");
+    registerBlock<BasicBlock>("main:silver", "Silver block", 400, "silver");
+    registerBlock<BasicBlock>("main:platinum", "Platinum block", 400, "platinum");
+    registerBlock<BasicBlock>("main:diamond", "Diamond block", 400, "diamond");
+    registerBlock<BasicBlock>("main:planks", "Wooden planks", 90, "planks");
+    registerBlock<BasicBlock>("main:redBricks", "Red bricks", 200, "redBricks");
+    registerBlock<BasicBlock>("main:blueBricks", "Blue bricks", 200, "blueBricks");
+    registerBlock<BasicBlock>("main:greenBricks", "Green bricks", 200, "greenBricks");
+    registerBlock<BasicBlock>("main:yellowBricks", "Yellow bricks", 200, "yellowBricks");
+    registerBlock<BasicBlock>("main:cyanBricks", "Cyan bricks", 200, "cyanBricks");
+    registerBlock<BasicBlock>("main:magentaBricks", "Magenta bricks", 200, "magentaBricks");
+    registerBlock<BasicBlock>("main:brownBricks", "Brown bricks", 200, "brownBricks");
+    registerBlock<BasicBlock>("main:stoneBricks", "Stone bricks", 200, "stoneBricks");
+    registerBlock<BasicBlock>("main:stoneMarbleBricks", "Marble bricks", 200, "marbleBricks");
+    registerBlock<BasicBlock>("main:stoneBasaltBricks", "Basalt bricks", 200, "basaltBricks");
+    registerBlock<BasicBlock>("main:steelBricks", "Steel bricks", 400, "steelBricks");
+    registerBlock<BasicBlock>("main:lapis", "Lapis Lazuli", 200, "lapis");
+    registerBlock<BasicBlock>("main:ringwoodite", "Ringwoodite", 8000, "ringwoodite");
+    registerBlock<Glass>("main:glass");
+    registerBlock<Dirt>("main:dirt");
+    registerBlock<BasicBlock>("main:yellowWool", "Yellow wool", 15, "yellowWool");
+    registerBlock<GrassBlock>("main:grass");
+    registerBlock<OakLog>("main:oakLog");
+    registerBlock<BirchLog>("main:birchLog");
+    registerBlock<Blob>("main:blob");
+    registerBlock<Leaves>("main:leaves");
+    registerBlock<Cactus>("main:cactusLog");
+    registerBlock<Torch>("main:torch");
+}
