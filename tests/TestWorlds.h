@@ -45,7 +45,7 @@ public:
     }
 
     // Runs whole world ticks.
-    void tick(int count = 1) {
+    void runTicks(int count = 1) {
         for (int i = 0; i < count; ++i) {
             chunkTree->retain(*this, keep);
             update();
