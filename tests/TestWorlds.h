@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Block/BlockRegistry.h"
 #include "World/Chunk.h"
@@ -33,9 +34,33 @@ public:
     void sendDeleteEntityMessageToClients(uint64_t) override {}
 
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override {
+        if (deferLoads) {
+            deferred.push_back(chunk);
+            return;
+        }
         if (fill) fill(*chunk);
         chunk->markLoadingComplete(*this);
     }
+
+    // Completes the loads held back while deferLoads was set.
+    void completeDeferredLoads() {
+        std::vector<std::shared_ptr<Chunk>> waiting;
+        waiting.swap(deferred);
+        for (const auto& chunk : waiting) {
+            if (fill) fill(*chunk);
+            chunk->markLoadingComplete(*this);
+        }
+    }
+
+    void onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) override {
+        gridUpdates.push_back({x, y, z, id, meta});
+    }
+
+    struct GridUpdate {
+        int x, y, z, id;
+        uint8_t meta;
+        bool operator==(const GridUpdate&) const = default;
+    };
 
     // Loads the chunks meeting the cell box [min, max] (inclusive) and keeps
     // them retained on every tick.
@@ -62,6 +87,9 @@ public:
 
     Fill fill;
     BoundingBox<int> keep{0, 0, 0, 16, 16, 16};
+    bool deferLoads = false;
+    std::vector<std::shared_ptr<Chunk>> deferred;
+    std::vector<GridUpdate> gridUpdates;
 };
 
 // A test world in a fresh temporary directory, with the worker pool started.

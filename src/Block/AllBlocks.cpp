@@ -3,6 +3,7 @@
 // registers them.
 #include "Block/BasicBlock.h"
 #include "Block/BlockRegistry.h"
+#include "Block/FluidBlock.h"
 #include "Block/NaturalCubes.h"
 #include "Block/SoilBlocks.h"
 
@@ -54,6 +55,8 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<BirchLog>("main:birchLog");
     registerBlock<Blob>("main:blob");
     registerBlock<Leaves>("main:leaves");
+    registerBlock<FluidBlock>("main:waterBlock", "main:water");
+    registerBlock<FluidBlock>("main:oilBlock", "main:oil");
     registerBlock<Cactus>("main:cactusLog");
     registerBlock<Torch>("main:torch");
 }

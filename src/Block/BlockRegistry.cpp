@@ -4,6 +4,7 @@
 
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "World/Fluid.h"
 
 BlockRegistry blockRegistry;
 
@@ -31,4 +32,9 @@ void BlockRegistry::assignBlockIds(std::vector<std::string>& table) const {
     for (const auto& [name, block] : blocks) {
         if (std::find(table.begin(), table.end(), name) == table.end()) table.push_back(name);
     }
+}
+
+void BlockRegistry::addLoadingTasks(std::vector<BlockAtlas::LoadingTask>& tasks) {
+    fluidRegistry.registerFluidTextures(atlas);
+    atlas.addLoadingTasks(tasks);
 }

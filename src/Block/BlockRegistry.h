@@ -42,6 +42,10 @@ public:
     // Appends every registered name the table lacks; existing entries stay.
     void assignBlockIds(std::vector<std::string>& table) const;
     AirBlock* getAirBlock() const { return airBlock; }
+    // For the client's loading screen, after every block registered: gives
+    // the fluids their tiles (after all block tiles), then appends the atlas's
+    // loading tasks.
+    void addLoadingTasks(std::vector<BlockAtlas::LoadingTask>& tasks);
     size_t size() const { return blocks.size(); }
     BlockAtlas& getAtlas() { return atlas; }
 

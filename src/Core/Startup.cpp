@@ -5,10 +5,14 @@
 #include "Core/Settings.h"
 #include "Core/Version.h"
 #include "Core/WorkerPool.h"
+#include "Block/BlockRegistry.h"
+#include "World/Fluid.h"
 
 void fillRegistries() {
     // Fluids, blocks, items, entities, controllers, then the recipe and rule
     // tables register here, in that order, as each of them exists.
+    fluidRegistry.registerAllFluids();
+    blockRegistry.registerAllBlocks();
 }
 
 void startCoreServices() {

@@ -6,6 +6,7 @@
 #include "Core/Format.h"
 #include "Item/ItemRegistry.h"
 #include "Item/StatelessItem.h"
+#include "World/Fluid.h"
 #include "World/ItemEntity.h"
 
 namespace test {
@@ -57,7 +58,10 @@ ItemStack TestCanister::filled(const std::string& fluid, int amount) const {
 void registerGame() {
     static const bool done = [] {
         initAsync();
+        fluidRegistry.registerAllFluids();
         blockRegistry.registerAllBlocks();
+        std::vector<BlockAtlas::LoadingTask> tasks;
+        blockRegistry.addLoadingTasks(tasks);
         itemRegistry.registerItem<TestBlockItem>("main:block");
         for (const char* name : {"main:stick", "main:wheat", "main:diamond", "main:coal", "main:screwdriver"}) {
             itemRegistry.registerItem<StatelessItem>(name, name);
@@ -68,9 +72,14 @@ void registerGame() {
     (void)done;
 }
 
-GameWorld::GameWorld(int x0, int y0, int z0, int x1, int y1, int z1) {
+GameWorld::GameWorld(int x0, int y0, int z0, int x1, int y1, int z1,
+                     std::function<void(TestLocalWorld&, Chunk&)> fill) {
     registerGame();
     holder = std::make_unique<WorldInTempDir>();
+    if (fill) {
+        TestLocalWorld* world = &holder->world;
+        holder->world.fill = [world, fill](Chunk& chunk) { fill(*world, chunk); };
+    }
     holder->world.loadCells(x0, y0, z0, x1, y1, z1);
 }
 

@@ -40,9 +40,11 @@ public:
 void registerGame();
 
 // A world in a temporary directory with the game registered and the chunks
-// meeting the cell box loaded (all air).
+// meeting the cell box loaded: all air, or what `fill` makes of them (also of
+// chunks loaded later).
 struct GameWorld {
-    explicit GameWorld(int x0 = -32, int y0 = -32, int z0 = -32, int x1 = 31, int y1 = 31, int z1 = 31);
+    explicit GameWorld(int x0 = -32, int y0 = -32, int z0 = -32, int x1 = 31, int y1 = 31, int z1 = 31,
+                       std::function<void(TestLocalWorld&, Chunk&)> fill = nullptr);
     ~GameWorld();
 
     TestLocalWorld& operator*() { return holder->world; }
