@@ -1,10 +1,14 @@
 // The table of every block of the game, in registration order. The order
 // fixes the atlas tiles: each block's textures take the next free tiles as it
 // registers them.
+#include "Audio/Sound.h"
 #include "Block/BasicBlock.h"
+#include "Block/Casing.h"
 #include "Block/BlockRegistry.h"
 #include "Block/FluidBlock.h"
+#include "Block/MultiBlockMachines.h"
 #include "Block/NaturalCubes.h"
+#include "Block/PipelineBlock.h"
 #include "Block/SoilBlocks.h"
 
 void BlockRegistry::registerAllBlocks() {
@@ -50,6 +54,8 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<Glass>("main:glass");
     registerBlock<Dirt>("main:dirt");
     registerBlock<BasicBlock>("main:yellowWool", "Yellow wool", 15, "yellowWool");
+    registerBlock<Casing>("main:tinCasing", "Tin");
+    registerBlock<Casing>("main:steelCasing", "Steel");
     registerBlock<GrassBlock>("main:grass");
     registerBlock<OakLog>("main:oakLog");
     registerBlock<BirchLog>("main:birchLog");
@@ -57,6 +63,12 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<Leaves>("main:leaves");
     registerBlock<FluidBlock>("main:waterBlock", "main:water");
     registerBlock<FluidBlock>("main:oilBlock", "main:oil");
+    registerBlock<FluidPipe>("main:fluidPipe");
+    registerBlock<Wire>("main:copperWire", "Copper wire", "copperWire");
     registerBlock<Cactus>("main:cactusLog");
+    registerBlock<ChemicalReactor>("main:chemicalReactor");
     registerBlock<Torch>("main:torch");
+    registerBlock<Macerator>("main:macerator", "Macerator", "macerator", "steel", glm::vec3(1, 0, 0), Sound::macerator);
+    registerBlock<ElectricFurnace>("main:electricFurnace", "Electric furnace", "electricFurnace", "tin",
+                                   glm::vec3(1, 0, 0), Sound::combustion);
 }

@@ -1,5 +1,6 @@
 #include "Block/CubeBlock.h"
 
+#include "Block/FaceDrawing.h"
 #include "Graphics/ChunkRenderer.h"
 
 CubeBlock::CubeBlock(std::string name, std::string displayName, float hardness)
@@ -68,17 +69,5 @@ void CubeBlock::render(ChunkRenderer& renderer, int x, int y, int z, uint8_t met
 
 void CubeBlock::renderFace(ChunkRenderer& renderer, const BlockAtlas::Texture& texture, glm::vec3 p, glm::vec3 u,
                            glm::vec3 v, double a, double b, double c, double d, bool flip) {
-    renderer.currentVertex.uVec = u;
-    renderer.currentVertex.vVec = v;
-    const float w = texture.uMax - texture.uMin;
-    const float h = texture.vMax - texture.vMin;
-    const auto uA = float(texture.uMin + a * w);
-    const auto uB = float(texture.uMin + b * w);
-    const auto vC = float(flip ? texture.vMax - d * h : texture.vMin + c * h);
-    const auto vD = float(flip ? texture.vMax - c * h : texture.vMin + d * h);
-    const glm::vec3 along = float(b - a) * u;
-    const glm::vec3 up = float(d - c) * v;
-    const glm::vec3 positions[4] = {p + along, p + up, p, p + along + up};
-    const glm::vec2 texCoords[4] = {{uB, vD}, {uA, vC}, {uA, vD}, {uB, vC}};
-    renderer.appendQuad(positions, texCoords);
+    drawFace(renderer, texture, p, u, v, a, b, c, d, flip);
 }
