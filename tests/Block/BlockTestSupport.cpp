@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Block/BlockRegistry.h"
+#include "Controller/Controller.h"
 #include "Core/Format.h"
 #include "Item/ItemRegistry.h"
 #include "Item/StatelessItem.h"
@@ -135,6 +136,15 @@ std::vector<std::string> GameWorld::takeDrops() {
     }
     return drops;
 }
+
+WindowLog::WindowLog(bool keepOpen) {
+    setMachineWindowOpener([this, keepOpen](Player& player, const MachineWindowRequest& request) {
+        entries.push_back({int(request.kind), request.controllerName, request.machine.get()});
+        if (keepOpen) player.controller = std::make_unique<Controller>();
+    });
+}
+
+WindowLog::~WindowLog() { setMachineWindowOpener(nullptr); }
 
 ItemStack blockStack(const std::string& name, int count) {
     registerGame();

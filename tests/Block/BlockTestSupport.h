@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Block/MachineWindow.h"
 #include "Item/BlockItemState.h"
 #include "Item/CapsuleState.h"
 #include "Item/IFluidContainingItem.h"
@@ -66,6 +67,19 @@ struct GameWorld {
 
     std::unique_ptr<WorldInTempDir> holder;
     std::shared_ptr<Player> thePlayer;
+};
+
+// Records the windows blocks open; with keepOpen the player's window stays
+// open afterwards (so later requests find one open).
+struct WindowLog {
+    struct Entry {
+        int kind;
+        std::string name;
+        const Machine* machine;
+    };
+    explicit WindowLog(bool keepOpen = true);
+    ~WindowLog();
+    std::vector<Entry> entries;
 };
 
 ItemStack blockStack(const std::string& name, int count = 1);
