@@ -4,12 +4,15 @@
 #include "Audio/Sound.h"
 #include "Block/BasicBlock.h"
 #include "Block/Casing.h"
+#include "Block/EnergyMachineBlocks.h"
 #include "Block/BlockRegistry.h"
 #include "Block/FluidBlock.h"
+#include "Block/FluidMachineBlocks.h"
 #include "Block/MultiBlockMachines.h"
 #include "Block/NaturalCubes.h"
 #include "Block/PipelineBlock.h"
 #include "Block/SoilBlocks.h"
+#include "Block/WorkshopBlocks.h"
 
 void BlockRegistry::registerAllBlocks() {
     if (airBlock != nullptr) return;
@@ -59,16 +62,28 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<GrassBlock>("main:grass");
     registerBlock<OakLog>("main:oakLog");
     registerBlock<BirchLog>("main:birchLog");
+    registerBlock<Accumulator>("main:accumulator");
+    registerBlock<EngineeringTable>("main:engineeringTable");
     registerBlock<Blob>("main:blob");
     registerBlock<Leaves>("main:leaves");
+    registerBlock<ConstructTable>("main:constructTable");
+    registerBlock<Crate>("main:crate");
     registerBlock<FluidBlock>("main:waterBlock", "main:water");
     registerBlock<FluidBlock>("main:oilBlock", "main:oil");
+    registerBlock<Barrel>("main:woodenBarrel", "Wooden barrel", 15, BarrelTier::Wooden);
+    registerBlock<Barrel>("main:steelBarrel", "Steel barrel", 90, BarrelTier::Steel);
+    registerBlock<GrindingBowl>("main:grindingBowl");
     registerBlock<FluidPipe>("main:fluidPipe");
     registerBlock<Wire>("main:copperWire", "Copper wire", "copperWire");
+    registerBlock<Pump>("main:pump");
+    registerBlock<SteamGenerator>("main:steamGenerator");
     registerBlock<Cactus>("main:cactusLog");
     registerBlock<ChemicalReactor>("main:chemicalReactor");
     registerBlock<Torch>("main:torch");
+    registerBlock<OilRefinery>("main:oilRefinery");
+    registerBlock<CombustionGenerator>("main:combustionGenerator");
     registerBlock<Macerator>("main:macerator", "Macerator", "macerator", "steel", glm::vec3(1, 0, 0), Sound::macerator);
     registerBlock<ElectricFurnace>("main:electricFurnace", "Electric furnace", "electricFurnace", "tin",
                                    glm::vec3(1, 0, 0), Sound::combustion);
+    registerBlock<ElectricLamp>("main:electricLamp");
 }
