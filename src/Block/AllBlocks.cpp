@@ -5,13 +5,18 @@
 #include "Block/BasicBlock.h"
 #include "Block/Casing.h"
 #include "Block/EnergyMachineBlocks.h"
+#include "Block/FarmLand.h"
+#include "Block/FarmPlant.h"
 #include "Block/BlockRegistry.h"
 #include "Block/FluidBlock.h"
 #include "Block/FluidMachineBlocks.h"
 #include "Block/MultiBlockMachines.h"
 #include "Block/NaturalCubes.h"
 #include "Block/PipelineBlock.h"
+#include "Block/Pot.h"
 #include "Block/SoilBlocks.h"
+#include "Block/Stairs.h"
+#include "Block/WildPlants.h"
 #include "Block/WorkshopBlocks.h"
 
 void BlockRegistry::registerAllBlocks() {
@@ -68,6 +73,8 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<Leaves>("main:leaves");
     registerBlock<ConstructTable>("main:constructTable");
     registerBlock<Crate>("main:crate");
+    registerBlock<Pot>("main:stonePot", false);
+    registerBlock<Pot>("main:ironPot", true);
     registerBlock<FluidBlock>("main:waterBlock", "main:water");
     registerBlock<FluidBlock>("main:oilBlock", "main:oil");
     registerBlock<Barrel>("main:woodenBarrel", "Wooden barrel", 15, BarrelTier::Wooden);
@@ -86,4 +93,20 @@ void BlockRegistry::registerAllBlocks() {
     registerBlock<ElectricFurnace>("main:electricFurnace", "Electric furnace", "electricFurnace", "tin",
                                    glm::vec3(1, 0, 0), Sound::combustion);
     registerBlock<ElectricLamp>("main:electricLamp");
+    registerBlock<TallGrass>("main:tallGrass");
+    registerBlock<Mushroom>("main:oysterMushroom", "King Oyster Mushroom", "oyster");
+    registerBlock<Mushroom>("main:agaricMushroom", "Fly Agaric Mushroom", "agaric");
+    registerBlock<WheatPlant>("main:wheatSeeds");
+    registerBlock<FarmLand>("main:farmland");
+    registerBlock<Tulip>("main:tulip");
+    registerBlock<Crystal>("main:lapisCrystal", "Lapis Lazuli Crystal", "lapis", glm::vec3(0, 0, 1), "main:lapis");
+    registerBlock<Stairs>("main:stoneStairs", "Stone Stairs", 200, "stone");
+    registerBlock<Stairs>("main:stoneBricksStairs", "Stone Brick Stairs", 200, "stoneBricks");
+    registerBlock<Stairs>("main:stoneBrownBricksStairs", "Brown Brick Stairs", 200, "brownBricks");
+    registerBlock<Stairs>("main:stoneMarbleStairs", "Marble Stairs", 200, "marble");
+    registerBlock<Stairs>("main:stoneMarbleBricksStairs", "Marble Brick Stairs", 200, "marbleBricks");
+    registerBlock<Stairs>("main:stoneBasaltStairs", "Basalt Stairs", 200, "basalt");
+    registerBlock<Stairs>("main:stoneBasaltBricksStairs", "Basalt Brick Stairs", 200, "basaltBricks");
+    registerBlock<Stairs>("main:lapisStairs", "Lapis Lazuli Stairs", 500, "lapis");
+    registerBlock<Stairs>("main:planksStairs", "Wooden Stairs", 90, "planks");
 }
