@@ -77,6 +77,16 @@ public:
         }
     }
 
+    // Runs every tick that has signals due, in order, up to and including
+    // `target`, skipping the ticks in between (nothing else happens in them
+    // that a block test looks at).
+    void runSignalsUntil(uint64_t target) {
+        while (!signals.empty() && signals.begin()->first <= target) {
+            tick = signals.begin()->first - 1;
+            runTicks(1);
+        }
+    }
+
     // Writes a cell directly (no notification, no hooks), planes included:
     // for setting up a scene.
     void put(int x, int y, int z, const std::string& name, uint8_t meta = 0) {

@@ -111,10 +111,7 @@ std::vector<std::pair<uint64_t, uint32_t>> signalsAt(const LocalWorld& world, in
 }
 
 // Runs the world up to and including `due`.
-void runUntil(test::TestLocalWorld& world, uint64_t due) {
-    world.tick = due - 1;
-    world.runTicks(1);
-}
+void runUntil(test::TestLocalWorld& world, uint64_t due) { world.runSignalsUntil(due); }
 
 TEST(GrassSpreading, DirtBesideGrassTurnsGreenAfterItsWait) {
     // What is above the dirt decides; the grass lies beside it at (x - 1).
