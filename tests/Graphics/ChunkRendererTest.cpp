@@ -253,3 +253,37 @@ TEST_F(MeshTest, FinishedMeshIsHandedOverThroughTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeshTest, MeshingOnWorkersWhileTheTickThreadEditsBorders) {
+    initAsync();
+    const int cube = world->getBlockId("test:cube");
+    world->loadCells(-16, -16, -16, 31, 31, 31);
+    std::vector<std::shared_ptr<ChunkRenderer>> renderers;
+    for (int i = 0; i < 4; ++i) renderers.push_back(std::make_shared<ChunkRenderer>(*world, glm::ivec3(0), true));
+    std::vector<int32_t> ids(4096, 0);
+    std::vector<uint8_t> metas(4096, 0);
+    for (int y = 0; y < 16; ++y) ids[15 + 16 * y] = cube;  // a column along the +x border
+    for (int round = 0; round < 50; ++round) {
+        for (auto& r : renderers) {
+            r->takeFinishedMesh();
+            r->beginRender(ids.data(), metas.data(), 0.5f);
+        }
+        // Meanwhile the neighbour's border beyond +x changes back and forth.
+        for (int y = 0; y < 16; ++y) world->setBlockAt(16, y, 0, round % 2 == 0 ? cube : 0, 0, false);
+    }
+    while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Once quiet, a run sees the last state: the neighbour column is air, so
+    // every +x face is drawn.
+    auto& last = renderers.front();
+    last->takeFinishedMesh();
+    ASSERT_TRUE(last->beginRender(ids.data(), metas.data(), 0.5f));
+    while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(last->state.load(), ChunkRenderer::Ready);
+    int plusX = 0;
+    for (size_t i = 0; i < last->vertices.size(); i += 4) plusX += last->vertices[i].normal == glm::vec3(1, 0, 0);
+    EXPECT_EQ(plusX, 16);
+}
+
+}  // namespace
