@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Block/BlockRegistry.h"
@@ -242,6 +245,37 @@ TEST_F(LocalWorldEdit, TheUseMessageUsesTheHeldItemOnTheBlockPointedAt) {
     player->onMessage(away.data(), away.size());
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(world->entityMessages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshing workers read cells, metas and face planes while the tick thread
+// edits them; neither side takes a lock.
+TEST_F(LocalWorldEdit, WorkersReadCellsWhileTheTickThreadEdits) {
+    auto chunk = filledChunk(0, 0, 0, "main:air");
+    filledChunk(16, 0, 0, "main:air");
+    std::atomic<bool> stop{false};
+    std::atomic<long> seenStone{0};
+    std::thread reader([&] {
+        std::vector<int32_t> ids(Chunk::numCells);
+        std::vector<uint8_t> metas(Chunk::numCells);
+        while (!stop) {
+            chunk->copyCells(ids.data(), metas.data());
+            seenStone += world->getSurfaceBlockAt(15, 3, 3)->name == "main:stone";
+            seenStone += world->getBlockAt(15, 4, 4)->name == "main:stone";
+            seenStone += world->getBlockMeta(15, 4, 4) > 0;
+            world->markChunkDirty(16, 0, 0);
+        }
+    });
+    for (int i = 0; i < 20000; ++i) {
+        world->setBlockAt(15, 3 + i % 2, 3 + i % 2, i % 3 ? "main:stone" : "main:air", uint8_t(i), true);
+        world->setBlockMeta(15, 4, 4, uint8_t(i), false);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(world->getBlockAt(15, 4, 4)->name, "main:stone");
 }
 
 }  // namespace

@@ -173,8 +173,9 @@ TEST_F(LocalWorldTick, EntitiesRemovedDuringThePassAreStillUpdatedInIt) {
 TEST_F(LocalWorldTick, DynamicStateBytes) {
     world->tick = 0x0102030405060708ull;
     world->setTimeOfDay(86399);
-    world->signals[0x0102030405060709ull] = {{-1, 2, -3, 0xA0B0C0D0u}};
-    world->signals[0x0102030405060710ull] = {{4, 5, 6, 7}, {8, 9, 10, 11}};
+    world->sendSignal(4, 5, 6, 7, 8);
+    world->sendSignal(-1, 2, -3, 0xA0B0C0D0u, 1);
+    world->sendSignal(8, 9, 10, 11, 8);
     const Bytes bytes = world->encodeDynamicState();
     Bytes expected;
     auto le = [&](uint64_t value, int size) {
@@ -191,6 +192,16 @@ TEST_F(LocalWorldTick, DynamicStateBytes) {
     for (uint32_t v : {4, 5, 6, 7, 8, 9, 10, 11}) le(v, 4);
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes.size(), 8u + 4 + 4 + (8 + 4 + 16) + (8 + 4 + 32));
+
+    // Kept up to date as the signals change.
+    world->cancelSignals(4, 5, 6);
+    world->tick += 1;
+    Bytes later = world->encodeDynamicState();
+    EXPECT_EQ(later.size(), bytes.size() - 16);
+    EXPECT_EQ(later[0], 0x09);
+    world->cancelSignals(-1, 2, -3);
+    world->cancelSignals(8, 9, 10);
+    EXPECT_EQ(world->encodeDynamicState().size(), 8u + 4 + 4 + 2 * (8 + 4));
 }
 
 TEST_F(LocalWorldTick, DynamicStateReadsAsFarAsItGoes) {
