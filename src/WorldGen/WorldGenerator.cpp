@@ -1,0 +1,45 @@
+#include "WorldGen/WorldGenerator.h"
+
+namespace {
+std::unordered_map<std::string, int> resolveAll(const WorldGenerator::BlockResolver& resolver) {
+    std::unordered_map<std::string, int> names;
+    for (const char* const* name = WorldGenerator::generatedBlockNames; *name; ++name) names[*name] = resolver(*name);
+    return names;
+}
+}
+
+const char* const WorldGenerator::generatedBlockNames[] = {
+    "main:air", "main:stone", "main:stoneMarble", "main:dirt", "main:grass", "main:sand", "main:stoneBasalt",
+    "main:clay", "main:waterBlock", "main:oilBlock", "main:stoneIronOre", "main:copperOre", "main:coalOre",
+    "main:leadOre", "main:tinOre", "main:silverOre", "main:uraniumOreX", "main:diamondOreX", "main:nickelOre",
+    "main:goldOre", "main:ringwoodite", "main:lapisCrystal", "main:tulip", "main:tallGrass", "main:leaves",
+    "main:oysterMushroom", "main:agaricMushroom", "main:oakLog", "main:birchLog", "main:cactusLog", nullptr,
+};
+
+WorldGenerator::WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits)
+    : rootNode(rootNode),
+      resolver(std::move(resolver)),
+      resolvedNames(resolveAll(this->resolver)),
+      biomes(*this),
+      terrain(*this, limits.terrainRegions),
+      underground(*this),
+      tunnels(*this, limits.caveRegions),
+      decorations(*this),
+      mantle(*this) {}
+
+int WorldGenerator::blockId(const std::string& name) const {
+    auto found = resolvedNames.find(name);
+    return found != resolvedNames.end() ? found->second : resolver(name);
+}
+
+void WorldGenerator::generate(ChunkCells& chunk) {
+    terrain.generate(chunk);
+    underground.generate(chunk);
+    tunnels.generate(chunk);
+    decorations.generate(chunk);
+    mantle.generate(chunk);
+}
+
+size_t WorldGenerator::cacheBytes() const {
+    return biomes.cacheBytes() + terrain.cacheBytes() + tunnels.cacheBytes();
+}

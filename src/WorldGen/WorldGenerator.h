@@ -1,0 +1,76 @@
+#pragma once
+// Fills newly created chunks of a local world from the world seed alone:
+// terrain, the deep layers with ores, tunnels, surface decorations and the
+// mantle, in that order, each step seeing what the earlier ones wrote.
+// Generation is a pure function of the seed and the chunk's position: every
+// random choice is a hash of a fixed key and coordinates, so the cells are
+// the same whichever chunks were generated before, in whichever order and on
+// whichever threads.
+//
+// Threads: generate is called by many worker threads at once, each for a
+// different chunk. The shared caches (biome samples, height regions with the
+// noise angles, cave grids) are bounded and guarded by reader/writer locks;
+// everything else is read-only after construction.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "World/GeneratorNode.h"
+#include "WorldGen/BiomeAllocator.h"
+#include "WorldGen/ChunkCells.h"
+#include "WorldGen/DecorationGenerator.h"
+#include "WorldGen/HashNode.h"
+#include "WorldGen/MantleGenerator.h"
+#include "WorldGen/TerrainGenerator.h"
+#include "WorldGen/TunnelGenerator.h"
+#include "WorldGen/UndergroundGenerator.h"
+
+// How many regions the height and cave caches keep. A height region is
+// 256 KiB, a cave region 2 MiB; see docs/worldgen.md for the sizes.
+struct WorldGenCacheLimits {
+    size_t terrainRegions = 96;
+    size_t caveRegions = 40;
+};
+
+class WorldGenerator {
+public:
+    // Turns a block name into the world's block id; the world's block table
+    // is complete before its generator is made and never changes after, and
+    // the function must be safe to call from several threads.
+    using BlockResolver = std::function<int(const std::string&)>;
+
+    using CacheLimits = WorldGenCacheLimits;
+
+    // Every block name the generators place.
+    static const char* const generatedBlockNames[];
+
+    WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits = {});
+    WorldGenerator(const WorldGenerator&) = delete;
+    WorldGenerator& operator=(const WorldGenerator&) = delete;
+
+    // Fills the cells of one chunk (they start out as the chunk's current
+    // cells, all empty for a new chunk). Writes nothing else.
+    void generate(ChunkCells& chunk);
+
+    HashNode getRootNode() const { return rootNode; }
+    // The world's id of a block name.
+    int blockId(const std::string& name) const;
+    // Memory held by all caches.
+    size_t cacheBytes() const;
+
+private:
+    const HashNode rootNode;
+    const BlockResolver resolver;
+    std::unordered_map<std::string, int> resolvedNames;  // filled once, then read-only
+
+public:
+    // The steps, built in this order and destroyed in the reverse.
+    BiomeAllocator biomes;
+    TerrainGenerator terrain;
+    UndergroundGenerator underground;
+    TunnelGenerator tunnels;
+    DecorationGenerator decorations;
+    MantleGenerator mantle;
+};
