@@ -1,5 +1,8 @@
 #include "WorldGen/WorldGenerator.h"
 
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+
 namespace {
 std::unordered_map<std::string, int> resolveAll(const WorldGenerator::BlockResolver& resolver) {
     std::unordered_map<std::string, int> names;
@@ -16,8 +19,16 @@ const char* const WorldGenerator::generatedBlockNames[] = {
     "main:oysterMushroom", "main:agaricMushroom", "main:oakLog", "main:birchLog", "main:cactusLog", nullptr,
 };
 
+WorldGenerator::WorldGenerator(LocalWorld& world, CacheLimits limits)
+    : WorldGenerator(&world, world.getWorldGeneratorNode(),
+                     [&world](const std::string& name) { return world.getBlockId(name); }, limits) {}
+
 WorldGenerator::WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits)
-    : rootNode(rootNode),
+    : WorldGenerator(nullptr, rootNode, std::move(resolver), limits) {}
+
+WorldGenerator::WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits)
+    : world(world),
+      rootNode(rootNode),
       resolver(std::move(resolver)),
       resolvedNames(resolveAll(this->resolver)),
       biomes(*this),
@@ -38,6 +49,19 @@ void WorldGenerator::generate(ChunkCells& chunk) {
     tunnels.generate(chunk);
     decorations.generate(chunk);
     mantle.generate(chunk);
+}
+
+void WorldGenerator::generateChunk(Chunk& chunk) {
+    ChunkCells cells(chunk.origin.x, chunk.origin.y, chunk.origin.z);
+    for (int i = 0; i < ChunkCells::numCells; ++i) {
+        cells.ids[size_t(i)] = chunk.ids[size_t(i)];
+        cells.metas[size_t(i)] = chunk.metas[size_t(i)];
+    }
+    generate(cells);
+    for (int i = 0; i < ChunkCells::numCells; ++i) {
+        chunk.ids[size_t(i)] = cells.ids[size_t(i)];
+        chunk.metas[size_t(i)] = cells.metas[size_t(i)];
+    }
 }
 
 size_t WorldGenerator::cacheBytes() const {

@@ -34,6 +34,9 @@ struct WorldGenCacheLimits {
     size_t caveRegions = 40;
 };
 
+class Chunk;
+class LocalWorld;
+
 class WorldGenerator {
 public:
     // Turns a block name into the world's block id; the world's block table
@@ -46,6 +49,11 @@ public:
     // Every block name the generators place.
     static const char* const generatedBlockNames[];
 
+    // The generator of a local world: its root node is the world's generator
+    // node, and block names resolve through the world's block table (which
+    // the world has completed before it makes its generator).
+    explicit WorldGenerator(LocalWorld& world, CacheLimits limits = {});
+    // A generator without a world, for tools and tests.
     WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits = {});
     WorldGenerator(const WorldGenerator&) = delete;
     WorldGenerator& operator=(const WorldGenerator&) = delete;
@@ -53,7 +61,11 @@ public:
     // Fills the cells of one chunk (they start out as the chunk's current
     // cells, all empty for a new chunk). Writes nothing else.
     void generate(ChunkCells& chunk);
+    // The same for a chunk that is still loading; does not complete it.
+    void generateChunk(Chunk& chunk);
 
+    // The world, or null for a generator made without one.
+    LocalWorld* getWorld() const { return world; }
     HashNode getRootNode() const { return rootNode; }
     // The world's id of a block name.
     int blockId(const std::string& name) const;
@@ -61,6 +73,9 @@ public:
     size_t cacheBytes() const;
 
 private:
+    WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits);
+
+    LocalWorld* const world;
     const HashNode rootNode;
     const BlockResolver resolver;
     std::unordered_map<std::string, int> resolvedNames;  // filled once, then read-only

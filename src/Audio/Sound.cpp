@@ -1,0 +1,7 @@
+#include "Audio/Sound.h"
+
+Sound Sound::NONE("");
+Sound Sound::macerator("macerator");
+Sound Sound::combustion("combustion");
+Sound Sound::chemicalReactor("chemicalReactor");
+Sound Sound::fire("fire");

@@ -1,0 +1,21 @@
+#pragma once
+// A kind of looping background sound that a block can make at its cell. The
+// kinds are static objects handed out by reference; NONE is silence.
+#include <string>
+
+class Sound {
+public:
+    explicit Sound(std::string name) : name(std::move(name)) {}
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
+    bool isNone() const { return this == &NONE; }
+
+    static Sound NONE;
+    static Sound macerator;
+    static Sound combustion;
+    static Sound chemicalReactor;
+    static Sound fire;
+
+    const std::string name;  // the sound file's base name under "assets/sounds"
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Owns every Block of the program and the texture atlas they register into.
+// Filled once at start-up before any world exists, read-only afterwards:
+// lookups run on worker threads without locks and never change the map.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Block/AirBlock.h"
+#include "Block/Block.h"
+#include "Graphics/BlockAtlas.h"
+
+class BlockRegistry {
+public:
+    BlockRegistry() = default;
+    BlockRegistry(const BlockRegistry&) = delete;
+    BlockRegistry& operator=(const BlockRegistry&) = delete;
+    ~BlockRegistry();
+
+    // Registers the program's blocks, air first. Does nothing when called again.
+    void registerAllBlocks();
+
+    // Makes a block of class T, stores it under its name and lets it register
+    // its textures. A name registered twice ends the program.
+    template <typename T, typename... Args>
+    T& registerBlock(const std::string& name, Args&&... args) {
+        auto block = std::make_unique<T>(name, std::forward<Args>(args)...);
+        T& result = *block;
+        insert(name, std::move(block));
+        result.registerTextures(atlas);
+        return result;
+    }
+
+    // The block registered under the name; the air block when there is none.
+    Block* getBlockByName(const std::string& name) const;
+    bool isValidBlock(const std::string& name) const;
+    // Appends every registered name the table lacks; existing entries stay.
+    void assignBlockIds(std::vector<std::string>& table) const;
+    AirBlock* getAirBlock() const { return airBlock; }
+    size_t size() const { return blocks.size(); }
+    BlockAtlas& getAtlas() { return atlas; }
+
+private:
+    void insert(const std::string& name, std::unique_ptr<Block> block);
+
+    std::unordered_map<std::string, Block*> blocks;
+    AirBlock* airBlock = nullptr;
+    BlockAtlas atlas;
+};
+
+extern BlockRegistry blockRegistry;

@@ -1,0 +1,142 @@
+#include "World/Chunk.h"
+
+#include "Graphics/ChunkRenderer.h"
+#include "Machine/Machine.h"
+#include "World/ChunkTree.h"
+#include "World/World.h"
+
+Chunk::Chunk(std::weak_ptr<ChunkTree> tree, int x, int y, int z) : tree(std::move(tree)), origin(x, y, z) {}
+
+Chunk::Chunk(const Chunk& other)
+    : std::enable_shared_from_this<Chunk>(),
+      ids(other.ids),
+      metas(other.metas),
+      tree(other.tree),
+      origin(other.origin),
+      loading(other.loading.load()),
+      machines(other.machines) {
+    std::lock_guard lock(other.loadingMutex);
+    pendingCallbacks = other.pendingCallbacks;
+}
+
+Chunk& Chunk::operator=(const Chunk& other) {
+    if (this != &other) {
+        ids = other.ids;
+        metas = other.metas;
+    }
+    return *this;
+}
+
+Chunk::~Chunk() = default;
+
+void Chunk::copyCells(int32_t* idsOut, uint8_t* metasOut) const {
+    for (int i = 0; i < numCells; ++i) idsOut[i] = ids[i].load();
+    for (int i = 0; i < numCells; ++i) metasOut[i] = metas[i].load();
+}
+
+Protocol::ChunkDataPayload Chunk::toPayload() const {
+    Protocol::ChunkDataPayload payload;
+    payload.x = origin.x;
+    payload.y = origin.y;
+    payload.z = origin.z;
+    copyCells(payload.ids, payload.metas);
+    return payload;
+}
+
+void Chunk::fromPayload(const Protocol::ChunkDataPayload& payload) {
+    for (int i = 0; i < numCells; ++i) ids[i] = payload.ids[i];
+    for (int i = 0; i < numCells; ++i) metas[i] = payload.metas[i];
+}
+
+void Chunk::toGridBytes(Bytes& out) const {
+    out.resize(gridBytesSize);
+    uint8_t* p = out.data();
+    for (int i = 0; i < numCells; ++i) {
+        uint32_t id = uint32_t(ids[i].load());
+        p[0] = uint8_t(id);
+        p[1] = uint8_t(id >> 8);
+        p[2] = uint8_t(id >> 16);
+        p[3] = uint8_t(id >> 24);
+        p += 4;
+    }
+    for (int i = 0; i < numCells; ++i) *p++ = metas[i].load();
+}
+
+void Chunk::assignGridBytes(const Bytes& bytes) {
+    if (bytes.size() != gridBytesSize) return;
+    const uint8_t* p = bytes.data();
+    for (int i = 0; i < numCells; ++i) {
+        ids[i] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        p += 4;
+    }
+    for (int i = 0; i < numCells; ++i) metas[i] = *p++;
+}
+
+void Chunk::markLoadingComplete(World& world) {
+    for (int a = 0; a < size; ++a) {
+        for (int b = 0; b < size; ++b) {
+            onSurface(0, a, b).exchange(at(0, a, b));
+            onSurface(1, a, b).exchange(at(15, a, b));
+            onSurface(2, a, b).exchange(at(a, 0, b));
+            onSurface(3, a, b).exchange(at(a, 15, b));
+            onSurface(4, a, b).exchange(at(a, b, 0));
+            onSurface(5, a, b).exchange(at(a, b, 15));
+        }
+    }
+    std::vector<Callback> callbacks;
+    {
+        std::lock_guard lock(loadingMutex);
+        loading.exchange(false);
+        callbacks.swap(pendingCallbacks);
+    }
+    meshDirty.exchange(true);
+    world.markChunkDirty(origin.x - size, origin.y, origin.z);
+    world.markChunkDirty(origin.x + size, origin.y, origin.z);
+    world.markChunkDirty(origin.x, origin.y - size, origin.z);
+    world.markChunkDirty(origin.x, origin.y + size, origin.z);
+    world.markChunkDirty(origin.x, origin.y, origin.z - size);
+    world.markChunkDirty(origin.x, origin.y, origin.z + size);
+    for (Callback& callback : callbacks) callback(*this);
+}
+
+void Chunk::whenLoaded(Callback callback) {
+    {
+        std::lock_guard lock(loadingMutex);
+        if (loading.load()) {
+            pendingCallbacks.push_back(std::move(callback));
+            return;
+        }
+    }
+    callback(*this);
+}
+
+void Chunk::retain() {
+    if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
+        owner->trySetFlag(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z), ChunkTree::Flag::Retained);
+    }
+}
+
+void Chunk::markNeedsSaving() {
+    if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
+        owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
+    }
+}
+
+void Chunk::updateMachines() {
+    if (loading.load()) return;
+    if (!machines.empty()) markNeedsSaving();
+    for (auto it = machines.begin(); it != machines.end();) {
+        // Hold the machine: its update may drop the world's last other reference.
+        std::shared_ptr<Machine> machine = *it;
+        if (!machine->removed) machine->update();
+        if (machine->removed) it = machines.erase(it);
+        else ++it;
+    }
+}
+
+bool Chunk::purgeMeshes() {
+    if (!renderer) return true;
+    bool freed = renderer->purgeMeshes();
+    if (freed) meshDirty.exchange(true);
+    return freed;
+}

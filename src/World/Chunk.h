@@ -1,0 +1,118 @@
+#pragma once
+// A cube of 16 × 16 × 16 cells whose origin (the world cell of local (0, 0, 0))
+// lies on multiples of 16. Each cell holds a world block id and a meta byte,
+// at cell index x + 16y + 256z. Besides the cells a chunk keeps copies of the
+// ids on its six border faces (the face planes), which the meshing of
+// neighbouring chunks reads without touching the cells, the machines anchored
+// in its cells, and a link back to its tree.
+//
+// Chunks are made only by the chunk tree, held by shared pointers, and live
+// until the tree is destroyed.
+//
+// Threads: the loading worker fills the cells while `loading` is set, the tick
+// thread edits them afterwards, and meshing workers read them at any time;
+// cells, metas and plane entries are therefore relaxed atomics. The machine
+// list belongs to the thread that runs the world.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "Core/Serial.h"
+#include "World/ChunkDataPayload.h"
+#include "World/RelaxedAtomic.h"
+
+class ChunkRenderer;
+class ChunkTree;
+class Machine;
+class World;
+
+class Chunk : public std::enable_shared_from_this<Chunk> {
+public:
+    using CellId = RelaxedAtomic<int32_t>;
+    using CellMeta = RelaxedAtomic<uint8_t>;
+    using Callback = std::function<void(Chunk&)>;
+
+    static constexpr int size = 16;
+    static constexpr int numCells = size * size * size;
+    static constexpr int numSurfaceEntries = 6 * size * size;
+    // Exactly the content of a chunk's "grid.dat": the ids as little-endian
+    // int32 in cell order, then the metas.
+    static constexpr size_t gridBytesSize = numCells * 4 + numCells;
+
+    static constexpr int cellIndex(int x, int y, int z) { return x + size * y + size * size * z; }
+    // Face planes: 0 x = 0, 1 x = 15, 2 y = 0, 3 y = 15, 4 z = 0, 5 z = 15;
+    // (a, b) are the plane's other two axes in x, y, z order.
+    static constexpr int surfaceIndex(int face, int a, int b) { return 256 * face + 16 * a + b; }
+
+    // A chunk of all-zero cells and planes, not loading, mesh-dirty.
+    Chunk(std::weak_ptr<ChunkTree> tree, int x, int y, int z);
+    // Same cells, origin, tree, callbacks, loading flag and (shared) machines;
+    // planes zero, no renderer, mesh-dirty.
+    Chunk(const Chunk& other);
+    // Copies the cells only.
+    Chunk& operator=(const Chunk& other);
+    ~Chunk();
+
+    // Local coordinates 0..15; no range checks.
+    CellId& at(int x, int y, int z) { return ids[cellIndex(x, y, z)]; }
+    const CellId& at(int x, int y, int z) const { return ids[cellIndex(x, y, z)]; }
+    CellMeta& meta(int x, int y, int z) { return metas[cellIndex(x, y, z)]; }
+    const CellMeta& meta(int x, int y, int z) const { return metas[cellIndex(x, y, z)]; }
+    std::atomic<int32_t>& onSurface(int face, int a, int b) { return surface[surfaceIndex(face, a, b)]; }
+    const std::atomic<int32_t>& onSurface(int face, int a, int b) const { return surface[surfaceIndex(face, a, b)]; }
+
+    // Copies all cells into plain arrays of numCells entries (for meshing).
+    void copyCells(int32_t* idsOut, uint8_t* metasOut) const;
+
+    Protocol::ChunkDataPayload toPayload() const;
+    // Copies the payload's cells; the origin stays this chunk's.
+    void fromPayload(const Protocol::ChunkDataPayload& payload);
+    // Replaces the vector's content by the grid bytes.
+    void toGridBytes(Bytes& out) const;
+    // Takes the cells from exactly gridBytesSize bytes; any other length is
+    // ignored. The face planes follow at markLoadingComplete.
+    void assignGridBytes(const Bytes& bytes);
+
+    // Ends loading once the cells hold their final content: fills the face
+    // planes, clears `loading`, marks this chunk and its six neighbours for
+    // meshing, then runs the callbacks kept by whenLoaded.
+    void markLoadingComplete(World& world);
+    // Runs the callback now if the chunk is loaded, else once loading ends.
+    // Safe against a concurrent markLoadingComplete: it runs exactly once.
+    void whenLoaded(Callback callback);
+
+    // Marks the chunk wanted in its tree (until the next cache pass).
+    void retain();
+    // Marks the chunk for the next flush, also when it is idle: an edit of an
+    // idle chunk must still reach the disk.
+    void markNeedsSaving();
+    // One machine tick; removed machines are dropped without being updated.
+    void updateMachines();
+    // Frees the meshes when the renderer allows; true when nothing is left.
+    bool purgeMeshes();
+
+    bool isLoading() const { return loading.load(std::memory_order_acquire); }
+
+    std::array<CellId, numCells> ids;
+    std::array<CellMeta, numCells> metas;
+    std::array<std::atomic<int32_t>, numSurfaceEntries> surface;
+    std::shared_ptr<ChunkRenderer> renderer;  // made by the client on first render
+    std::weak_ptr<ChunkTree> tree;
+    std::vector<Callback> pendingCallbacks;  // guarded by loadingMutex
+    glm::ivec3 origin;
+    std::atomic<bool> meshDirty{true};
+    std::atomic<bool> loading{false};
+    std::shared_ptr<Chunk> nextLit;  // the client's per-frame list of lit chunks
+    std::list<std::shared_ptr<Machine>> machines;
+
+private:
+    // Serialises the loading test of whenLoaded with the end of loading.
+    mutable std::mutex loadingMutex;
+};

@@ -1,0 +1,242 @@
+#include "World/ChunkTree.h"
+
+#include <algorithm>
+#include <bit>
+#include <thread>
+
+#include "World/Chunk.h"
+#include "World/World.h"
+
+namespace {
+
+constexpr int shifts[4] = {25, 18, 11, 4};
+
+// Marks a bottom link as claimed by the thread that is making its chunk.
+std::shared_ptr<Chunk>* claimMarker() {
+    static std::shared_ptr<Chunk> marker;
+    return &marker;
+}
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+ChunkTree::Link::~Link() {
+    delete child.load(std::memory_order_relaxed);
+}
+
+Chunk* ChunkTree::Link::publishedChunk() const {
+    std::shared_ptr<Chunk>* p = published.load(std::memory_order_acquire);
+    if (p == nullptr || p == claimMarker()) return nullptr;
+    return p->get();
+}
+
+void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z) {
+    std::shared_ptr<Chunk>* expected = nullptr;
+    if (!published.compare_exchange_strong(expected, claimMarker(), std::memory_order_acq_rel)) {
+        // Made already, or being made by another creator: wait until it is
+        // published, so every creator returns the chunk.
+        while (published.load(std::memory_order_acquire) == claimMarker()) std::this_thread::yield();
+        return;
+    }
+    world.incLoadedChunks();
+    chunk = std::make_shared<Chunk>(world.getChunkTree(), int32_t(x), int32_t(y), int32_t(z));
+    chunk->loading.exchange(true);
+    world.beginChunkLoad(chunk);
+    published.exchange(&chunk, std::memory_order_acq_rel);
+}
+
+ChunkTree::~ChunkTree() = default;
+
+int ChunkTree::digit(int level, unsigned x, unsigned y, unsigned z) {
+    unsigned c = level < 4 ? x : level < 8 ? y : z;
+    return int((c >> shifts[level & 3]) & 127);
+}
+
+ChunkTree::Node* ChunkTree::nodeOf(Link& link, bool create) {
+    Node* node = link.child.load(std::memory_order_acquire);
+    if (node != nullptr || !create) return node;
+    Node* fresh = new Node();
+    if (link.child.compare_exchange_strong(node, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;  // another creator was first; `node` holds its node
+    return node;
+}
+
+Chunk* ChunkTree::find(unsigned x, unsigned y, unsigned z, bool peek) const {
+    const Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        const Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return nullptr;
+        int d = digit(level, x, y, z);
+        if (!peek && node->test(Flag::Idle, d)) return nullptr;
+        link = &node->links[d];
+    }
+    return link->publishedChunk();
+}
+
+std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsigned z, bool create, bool peek) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = nodeOf(*link, create);
+        if (node == nullptr) return nullptr;
+        int d = digit(level, x, y, z);
+        if (!peek) {
+            if (create) {
+                node->clearIfSet(Flag::Idle, d);
+                node->clearIfSet(Flag::Purged, d);
+            } else if (node->test(Flag::Idle, d)) {
+                return nullptr;
+            }
+        }
+        link = &node->links[d];
+    }
+    if (link->publishedChunk() == nullptr) {
+        if (!create) return nullptr;
+        link->loadChunk(world, x, y, z);
+    }
+    return *link->published.load(std::memory_order_acquire);
+}
+
+void ChunkTree::retain(World& world, const BoundingBox<int>& box) {
+    if (box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ) return;
+    const uint32_t prefix[3] = {0, 0, 0};
+    retainLevel(world, root, 0, box, prefix);
+}
+
+void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box,
+                            const uint32_t prefix[3]) {
+    if (level == levels) {
+        link.loadChunk(world, prefix[0], prefix[1], prefix[2]);
+        return;
+    }
+    Node* node = nodeOf(link, true);
+    int axis = level / 4;
+    int shift = shifts[level & 3];
+    int64_t width = int64_t(1) << shift;
+    int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
+    int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
+    // Children in ascending signed coordinate order: at a coordinate's top
+    // level the negative half (digits 64..127) comes first.
+    bool top = (level & 3) == 0;
+    int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
+    int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
+    int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
+    for (int64_t j = first; j <= last; ++j) {
+        int d = top ? int((j + 64) & 127) : int(j);
+        node->clearIfSet(Flag::Idle, d);
+        node->clearIfSet(Flag::Purged, d);
+        node->set(Flag::Retained, d);
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[axis] |= uint32_t(d) << shift;
+        retainLevel(world, node->links[d], level + 1, box, childPrefix);
+    }
+}
+
+void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return;
+        int d = digit(level, x, y, z);
+        if (node->test(Flag::Idle, d)) return;
+        node->set(flag, d);
+        link = &node->links[d];
+    }
+}
+
+void ChunkTree::markNeedsFlush(unsigned x, unsigned y, unsigned z) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return;
+        int d = digit(level, x, y, z);
+        node->set(Flag::NeedsFlush, d);
+        link = &node->links[d];
+    }
+}
+
+void ChunkTree::cache() {
+    if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node);
+}
+
+void ChunkTree::cacheNode(Node& node) {
+    for (int word = 0; word < 2; ++word) {
+        auto& retained = node.flags[int(Flag::Retained)][word];
+        uint64_t kept = retained.load(std::memory_order_relaxed);
+        if (kept != 0) retained.fetch_and(~kept);
+        if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
+    }
+    for (int i = 0; i < fanout; ++i) {
+        if (node.test(Flag::Purged, i)) continue;
+        if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+    }
+}
+
+void ChunkTree::purge(World&) {
+    if (purgeCounter.fetch_add(1) + 1 < 16) return;
+    purgeCounter.store(0);
+    purgeLink(root);
+}
+
+bool ChunkTree::purgeLink(Link& link) {
+    Node* node = link.child.load(std::memory_order_acquire);
+    if (node == nullptr) return true;
+    bool complete = true;
+    for (int i = 0; i < fanout; ++i) {
+        Link& childLink = node->links[i];
+        if (node->test(Flag::Idle, i)) {
+            if (Chunk* chunk = childLink.publishedChunk()) {
+                if (!chunk->purgeMeshes()) complete = false;
+            }
+        }
+        if (!node->test(Flag::Purged, i)) {
+            bool childComplete = purgeLink(childLink);
+            if (childComplete) node->set(Flag::Purged, i);
+            complete = complete && childComplete;
+        }
+    }
+    return complete;
+}
+
+void ChunkTree::flush(const std::function<void(std::shared_ptr<Chunk>)>& fn) {
+    flushLink(root, fn);
+}
+
+void ChunkTree::flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn) {
+    if (link.publishedChunk() != nullptr) {
+        fn(*link.published.load(std::memory_order_acquire));
+        return;
+    }
+    Node* node = link.child.load(std::memory_order_acquire);
+    if (node == nullptr) return;
+    for (int word = 0; word < 2; ++word) {
+        uint64_t marked = node->flags[int(Flag::NeedsFlush)][word].load(std::memory_order_relaxed);
+        while (marked != 0) {
+            int bit = std::countr_zero(marked);
+            marked &= marked - 1;
+            int i = word * 64 + bit;
+            node->clear(Flag::NeedsFlush, i);
+            flushLink(node->links[i], fn);
+        }
+    }
+}
+
+void ChunkTree::updateMachines() {
+    if (Node* node = root.child.load(std::memory_order_acquire)) updateMachinesNode(*node);
+}
+
+void ChunkTree::updateMachinesNode(Node& node) {
+    for (int i = 0; i < fanout; ++i) {
+        if (node.test(Flag::Idle, i)) continue;
+        Link& link = node.links[i];
+        if (Chunk* chunk = link.publishedChunk()) {
+            chunk->updateMachines();
+        } else if (Node* child = link.child.load(std::memory_order_acquire)) {
+            updateMachinesNode(*child);
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A dropped stack of items lying in the world. In a local world it falls
+// until it rests on a block, is drawn toward players within 3 blocks, goes
+// into the inventory of a player within 2 blocks and disappears when it is
+// picked up or five minutes old. Copies in a client world only follow the
+// state messages.
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "Item/ItemStack.h"
+#include "World/Entity.h"
+
+class ItemEntity : public Entity {
+public:
+    static constexpr uint32_t lifetimeMs = 300000;
+
+    // A copy made by the entity registry; its state is read next.
+    ItemEntity(World& world, std::string type, uint64_t id);
+    // A new dropped item at rest, made now.
+    ItemEntity(World& world, uint64_t id, float x, float y, float z, ItemStack stack);
+
+    void update() override;
+    void draw(GraphicsContext& context, WorldDisplay& display) override;
+    // A state message updates the copy.
+    void onMessage(const uint8_t* data, uint64_t length) override;
+    // 24 bytes position, 12 bytes velocity, then the stack's byte form.
+    void serializeState(Bytes& out) override;
+    uint64_t deserializeState(const uint8_t* data, uint64_t length) override;
+
+    glm::dvec3 position{0.0};
+    glm::vec3 velocity{0.0f};  // blocks per tick
+    ItemStack stack;
+    uint32_t spawnTime = 0;  // millisecond clock when made in a local world
+};

@@ -1,0 +1,209 @@
+#include "World/LocalWorld.h"
+
+#include <sstream>
+#include <thread>
+
+#include "Block/Block.h"
+#include "Block/BlockRegistry.h"
+#include "Core/Clock.h"
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "Machine/Machine.h"
+#include "World/Chunk.h"
+#include "World/Entity.h"
+#include "WorldGen/WorldGenerator.h"
+
+void SerialCodec<LocalWorld::ScheduledSignal>::encode(Bytes& out, const LocalWorld::ScheduledSignal& signal) {
+    serializeInto(out, signal.x, signal.y, signal.z, signal.value);
+}
+
+uint64_t SerialCodec<LocalWorld::ScheduledSignal>::decode(const uint8_t* data, uint64_t size,
+                                                           LocalWorld::ScheduledSignal& signal) {
+    if (size < 16) return 0;
+    return deserialize(data, size, signal.x, signal.y, signal.z, signal.value);
+}
+
+LocalWorld::LocalWorld(const std::string& directory)
+    : seedNode(0), lastSaveEnd(uint32_t(getTicksMs())), dataManager(directory) {
+    Bytes worldFile;
+    planner.read("kettlebrim.dat", dataManager, worldFile);
+    uint64_t seed = 0;
+    if (worldFile.size() >= 8) {
+        serial::decodeOne(worldFile.data(), worldFile.size(), seed);
+        std::vector<std::string> names;
+        if (deserialize(worldFile.data() + 8, worldFile.size() - 8, names) != 0) blockTable = std::move(names);
+    }
+    seedNode = GeneratorNode(seed);
+
+    Bytes dynamicState;
+    planner.read("dynamic.dat", dataManager, dynamicState);
+    decodeDynamicState(dynamicState);
+
+    if (blockTable.empty()) blockTable.push_back("main:air");
+    blockRegistry.assignBlockIds(blockTable);
+    planner.write("kettlebrim.dat", serialize(seed, blockTable));
+    init();
+    worldGenerator = std::make_unique<WorldGenerator>(*this);
+}
+
+LocalWorld::~LocalWorld() = default;
+
+void LocalWorld::decodeDynamicState(const Bytes& bytes) {
+    // Each value needs its bytes and, before the next one, at least one more.
+    // A group that does not decode completely is kept without signals and
+    // ends the reading; the groups before it stay.
+    const uint8_t* data = bytes.data();
+    const uint64_t size = bytes.size();
+    if (size >= 8) serial::decodeOne(data, size, tick);
+    if (size >= 12) serial::decodeOne(data + 8, size - 8, timeOfDay);
+    if (size < 16) return;
+    int32_t groups = 0;
+    serial::decodeOne(data + 12, size - 12, groups);
+    uint64_t position = 16;
+    for (int32_t g = 0; g < groups; ++g) {
+        uint64_t due = 0;
+        if (size - position < 8) {
+            signals.try_emplace(0);
+            return;
+        }
+        serial::decodeOne(data + position, size - position, due);
+        position += 8;
+        int32_t count = 0;
+        if (size - position < 4) {
+            signals.try_emplace(due);
+            return;
+        }
+        serial::decodeOne(data + position, size - position, count);
+        position += 4;
+        if (count < 0 || uint64_t(count) > (size - position) / 16) {
+            signals.try_emplace(due);
+            return;
+        }
+        std::vector<ScheduledSignal>& list = signals[due];
+        for (int32_t i = 0; i < count; ++i) {
+            ScheduledSignal signal;
+            SerialCodec<ScheduledSignal>::decode(data + position, size - position, signal);
+            position += 16;
+            list.push_back(signal);
+        }
+    }
+}
+
+void LocalWorld::close() {
+    std::shared_ptr<const StagedFiles> batch = planner.unpack();
+    runAsync(
+        [this, batch] {
+            // A background save still running finishes first.
+            while (saving.load()) std::this_thread::yield();
+            dataManager.update(*batch);
+            planner.saveFinished(batch);
+        },
+        1.0f, PriorityClass::Fifo);
+}
+
+void LocalWorld::startBackgroundSave() {
+    if (saving.load() || uint32_t(getTicksMs()) - lastSaveEnd <= 2000) return;
+    saving.exchange(true);
+    std::shared_ptr<const StagedFiles> batch = planner.unpack();
+    runAsync(
+        [this, batch] {
+            dataManager.update(*batch);
+            planner.saveFinished(batch);
+            lastSaveEnd = uint32_t(getTicksMs());
+            saving.exchange(false);
+        },
+        1.0f, PriorityClass::Fifo);
+}
+
+float LocalWorld::getChunkGenRelativeDeadline(int, int, int) { return 0; }
+
+void LocalWorld::update() {
+    generatorQueue.drain(*worldGenerator);
+
+    // A copy: entities may spawn or despawn others while they update.
+    std::vector<std::shared_ptr<Entity>> current;
+    current.reserve(entities.size());
+    for (auto& [id, entity] : entities) current.push_back(entity);
+    for (const std::shared_ptr<Entity>& entity : current) entity->update();
+
+    updateMachines();
+    flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
+    cacheChunks();
+    timeOfDay = (timeOfDay + 1) % 86400;
+    ++tick;
+    deliverSignals();
+    planner.write("dynamic.dat", encodeDynamicState());
+    startBackgroundSave();
+}
+
+void LocalWorld::deliverSignals() {
+    auto due = signals.find(tick);
+    if (due == signals.end()) return;
+    // Taken out of the map: nothing can be sent for this tick any more (every
+    // delay is at least one), and cancellations during delivery only mark.
+    std::vector<ScheduledSignal> list = std::move(due->second);
+    signals.erase(due);
+    delivering = &list;
+    cancelledWhileDelivering.assign(list.size(), false);
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (cancelledWhileDelivering[i]) continue;
+        const ScheduledSignal signal = list[i];
+        std::shared_ptr<Chunk> chunk = getChunk(signal.x & ~15, signal.y & ~15, signal.z & ~15, true, false);
+        if (chunk->isLoading()) {
+            signals[tick + 1].push_back(signal);
+            continue;
+        }
+        int id = chunk->at(signal.x & 15, signal.y & 15, signal.z & 15);
+        getBlockById(id)->onSignal(*this, signal.x, signal.y, signal.z, signal.value);
+    }
+    delivering = nullptr;
+    cancelledWhileDelivering.clear();
+}
+
+void LocalWorld::sendSignal(int x, int y, int z, uint32_t value, int delay) {
+    if (delay < 1 || delay > maxSignalDelay) {
+        std::ostringstream message;
+        formatStream(message, "sendSignal() called with $+ ticks", delay);
+        crash(message.str());
+    }
+    signals[tick + uint64_t(delay)].push_back({x, y, z, value});
+}
+
+void LocalWorld::cancelSignals(int x, int y, int z) {
+    auto sameCell = [&](const ScheduledSignal& s) { return s.x == x && s.y == y && s.z == z; };
+    for (auto& [due, list] : signals) std::erase_if(list, sameCell);
+    if (delivering != nullptr) {
+        for (size_t i = 0; i < delivering->size(); ++i) {
+            if (sameCell((*delivering)[i])) cancelledWhileDelivering[i] = true;
+        }
+    }
+}
+
+void LocalWorld::despawnEntity(uint64_t id) { entities.erase(id); }
+
+std::string LocalWorld::chunkDirectory(int x, int y, int z) { return formatString("chunks/x$+/y$+/z$+", x, y, z); }
+
+std::string LocalWorld::machineFileName(int chunkX, int chunkY, int chunkZ, int x, int y, int z) {
+    return formatString("chunks/x$+/y$+/z$+/machine_x$+_y$+_z$+.dat", chunkX, chunkY, chunkZ, x, y, z);
+}
+
+void LocalWorld::flushChunk(Chunk& chunk) {
+    if (chunk.isLoading()) return;
+    std::string directory = chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z);
+    Bytes grid;
+    chunk.toGridBytes(grid);
+    planner.write(formatString("$+/grid.dat", directory), std::move(grid));
+    for (const std::shared_ptr<Machine>& machine : chunk.machines) {
+        Bytes content;
+        machine->serializeState(content);
+        planner.write(formatString("$+/machine_x$+_y$+_z$+.dat", directory, machine->x, machine->y, machine->z),
+                      std::move(content));
+    }
+}
+
+Bytes LocalWorld::encodeDynamicState() const {
+    Bytes out;
+    out.reserve(20 + signals.size() * 12);
+    serializeInto(out, tick, timeOfDay, signals);
+    return out;
+}

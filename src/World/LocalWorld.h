@@ -1,0 +1,116 @@
+#pragma once
+// The world that simulates: the single player's world in the client and the
+// server's world. It ticks every 16 ms on the main thread (generator jobs,
+// entities, machines, chunk flush, chunk cache, time of day, block signals,
+// dynamic state), and every change of a loaded cell goes through setBlockAt
+// or setBlockMeta, which keep the chunk's flags, face planes, saving marks,
+// machines and signals in step and tell the neighbours.
+//
+// Everything here runs on the thread that ticks the world, except
+// allocEntityId (atomic) and the chunk-loading jobs.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/CommandQueue.h"
+#include "World/DataUpdatePlanner.h"
+#include "World/GeneratorNode.h"
+#include "World/World.h"
+#include "World/WorldDataManager.h"
+
+class Machine;
+class WorldGenerator;
+
+class LocalWorld : public World {
+public:
+    // A block signal: Block::onSignal of the cell with `value`, due at a tick.
+    // 16 bytes in "dynamic.dat".
+    struct ScheduledSignal {
+        int32_t x = 0, y = 0, z = 0;
+        uint32_t value = 0;
+        bool operator==(const ScheduledSignal&) const = default;
+    };
+    using SignalMap = std::map<uint64_t, std::vector<ScheduledSignal>>;
+
+    static constexpr int maxSignalDelay = 604800;  // seven days of ticks
+
+    // Opens the world directory (creating it when missing): the world file
+    // gives the seed and block-name table (a missing one: seed 0, "main:air"
+    // and every registered block), the dynamic state gives tick, time of day
+    // and signals. The extended world file is staged for the first save.
+    explicit LocalWorld(const std::string& directory);
+    // Saves nothing: close() must have been called and the world be idle.
+    ~LocalWorld() override;
+
+    void update() override;
+    // Hands everything staged to a final save, after any running save.
+    void close() override;
+    bool isLocal() override { return true; }
+    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
+    void onPlayerUpdateBegins(Player& player) override;
+    void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
+    // Priority of loading the chunk at that origin; 0 here.
+    virtual float getChunkGenRelativeDeadline(int x, int y, int z);
+
+    // Signals.
+    void sendSignal(int x, int y, int z, uint32_t value, int delay);
+    void cancelSignals(int x, int y, int z);
+
+    // Cell edits. Edits of absent or loading chunks are dropped; the result
+    // tells whether the cell was written.
+    bool setBlockAt(int x, int y, int z, int id, uint8_t meta, bool notify);
+    bool setBlockAt(int x, int y, int z, const std::string& name, uint8_t meta, bool notify);
+    bool setBlockMeta(int x, int y, int z, uint8_t meta, bool notify);
+    // Replaces the block by air and drops its harvest as item entities.
+    void breakBlock(int x, int y, int z);
+    void notifyNeighborsOf(int x, int y, int z);
+    void notifyAboutNeighbor(int x, int y, int z, int side);
+
+    // Machines.
+    std::shared_ptr<Machine> getMachine(int x, int y, int z);
+    void deleteMachineState(int x, int y, int z);
+
+    // Entities and seeds.
+    uint64_t allocEntityId() { return nextEntityId.fetch_add(1); }
+    void despawnEntity(uint64_t id);
+    GeneratorNode getWorldGeneratorNode() const { return seedNode(0); }
+
+    // Stages the chunk's grid and machine files; nothing while it loads.
+    void flushChunk(Chunk& chunk);
+    // The content of "dynamic.dat": tick, time of day, signal groups.
+    Bytes encodeDynamicState() const;
+    // Reads "dynamic.dat" as far as it goes (see the .cpp for the rules).
+    void decodeDynamicState(const Bytes& bytes);
+
+    static std::string chunkDirectory(int x, int y, int z);
+    static std::string machineFileName(int chunkX, int chunkY, int chunkZ, int x, int y, int z);
+
+    std::unique_ptr<WorldGenerator> worldGenerator;
+    std::atomic<uint64_t> nextEntityId{1};
+    CommandQueue<WorldGenerator> generatorQueue;
+    GeneratorNode seedNode;
+    uint64_t tick = 0;
+    SignalMap signals;
+    std::atomic<bool> saving{false};
+    uint32_t lastSaveEnd = 0;  // written by the save job before it clears `saving`
+    WorldDataManager dataManager;
+    DataUpdatePlanner planner;
+
+private:
+    void deliverSignals();
+    void startBackgroundSave();
+
+    // The list being delivered, and which of its signals were cancelled
+    // meanwhile: a handler may cancel signals of later cells.
+    std::vector<ScheduledSignal>* delivering = nullptr;
+    std::vector<bool> cancelledWhileDelivering;
+};
+
+template <>
+struct SerialCodec<LocalWorld::ScheduledSignal> {
+    static void encode(Bytes& out, const LocalWorld::ScheduledSignal& signal);
+    static uint64_t decode(const uint8_t* data, uint64_t size, LocalWorld::ScheduledSignal& signal);
+};

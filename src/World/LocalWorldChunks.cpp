@@ -1,0 +1,59 @@
+// Loading chunks of the local world on the worker pool.
+#include "Block/Block.h"
+#include "Block/BlockRegistry.h"
+#include "Block/IMachineBlock.h"
+#include "Core/Format.h"
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "WorldGen/WorldGenerator.h"
+
+namespace {
+
+// The world cells of a loaded chunk whose blocks own machines, in x, then y,
+// then z order. Ids outside the block table (a damaged grid) are no machines.
+std::vector<glm::ivec3> findMachineCells(const LocalWorld& world, const Chunk& chunk) {
+    std::vector<glm::ivec3> cells;
+    const std::vector<std::string>& table = world.getBlockTable();
+    for (int lx = 0; lx < Chunk::size; ++lx) {
+        for (int ly = 0; ly < Chunk::size; ++ly) {
+            for (int lz = 0; lz < Chunk::size; ++lz) {
+                int id = chunk.at(lx, ly, lz);
+                if (id < 0 || size_t(id) >= table.size()) continue;
+                // The world's own resolved table gives the same block as the
+                // registry's lookup by name, without touching the registry.
+                if (dynamic_cast<const IMachineBlock*>(world.getBlockById(id)) != nullptr) {
+                    cells.push_back(chunk.origin + glm::ivec3(lx, ly, lz));
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+void LocalWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
+    float priority = getChunkGenRelativeDeadline(chunk->origin.x, chunk->origin.y, chunk->origin.z);
+    runAsync(
+        [this, chunk] {
+            if (closing.load()) return;
+            std::string directory = chunkDirectory(chunk->origin.x, chunk->origin.y, chunk->origin.z);
+            Bytes grid;
+            if (planner.read(formatString("$+/grid.dat", directory), dataManager, grid)) {
+                chunk->assignGridBytes(grid);
+            } else {
+                worldGenerator->generateChunk(*chunk);
+            }
+            std::vector<glm::ivec3> machineCells = findMachineCells(*this, *chunk);
+            if (closing.load()) return;
+            if (machineCells.empty()) {
+                chunk->markLoadingComplete(*this);
+                return;
+            }
+            generatorQueue.add([this, chunk, machineCells](WorldGenerator&) {
+                chunk->markLoadingComplete(*this);
+                for (const glm::ivec3& cell : machineCells) getMachine(cell.x, cell.y, cell.z);
+            });
+        },
+        priority, PriorityClass::Secondary);
+}

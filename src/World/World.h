@@ -1,0 +1,128 @@
+#pragma once
+// The abstract base of every world: the local simulation (LocalWorld, in the
+// single-player client and the server) and the client's mirror of a server's
+// world. It owns the block-name table and the blocks resolved from it, the
+// entities, the time of day, a random source and the chunk tree, answers cell
+// queries, runs background jobs while counting them, and declares the hooks in
+// which the concrete worlds differ.
+//
+// Threads: cell queries (getBlockAt, getBlockMeta, getSurfaceBlockAt,
+// markChunkDirty, isChunkLoaded) may run on worker threads; everything else
+// belongs to the thread that runs the world.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "Core/WorkerPool.h"
+#include "World/GeneratorNode.h"
+
+class Block;
+class Chunk;
+class ChunkTree;
+class Entity;
+class GraphicsContext;
+class Player;
+class WorldDisplay;
+
+class World {
+public:
+    // The result of castRay: the last cell examined, the point where the ray
+    // entered it, the side it entered through (or the block's own answer) and
+    // whether a block was hit.
+    struct RayCastResult {
+        int32_t x = 0, y = 0, z = 0;
+        double entryX = 0, entryY = 0, entryZ = 0;
+        int32_t side = 0;
+        bool hit = false;
+    };
+
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // A cell changed (id and meta as now stored).
+    virtual void onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta);
+    virtual ~World();
+    virtual void close() = 0;
+    virtual void update() = 0;
+    virtual void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) = 0;
+    virtual bool isLocal() = 0;
+    // Starts filling a chunk the tree has just made and set loading.
+    virtual void beginChunkLoad(std::shared_ptr<Chunk> chunk) = 0;
+    // Keeps the chunks around the player loaded.
+    virtual void onPlayerUpdateBegins(Player& player);
+    virtual void onPlayerUpdateOver(Player& player) = 0;
+    virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) = 0;
+    virtual void sendDeleteEntityMessageToClients(uint64_t id) = 0;
+    virtual void drawPlayerModel(GraphicsContext& context, WorldDisplay& display, Player& player);
+    virtual void drawBlockSelector(GraphicsContext& context, WorldDisplay& display, Player& player);
+    virtual void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) = 0;
+    // By default: "Unknown command".
+    virtual void onCommand(Player& player, const std::vector<std::string>& words);
+
+    // Resolves every name of the block-name table to its block; called once
+    // after the concrete world has filled the table.
+    void init();
+
+    // x, y, z must be a chunk origin.
+    std::shared_ptr<Chunk> getChunk(int x, int y, int z, bool create, bool peek);
+    // Never null: ids outside the table give the air block.
+    Block* getBlockById(int id) const;
+    const std::vector<std::string>& getBlockTable() const { return blockTable; }
+    // Index of the name in the table; the table's size when it is missing.
+    int getBlockId(const std::string& name) const;
+    // Block of a cell; cells of absent or idle chunks read as id 0.
+    Block* getBlockAt(int x, int y, int z) const;
+    uint8_t getBlockMeta(int x, int y, int z) const;
+    // Id of a cell (0 for an absent or idle chunk).
+    int getBlockIdAt(int x, int y, int z) const;
+    // Block of a cell on its chunk's border, read from the face planes.
+    Block* getSurfaceBlockAt(int x, int y, int z) const;
+    // Walks the cells along a ray and asks each entered cell's block whether
+    // the ray hits it, up to maxDistance. A non-finite origin or direction, or
+    // a zero direction, hits nothing.
+    RayCastResult castRay(double ox, double oy, double oz, double dx, double dy, double dz, double maxDistance);
+    void markChunkDirty(int x, int y, int z) const;
+    bool isChunkLoaded(int x, int y, int z) const;
+    int32_t getNumLoadedChunks() const { return loadedChunks.load(); }
+    void incLoadedChunks() { loadedChunks.fetch_add(1); }
+    std::shared_ptr<ChunkTree> getChunkTree() const { return chunkTree; }
+    void retainChunks(int x, int y, int z, int r);
+    void cacheChunks();
+    void updateMachines();
+    void flushChunks(const std::function<void(std::shared_ptr<Chunk>)>& fn);
+    // Runs the job on the worker pool; the world counts as busy until it ends.
+    void runAsync(std::function<void()> job, float priority, PriorityClass priorityClass);
+    bool isBusy() const { return busyCount.load() != 0; }
+    uint64_t generateRandom();
+    // True with probability p percent.
+    bool probably(int p);
+    int32_t getTimeOfDay() const { return timeOfDay; }
+    void setTimeOfDay(int32_t time) { timeOfDay = time; }
+    float getSolarAngle() const;
+    glm::vec3 getSkyColor() const;
+    float getPlayerLightIntensity(Player& player) const;
+    std::string getFatalError() const { return fatalError; }
+    void deliverEntityMessage(uint64_t id, const uint8_t* data, uint64_t length);
+    void forEachEntity(const std::function<void(std::shared_ptr<Entity>)>& fn);
+
+    std::vector<Block*> blocks;
+    GeneratorNode random;
+    std::shared_ptr<ChunkTree> chunkTree;
+    std::atomic<int32_t> busyCount{0};
+    std::atomic<int32_t> loadedChunks{0};
+    std::string fatalError;
+    std::unordered_map<uint64_t, std::shared_ptr<Entity>> entities;
+    int32_t timeOfDay = 3600;
+    std::vector<std::string> blockTable;
+    std::atomic<bool> closing{false};
+
+protected:
+    Block* airBlock = nullptr;  // the registry's air block, set by init()
+};

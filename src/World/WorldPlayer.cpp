@@ -1,0 +1,38 @@
+// The operations of World that look at a player.
+#include <cmath>
+
+#include <glm/common.hpp>
+
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "Core/Settings.h"
+#include "World/ChunkTree.h"
+#include "World/Player.h"
+#include "World/World.h"
+
+void World::onPlayerUpdateBegins(Player& player) {
+    int v = settings.viewDistance;
+    int vz = std::min(v, 8);
+    glm::dvec3 chunkOf = glm::floor(player.position * 0.0625) * 16.0;
+    // Far beyond the world's range there is nothing to keep.
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::abs(chunkOf[axis]) < double(INT32_MAX) - 16.0 * (v + 1))) return;
+    }
+    int cx = int(chunkOf.x), cy = int(chunkOf.y), cz = int(chunkOf.z);
+    chunkTree->retain(*this, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
+}
+
+void World::onCommand(Player& player, const std::vector<std::string>& words) {
+    std::string word = words.empty() ? std::string() : words.front();
+    player.writeChat(formatString("Unknown command '$+'", word), Player::errorChatColor);
+    Log::error(formatString("Unknown command `$+'", word));
+}
+
+float World::getPlayerLightIntensity(Player& player) const {
+    double u = -player.position.z - 16;
+    if (u > 0) {
+        float g = 1.0f / float(u * u);
+        return g < 1 ? 0.3f * (1 - g) : 0.0f;
+    }
+    return std::max(-0.3f * std::sin(getSolarAngle()), 0.0f);
+}

@@ -1,0 +1,252 @@
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/Format.h"
+#include "Graphics/ChunkRenderer.h"
+#include "ManualWorld.h"
+#include "World/ChunkTree.h"
+
+namespace {
+
+using test::ManualWorld;
+using Flag = ChunkTree::Flag;
+
+TEST(ChunkTreeKeys, TakeSevenBitDigitsOfXThenYThenZ) {
+    unsigned x = 0xFE000000u | (5u << 18) | (6u << 11) | (7u << 4) | 0xF;
+    EXPECT_EQ(ChunkTree::digit(0, x, 0, 0), 127);
+    EXPECT_EQ(ChunkTree::digit(1, x, 0, 0), 5);
+    EXPECT_EQ(ChunkTree::digit(2, x, 0, 0), 6);
+    EXPECT_EQ(ChunkTree::digit(3, x, 0, 0), 7);
+    EXPECT_EQ(ChunkTree::digit(7, 0, 9u << 4, 0), 9);
+    EXPECT_EQ(ChunkTree::digit(11, 0, 0, unsigned(-16)), 127);
+    EXPECT_EQ(ChunkTree::digit(8, 0, 0, unsigned(-16)), 127);
+}
+
+TEST(ChunkTree, LookupsWithoutCreateFindNothingAndMakeNothing) {
+    ManualWorld world;
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, false), nullptr);
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, true), nullptr);
+    EXPECT_EQ(world.chunkTree->find(0, 0, 0, true), nullptr);
+    EXPECT_TRUE(world.loads().empty());
+    EXPECT_EQ(world.getNumLoadedChunks(), 0);
+}
+
+TEST(ChunkTree, CreatesAChunkOnceAndSetsItLoadingBeforeTheLoadBegins) {
+    ManualWorld world;
+    auto chunk = world.getChunk(-16, 32, 4080, true, false);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->origin, glm::ivec3(-16, 32, 4080));
+    EXPECT_TRUE(chunk->isLoading());
+    EXPECT_TRUE(world.loadingFlagSetAtBegin);
+    EXPECT_EQ(world.getChunk(-16, 32, 4080, true, false), chunk);
+    EXPECT_EQ(world.loads().size(), 1u);
+    EXPECT_EQ(world.getNumLoadedChunks(), 1);
+    // Every cell of the chunk leads to it.
+    EXPECT_EQ(world.chunkTree->find(unsigned(-1), 47, 4095), chunk.get());
+    EXPECT_EQ(chunk->tree.lock(), world.chunkTree);
+}
+
+TEST(ChunkTree, IdleChunksAreSeenOnlyByPeekOrCreateAndRevivedWithoutReloading) {
+    ManualWorld world;
+    auto chunk = world.makeLoaded(0, 0, 0);
+    world.cacheChunks();  // nothing retained it
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, false), nullptr);
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, true), chunk);
+    EXPECT_FALSE(world.isChunkLoaded(0, 0, 0));
+    EXPECT_EQ(world.getChunk(0, 0, 0, true, false), chunk);
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, false), chunk);
+    EXPECT_TRUE(world.isChunkLoaded(5, 5, 5));
+    EXPECT_EQ(world.loads().size(), 1u);
+}
+
+TEST(ChunkTree, ChildrenShareNoFlagBits) {
+    // z origins 16·i and 16·(i + 32) are children i and i + 32 of one node.
+    ManualWorld world;
+    for (int i : {0, 1, 31, 63, 64, 95, 127}) world.makeLoaded(0, 0, 16 * i);
+    for (int pass = 0; pass < 2; ++pass) {
+        world.chunkTree->retain(world, {0, 0, 16 * 31, 16, 16, 16 * 32});
+        world.chunkTree->retain(world, {0, 0, 16 * 64, 16, 16, 16 * 65});
+        world.cacheChunks();
+    }
+    for (int i : {0, 1, 63, 95, 127}) EXPECT_EQ(world.getChunk(0, 0, 16 * i, false, false), nullptr) << i;
+    EXPECT_NE(world.getChunk(0, 0, 16 * 31, false, false), nullptr);
+    EXPECT_NE(world.getChunk(0, 0, 16 * 64, false, false), nullptr);
+}
+
+TEST(ChunkTreeRetain, LoadsTheChunksMeetingTheHalfOpenBox) {
+    struct Case {
+        BoundingBox<int> box;
+        size_t chunks;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 16, 16, 16}, 1},
+        {{-16, 0, 0, 16, 16, 16}, 2},
+        {{0, 0, 0, 4096, 16, 16}, 256},
+        {{1, 1, 1, 2, 2, 2}, 1},
+        {{-1, -1, -1, 1, 1, 1}, 8},
+        {{0, 0, 0, 0, 16, 16}, 0},
+        {{0, 0, 0, 16, 16, -16}, 0},
+        {{INT32_MIN, 0, 0, INT32_MIN + 1, 1, 1}, 1},
+        {{INT32_MAX - 1, 0, 0, INT32_MAX, 1, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        ManualWorld world;
+        world.chunkTree->retain(world, c.box);
+        EXPECT_EQ(world.loads().size(), c.chunks) << c.box.minX << " " << c.box.maxX;
+    }
+    ManualWorld world;
+    world.chunkTree->retain(world, {0, 0, 0, 16, 16, 16});
+    world.chunkTree->retain(world, {0, 0, 0, 16, 16, 16});
+    EXPECT_EQ(world.loads().size(), 1u);
+}
+
+TEST(ChunkTreeRetain, VisitsXThenYThenZAscendingAcrossNegativeCoordinates) {
+    ManualWorld world;
+    world.chunkTree->retain(world, {-32, -16, -2097152 - 16, 16, 16, -2097152 + 16});
+    std::vector<std::string> expected;
+    for (int x : {-32, -16, 0}) {
+        for (int y : {-16, 0}) {
+            for (int z : {-2097152 - 16, -2097152}) expected.push_back(formatString("$+ $+ $+", x, y, z));
+        }
+    }
+    EXPECT_EQ(world.loadOrigins(), expected);
+
+    ManualWorld extremes;
+    extremes.chunkTree->retain(extremes, {INT32_MIN, 0, 0, INT32_MIN + 32, 16, 16});
+    extremes.chunkTree->retain(extremes, {-1, 0, 0, 32, 16, 16});
+    EXPECT_EQ(extremes.loadOrigins(), (std::vector<std::string>{"-2147483648 0 0", "-2147483632 0 0", "-16 0 0",
+                                                                "0 0 0", "16 0 0"}));
+}
+
+TEST(ChunkTreePurge, RunsOnEverySixteenthCallAndFreesIdleMeshes) {
+    ManualWorld world;
+    auto chunk = world.makeLoaded(0, 0, 0);
+    chunk->renderer = std::make_shared<ChunkRenderer>();
+    chunk->renderer->hasMeshes = true;
+    chunk->renderer->framesSinceUse = 100;
+    world.chunkTree->cache();  // idle from here on
+    for (int call = 1; call <= 15; ++call) {
+        world.chunkTree->purge(world);
+        ASSERT_TRUE(chunk->renderer->hasMeshes) << call;
+    }
+    world.chunkTree->purge(world);
+    EXPECT_FALSE(chunk->renderer->hasMeshes);
+    EXPECT_EQ(world.chunkTree->purgeCounter.load(), 0);
+}
+
+TEST(ChunkTreePurge, RetriesSubtreesWhoseMeshesCouldNotBeFreed) {
+    ManualWorld world;
+    auto chunk = world.makeLoaded(0, 0, 0);
+    chunk->renderer = std::make_shared<ChunkRenderer>();
+    chunk->renderer->hasMeshes = true;
+    chunk->renderer->busy = true;
+    world.chunkTree->cache();
+    for (int call = 0; call < 16; ++call) world.chunkTree->purge(world);
+    EXPECT_TRUE(chunk->renderer->hasMeshes);
+    chunk->renderer->busy = false;
+    chunk->renderer->framesSinceUse = 5;
+    for (int call = 0; call < 16; ++call) world.chunkTree->purge(world);
+    EXPECT_FALSE(chunk->renderer->hasMeshes);
+}
+
+TEST(ChunkTreeFlush, HandsEachMarkedChunkOnce) {
+    ManualWorld world;
+    auto a = world.makeLoaded(0, 0, 0);
+    auto b = world.makeLoaded(-4096, 16, 0);
+    world.makeLoaded(16, 0, 0);
+    a->markNeedsSaving();
+    b->markNeedsSaving();
+    b->markNeedsSaving();
+    std::vector<Chunk*> flushed;
+    world.flushChunks([&](std::shared_ptr<Chunk> chunk) { flushed.push_back(chunk.get()); });
+    // In digit order: x = -4096 lies under the top digit 127.
+    EXPECT_EQ(flushed, (std::vector<Chunk*>{a.get(), b.get()}));
+    flushed.clear();
+    world.flushChunks([&](std::shared_ptr<Chunk> chunk) { flushed.push_back(chunk.get()); });
+    EXPECT_TRUE(flushed.empty());
+}
+
+TEST(ChunkTreeFlush, ReachesChunksThatWentIdle) {
+    // An idle chunk edited in place must still be saved.
+    ManualWorld world;
+    auto chunk = world.makeLoaded(32, 32, 32);
+    world.cacheChunks();
+    ASSERT_EQ(world.getChunk(32, 32, 32, false, false), nullptr);
+    chunk->markNeedsSaving();
+    int flushed = 0;
+    world.flushChunks([&](std::shared_ptr<Chunk> c) { flushed += c == chunk; });
+    EXPECT_EQ(flushed, 1);
+    // Retained marks, though, are not set below an idle child.
+    chunk->retain();
+    world.cacheChunks();
+    EXPECT_EQ(world.getChunk(32, 32, 32, false, false), nullptr);
+}
+
+TEST(ChunkTree, RetainMarksKeepAChunkInUseForOneCachePass) {
+    ManualWorld world;
+    auto chunk = world.makeLoaded(0, 0, 0);
+    chunk->retain();
+    world.cacheChunks();
+    EXPECT_NE(world.getChunk(0, 0, 0, false, false), nullptr);
+    world.cacheChunks();
+    EXPECT_EQ(world.getChunk(0, 0, 0, false, false), nullptr);
+}
+
+// Creators, retainers, readers, cachers, purgers and flushers on one tree at
+// once: every chunk is made exactly once and every creator gets that chunk.
+TEST(ChunkTreeConcurrency, ManyThreadsOnOneTree) {
+    ManualWorld world;
+    constexpr int span = 6;  // chunks per axis
+    std::atomic<bool> stop{false};
+    std::atomic<int> flushed{0};
+    std::vector<std::thread> threads;
+    std::vector<std::vector<Chunk*>> seen(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < span * span * span; ++i) {
+                int n = (i * 7 + t * 13) % (span * span * span);
+                int x = 16 * (n % span) - 48, y = 16 * (n / span % span) - 48, z = 16 * (n / span / span) - 48;
+                auto chunk = world.getChunk(x, y, z, true, false);
+                seen[t].push_back(chunk.get());
+                chunk->markNeedsSaving();
+                chunk->retain();
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        while (!stop) world.chunkTree->retain(world, {-48, -48, -48, 48, 48, 48});
+    });
+    threads.emplace_back([&] {
+        while (!stop) {
+            world.cacheChunks();
+            world.chunkTree->purge(world);
+        }
+    });
+    threads.emplace_back([&] {
+        while (!stop) world.flushChunks([&](std::shared_ptr<Chunk>) { flushed.fetch_add(1); });
+    });
+    threads.emplace_back([&] {
+        while (!stop) {
+            for (int x = -48; x < 48; x += 5) world.getBlockAt(x, x / 2, -x);
+        }
+    });
+    for (int t = 0; t < 4; ++t) threads[t].join();
+    stop = true;
+    for (size_t t = 4; t < threads.size(); ++t) threads[t].join();
+
+    std::set<Chunk*> distinct;
+    for (const auto& chunk : world.loads()) distinct.insert(chunk.get());
+    EXPECT_EQ(world.loads().size(), size_t(span * span * span));
+    EXPECT_EQ(distinct.size(), size_t(span * span * span));
+    for (int t = 0; t < 4; ++t) {
+        for (Chunk* chunk : seen[t]) ASSERT_TRUE(distinct.contains(chunk));
+    }
+    // Whatever the flusher missed is still marked.
+    world.flushChunks([&](std::shared_ptr<Chunk>) { flushed.fetch_add(1); });
+    EXPECT_GE(flushed.load(), 1);
+}
+
+}  // namespace

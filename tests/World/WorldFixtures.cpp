@@ -1,0 +1,104 @@
+#include "WorldFixtures.h"
+
+#include <chrono>
+#include <thread>
+
+#include "Block/BlockRegistry.h"
+#include "Core/Format.h"
+#include "Core/WorkerPool.h"
+#include "World/ChunkTree.h"
+
+namespace test {
+
+std::vector<std::string>& events() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+std::function<void(LocalWorld&, int, int, int, uint32_t)> RecordingBlock::signalHook;
+std::vector<ItemStack> DroppingBlock::drops;
+
+void RecordingBlock::onNeighborUpdated(LocalWorld&, int x, int y, int z, int side) const {
+    events().push_back(formatString("neighbor $+ $+ $+ side $+", x, y, z, side));
+}
+
+void RecordingBlock::onPlaced(LocalWorld&, int x, int y, int z) const {
+    events().push_back(formatString("placed $+ $+ $+ $+", name, x, y, z));
+}
+
+void RecordingBlock::onSignal(LocalWorld& world, int x, int y, int z, uint32_t value) const {
+    events().push_back(formatString("signal $+ $+ $+ = $+", x, y, z, value));
+    if (signalHook) signalHook(world, x, y, z, value);
+}
+
+void DroppingBlock::getHarvestedStacks(LocalWorld&, int, int, int, std::vector<ItemStack>& stacks) const {
+    stacks.insert(stacks.end(), drops.begin(), drops.end());
+}
+
+TestMachine::TestMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data, uint64_t length)
+    : Machine(world, x, y, z), savedState(data, data + length) {}
+
+void TestMachine::update() {
+    ++updates;
+    events().push_back(formatString("machine update $+ $+ $+", x, y, z));
+    if (onUpdate) onUpdate(*this);
+}
+
+void TestMachine::serializeState(Bytes& out) { serializeInto(out, updates); }
+
+std::shared_ptr<Machine> MachineBlock::initMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data,
+                                                   uint64_t length) const {
+    events().push_back(formatString("machine made $+ $+ $+", x, y, z));
+    return std::make_shared<TestMachine>(world, x, y, z, data, length);
+}
+
+const TestBlocks& testBlocks() {
+    static const TestBlocks blocks = [] {
+        initAsync();
+        blockRegistry.registerAllBlocks();
+        return TestBlocks{
+            blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
+            blockRegistry.registerBlock<RecordingBlock>("main:dirt", "Dirt"),
+            blockRegistry.registerBlock<MachineBlock>("main:testMachine", "Test machine"),
+            blockRegistry.registerBlock<DroppingBlock>("main:testDropper", "Test dropper"),
+        };
+    }();
+    return blocks;
+}
+
+void TestLocalWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
+    entityMessages.push_back({id, Bytes(data, data + length)});
+}
+
+void TestLocalWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
+    created.push_back(entity->id);
+}
+
+void TestLocalWorld::sendDeleteEntityMessageToClients(uint64_t id) { deleted.push_back(id); }
+
+void TestLocalWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
+    gridUpdates.push_back(formatString("$+ $+ $+ $+ $+", x, y, z, id, int(meta)));
+}
+
+bool tickUntilLoaded(LocalWorld& world, int x, int y, int z) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::shared_ptr<Chunk> chunk = world.getChunk(x, y, z, false, true);
+        if (chunk && !chunk->isLoading()) return true;
+        world.generatorQueue.drain(*world.worldGenerator);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z) {
+    std::shared_ptr<Chunk> chunk = world.getChunk(x, y, z, true, false);
+    EXPECT_TRUE(tickUntilLoaded(world, x, y, z));
+    return chunk;
+}
+
+void waitIdle(World& world) {
+    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace test

@@ -1,0 +1,105 @@
+#pragma once
+// Blocks, machines and worlds for the world tests. The blocks are registered
+// once into the global block registry, before any world is made.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Block/Block.h"
+#include "Block/IMachineBlock.h"
+#include "Machine/Machine.h"
+#include "TestSupport.h"
+#include "World/Chunk.h"
+#include "Item/ItemStack.h"
+#include "World/Entity.h"
+#include "World/LocalWorld.h"
+
+namespace test {
+
+// What the test blocks and machines were told, in order ("placed 1 2 3",
+// "neighbor 1 2 3 side 0", "signal 1 2 3 = 7", "machine update 1 2 3", ...).
+std::vector<std::string>& events();
+
+// A full cube that records onPlaced, onNeighborUpdated and onSignal; its
+// signal handler also runs `signalHook` when set.
+class RecordingBlock : public Block {
+public:
+    RecordingBlock(std::string name, std::string displayName) : Block(std::move(name), std::move(displayName), 10) {}
+    void render(ChunkRenderer&, int, int, int, uint8_t) const override {}
+    void registerTextures(BlockAtlas&) override {}
+    BlockAtlas::Texture getIcon() const override { return {}; }
+    bool isFullyOpaque() const override { return true; }
+    void onNeighborUpdated(LocalWorld& world, int x, int y, int z, int side) const override;
+    void onPlaced(LocalWorld& world, int x, int y, int z) const override;
+    void onSignal(LocalWorld& world, int x, int y, int z, uint32_t value) const override;
+
+    static std::function<void(LocalWorld&, int, int, int, uint32_t)> signalHook;
+};
+
+// Drops a fixed list of stacks when broken.
+class DroppingBlock : public RecordingBlock {
+public:
+    using RecordingBlock::RecordingBlock;
+    void getHarvestedStacks(LocalWorld& world, int x, int y, int z, std::vector<ItemStack>& stacks) const override;
+    static std::vector<ItemStack> drops;
+};
+
+class TestMachine : public Machine {
+public:
+    TestMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data, uint64_t length);
+    void update() override;
+    void serializeState(Bytes& out) override;
+
+    Bytes savedState;  // what the machine was made from
+    int updates = 0;
+    std::function<void(TestMachine&)> onUpdate;
+};
+
+class MachineBlock : public RecordingBlock, public IMachineBlock {
+public:
+    using RecordingBlock::RecordingBlock;
+    std::shared_ptr<Machine> initMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data,
+                                         uint64_t length) const override;
+};
+
+struct TestBlocks {
+    RecordingBlock& stone;    // "main:stone"
+    RecordingBlock& dirt;     // "main:dirt"
+    MachineBlock& machine;    // "main:testMachine"
+    DroppingBlock& dropper;   // "main:testDropper"
+};
+
+// Registers air and the test blocks (once) and starts the worker pool.
+const TestBlocks& testBlocks();
+
+// A local world in a directory, with the hooks a concrete world fills in
+// recorded instead of sent anywhere.
+class TestLocalWorld : public LocalWorld {
+public:
+    explicit TestLocalWorld(const std::string& directory) : LocalWorld(directory) {}
+
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) override;
+    void sendDeleteEntityMessageToClients(uint64_t id) override;
+    void onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) override;
+
+    struct EntityMessage {
+        uint64_t id;
+        Bytes bytes;
+    };
+    std::vector<EntityMessage> entityMessages;
+    std::vector<uint64_t> created;
+    std::vector<uint64_t> deleted;
+    std::vector<std::string> gridUpdates;  // "x y z id meta"
+};
+
+// Runs ticks until the chunk at the origin has loaded (or gives up after 10 s).
+bool tickUntilLoaded(LocalWorld& world, int x, int y, int z);
+// Makes the chunk at the origin, waits for it and returns it.
+std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z);
+// Waits until the world has no background work.
+void waitIdle(World& world);
+
+}  // namespace test
