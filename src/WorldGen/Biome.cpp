@@ -11,13 +11,13 @@ GrassyBiome::GrassyBiome()
 
 void GrassyBiome::getDecorations(DecorationList& list, HashNode node) const {
     uint64_t a = node[0];
-    for (int i = 0; i < getNumGrassyDecorations(); ++i) list.push_back(((a >> (2 * i)) & 3) != 0 ? tallGrass : tulip);
+    for (int i = 0; i < getNumGrassyDecorations(); ++i) list.push_back(((a >> (2 * i)) & 3) != 0 ? tallGrass.get() : tulip.get());
 }
 
 Desert::Desert() : cactus(std::make_shared<Tree>(1, 5, "main:cactusLog", 0, 1, "main:air", false)) {}
 
 void Desert::getDecorations(DecorationList& list, HashNode node) const {
-    if (node[0] & 1) list.push_back(cactus);
+    if (node[0] & 1) list.push_back(cactus.get());
 }
 
 Mountains::Mountains()
@@ -25,7 +25,7 @@ Mountains::Mountains()
       agaricMushroom(std::make_shared<SingleBlockDecoration>("main:agaricMushroom", 0)) {}
 
 void Mountains::getDecorations(DecorationList& list, HashNode node) const {
-    list.push_back((node.getSeed() >> 27) & 1 ? oysterMushroom : agaricMushroom);
+    list.push_back((node.getSeed() >> 27) & 1 ? oysterMushroom.get() : agaricMushroom.get());
 }
 
 Hills::Hills() : leafBush(std::make_shared<SingleBlockDecoration>("main:leaves", 0)) {}
@@ -33,7 +33,7 @@ Hills::Hills() : leafBush(std::make_shared<SingleBlockDecoration>("main:leaves",
 void Hills::getDecorations(DecorationList& list, HashNode node) const {
     GrassyBiome::getDecorations(list, node(0));
     uint64_t bushes = node[1] & 7;
-    for (uint64_t i = 0; i < bushes; ++i) list.push_back(leafBush);
+    for (uint64_t i = 0; i < bushes; ++i) list.push_back(leafBush.get());
 }
 
 Forest::Forest(int minTrees, int maxTrees, std::string mushroomBlock, int minTrunk, int maxTrunk, const char* logBlock,
@@ -49,9 +49,9 @@ Forest::Forest(int minTrees, int maxTrees, std::string mushroomBlock, int minTru
 void Forest::getDecorations(DecorationList& list, HashNode node) const {
     GrassyBiome::getDecorations(list, node(0));
     uint64_t mushrooms = node[2] & 7;
-    for (uint64_t i = 0; i < mushrooms; ++i) list.push_back(mushroom);
+    for (uint64_t i = 0; i < mushrooms; ++i) list.push_back(mushroom.get());
     uint64_t trees = uint64_t(minTrees) + node[1] % uint64_t(maxTrees - minTrees);
-    for (uint64_t i = 0; i < trees; ++i) list.push_back(tree);
+    for (uint64_t i = 0; i < trees; ++i) list.push_back(tree.get());
     uint64_t bushes = node[3] % 3;
-    for (uint64_t i = 0; i < bushes; ++i) list.push_back(leafBush);
+    for (uint64_t i = 0; i < bushes; ++i) list.push_back(leafBush.get());
 }

@@ -10,7 +10,10 @@
 #include "WorldGen/Decoration.h"
 #include "WorldGen/HashNode.h"
 
-using DecorationList = std::vector<std::shared_ptr<Decoration>>;
+// The decorations of one chunk column cell, in order. The biome that listed
+// them owns them; plain pointers keep the many generation threads from
+// contending on shared reference counts.
+using DecorationList = std::vector<Decoration*>;
 
 class Biome {
 public:

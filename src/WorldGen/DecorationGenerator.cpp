@@ -10,11 +10,16 @@ DecorationGenerator::DecorationGenerator(WorldGenerator& generator)
 
 void DecorationGenerator::generate(ChunkCells& chunk) {
     if (chunk.originZ < 0) return;
+    generate(chunk, ColumnTops::aroundCell(generator.terrain, chunk.originX, chunk.originY));
+}
+
+void DecorationGenerator::generate(ChunkCells& chunk, const ColumnTops& around) {
+    if (chunk.originZ < 0) return;
     Decoration::Builder builder(generator, chunk);
     TunnelGenerator::Probe tunnels(generator.tunnels);
     for (int dx = -16; dx <= 16; dx += 16) {
         for (int dy = -16; dy <= 16; dy += 16) {
-            spawn(builder, tunnels, int(uint32_t(chunk.originX) + uint32_t(dx)),
+            spawn(builder, tunnels, around, int(uint32_t(chunk.originX) + uint32_t(dx)),
                   int(uint32_t(chunk.originY) + uint32_t(dy)));
         }
     }
@@ -22,12 +27,15 @@ void DecorationGenerator::generate(ChunkCells& chunk) {
 
 void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder, int originX, int originY) {
     TunnelGenerator::Probe tunnels(generator.tunnels);
-    spawn(builder, tunnels, originX, originY);
+    spawn(builder, tunnels, ColumnTops(generator.terrain, originX, originY, 16, 16), originX, originY);
 }
 
-void DecorationGenerator::spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels, int cx, int cy) {
+void DecorationGenerator::spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels,
+                                const ColumnTops& around, int cx, int cy) {
     int32_t tops[16 * 16];
-    generator.terrain.getTopZArea(cx, cy, 16, 16, tops);
+    for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i) tops[16 * j + i] = around.at(int(uint32_t(cx) + uint32_t(i)), int(uint32_t(cy) + uint32_t(j)));
+    }
 
     // Decorations write from the surface cell up to maxRise above the base,
     // and only on columns at or above sea level: skip cells that cannot
@@ -38,6 +46,7 @@ void DecorationGenerator::spawn(Decoration::Builder& builder, TunnelGenerator::P
 
     const HashNode n(node[pairKey(cx, cy)]);
     DecorationList list;
+    list.reserve(64);
     generator.biomes.at(cx, cy)->getDecorations(list, n(0));
 
     std::array<bool, 256> used{};

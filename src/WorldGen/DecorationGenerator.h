@@ -21,6 +21,9 @@ public:
 
     // Decorations that touch a chunk whose origin z is 0 or higher.
     void generate(ChunkCells& chunk);
+    // The same with the tops of the chunk's column cell and the eight around
+    // it at hand (ColumnTops::aroundCell).
+    void generate(ChunkCells& chunk, const ColumnTops& tops);
     // Builds every decoration spawned by the column cell with that origin.
     void generateSpawnedFromChunk(Decoration::Builder& builder, int originX, int originY);
 
@@ -28,5 +31,6 @@ public:
     const HashNode node;
 
 private:
-    void spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels, int originX, int originY);
+    void spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels, const ColumnTops& tops, int originX,
+               int originY);
 };

@@ -57,7 +57,7 @@ public:
                     dropOldest(key);
                 }
             }
-            entry->lastUse.store(useClock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            markUsed(*entry);
             if (mine) {
                 fill(key, *entry, compute);
             } else {
@@ -121,6 +121,14 @@ private:
         entry.ready.unlock();
     }
 
+    // Stamps the entry with the newest use. An entry that already holds the
+    // newest stamp is not stamped again, so threads that keep using the same
+    // grid do not contend on the clock.
+    void markUsed(Entry& entry) {
+        if (entry.lastUse.load(std::memory_order_relaxed) == useClock.load(std::memory_order_relaxed)) return;
+        entry.lastUse.store(useClock.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
     // Called under the exclusive lock after an insertion.
     void dropOldest(const Key& keep) {
         while (entries.size() > capacity) {
@@ -141,6 +149,6 @@ private:
     const size_t capacity;
     mutable std::shared_mutex mapLock;
     std::unordered_map<Key, std::shared_ptr<Entry>, KeyHash> entries;
-    std::atomic<uint64_t> useClock{0};
+    std::atomic<uint64_t> useClock{1};  // above every new entry's stamp
     uint64_t computed = 0;
 };

@@ -29,6 +29,15 @@ struct OctaveLattice {
 };
 }  // namespace
 
+ColumnTops::ColumnTops(TerrainGenerator& terrain, int x0, int y0, int width, int height)
+    : x0(x0), y0(y0), width(width), height(height), tops(size_t(width) * size_t(height)) {
+    terrain.getTopZArea(x0, y0, width, height, tops.data());
+}
+
+ColumnTops ColumnTops::aroundCell(TerrainGenerator& terrain, int x, int y) {
+    return ColumnTops(terrain, int((uint32_t(x) & ~15u) - 16), int((uint32_t(y) & ~15u) - 16), 48, 48);
+}
+
 TerrainGenerator::TerrainGenerator(WorldGenerator& generator, size_t maxCachedRegions)
     : generator(generator),
       node(generator.getRootNode()[0x4245f12429374a80ull]),
@@ -126,16 +135,30 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
         }
     }
 
+    // Octave k has one sample per 2^k × 2^k columns: sample each once.
+    std::array<std::vector<float>, noiseOctaves> samples;
+    for (int k = 0; k < noiseOctaves; ++k) {
+        const int n = regionSize >> k;
+        const int sx0 = regionX >> k, sy0 = regionY >> k;
+        samples[size_t(k)].resize(size_t(n) * size_t(n));
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) samples[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
+        }
+    }
+    // The blend weights depend on the column's position in its cell only.
+    std::array<float, regionSize> weights;
+    for (int l = 0; l < regionSize; ++l) weights[size_t(l)] = smoothstep(blendWeight(l));
+
     for (int lx = 0; lx < regionSize; ++lx) {
         const int x = int(rx + uint32_t(lx));
         const int ci = int(((uint32_t(x) - 8) & ~15u) - (rx - 16)) >> 4;
-        const float tx = blendWeight(x);
         for (int ly = 0; ly < regionSize; ++ly) {
             const int y = int(ry + uint32_t(ly));
             // The fractal sum exactly as Perlin2D::sampleFractal forms it.
             float amplitude = 1, sum = 0;
             for (int k = 0; k < noiseOctaves; ++k) {
-                sum += lattices[size_t(k)].sample(x >> k, y >> k) * amplitude;
+                const int n = regionSize >> k;
+                sum += samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))] * amplitude;
                 amplitude = float(amplitude * noiseAmplitudeFactor);
             }
             const float n = 0.5f * (sum + 1);
@@ -145,9 +168,10 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
             const Range& r10 = ranges[size_t(cj * cells + ci + 1)];
             const Range& r01 = ranges[size_t((cj + 1) * cells + ci)];
             const Range& r11 = ranges[size_t((cj + 1) * cells + ci + 1)];
-            const float ty = blendWeight(y);
-            float lo = interpolate2DSmooth(r00.min, r10.min, r01.min, r11.min, tx, ty);
-            float hi = interpolate2DSmooth(r00.max, r10.max, r01.max, r11.max, tx, ty);
+            // interpolate2DSmooth with the weights' fades taken from the table.
+            const float sx = weights[size_t(lx)], sy = weights[size_t(ly)];
+            float lo = interpolate2D(r00.min, r10.min, r01.min, r11.min, sx, sy);
+            float hi = interpolate2D(r00.max, r10.max, r01.max, r11.max, sx, sy);
             float h = (hi - lo) * n + lo;
             grid.heights[size_t(ly) * regionSize + size_t(lx)] = int(std::floor(h));
         }

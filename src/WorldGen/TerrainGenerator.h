@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "WorldGen/ChunkCells.h"
 #include "WorldGen/HashNode.h"
@@ -21,6 +22,30 @@
 #include "WorldGen/RegionCache.h"
 
 class WorldGenerator;
+class TerrainGenerator;
+
+// The top heights of a box of columns, read from the height regions once:
+// the steps of one chunk look at the columns around it many times.
+class ColumnTops {
+public:
+    // The box of `width` × `height` columns from (x0, y0); wraps at the ends
+    // of the coordinate range like every column coordinate.
+    ColumnTops(TerrainGenerator& terrain, int x0, int y0, int width, int height);
+    // The top of a column inside the box.
+    int at(int x, int y) const {
+        return tops[size_t(uint32_t(y) - uint32_t(y0)) * size_t(width) + size_t(uint32_t(x) - uint32_t(x0))];
+    }
+    bool covers(int x, int y, int w, int h) const {
+        return uint32_t(x) - uint32_t(x0) + uint32_t(w) <= uint32_t(width) &&
+               uint32_t(y) - uint32_t(y0) + uint32_t(h) <= uint32_t(height);
+    }
+    // The chunk column cell of (x, y) and the eight around it.
+    static ColumnTops aroundCell(TerrainGenerator& terrain, int x, int y);
+
+private:
+    int x0, y0, width, height;
+    std::vector<int32_t> tops;
+};
 
 class TerrainGenerator {
 public:

@@ -31,18 +31,20 @@ bool axisRange(double c, double r, int& lo, int& hi) {
 int reachOf(int count) { return 2 * count + 10; }
 }  // namespace
 
-void TunnelGenerator::CaveGrid::reset(int layerCount) {
+void TunnelGenerator::CaveGrid::reset(int first, int layerCount) {
+    firstLayer = first;
     layers = layerCount;
     words.assign(wordsPerLayer * size_t(layerCount), 0);
 }
 
-int TunnelGenerator::layersOfRegion(int regionZ) {
-    int64_t layers = int64_t(highestCarvedZ) - regionZ + 1;
-    return int(std::clamp<int64_t>(layers, 0, regionSize));
+int TunnelGenerator::layersOfSlab(int regionZ, int firstLayer) {
+    int64_t layers = int64_t(highestCarvedZ) - (int64_t(regionZ) + firstLayer) + 1;
+    return int(std::clamp<int64_t>(layers, 0, std::min(slabLayers, regionSize - firstLayer)));
 }
 
 void TunnelGenerator::CaveGrid::set(int x, int y, int z, bool value) {
-    size_t i = indexOf(x, y, z);
+    if (!holds(z)) return;
+    size_t i = indexOf(x, y, z - firstLayer);
     if (value) {
         words[i >> 5] |= 1u << (i & 31);
     } else {
@@ -53,7 +55,8 @@ void TunnelGenerator::CaveGrid::set(int x, int y, int z, bool value) {
 void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r) {
     int x0, x1, y0, y1, z0, z1;
     if (!axisRange(c.x, r, x0, x1) || !axisRange(c.y, r, y0, y1) || !axisRange(c.z, r, z0, z1)) return;
-    z1 = std::min(z1, layers - 1);
+    z0 = std::max(z0, firstLayer);
+    z1 = std::min(z1, firstLayer + layers - 1);
     const double r2 = r * r;
     // The cells nearest the centre's x on either side, within the clipped
     // range: when both fail the ball test the whole row does.
@@ -87,21 +90,21 @@ void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r) {
             while (!inside(lo)) ++lo;
             while (hi < x1 && inside(hi + 1)) ++hi;
             while (!inside(hi)) --hi;
-            setRun(y, z, lo, hi);
+            setRun(y, z - firstLayer, lo, hi);
         }
     }
 }
 
-void TunnelGenerator::CaveGrid::setRun(int y, int z, int x0, int x1) {
-    uint32_t* row = &words[indexOf(0, y, z) >> 5];
+void TunnelGenerator::CaveGrid::setRun(int y, int layer, int x0, int x1) {
+    uint32_t* row = &words[indexOf(0, y, layer) >> 5];
     for (int word = x0 >> 5; word <= x1 >> 5; ++word) {
         const int from = std::max(x0, word * 32) & 31, to = std::min(x1, word * 32 + 31) & 31;
         row[word] |= (~0u >> (31 - to)) & (~0u << from);
     }
 }
 
-TunnelGenerator::TunnelGenerator(WorldGenerator& generator, size_t maxCachedRegions)
-    : grids(maxCachedRegions), generator(generator), node(generator.getRootNode()[0x9afd3b72b3555719ull]) {}
+TunnelGenerator::TunnelGenerator(WorldGenerator& generator, size_t maxCachedSlabs)
+    : grids(maxCachedSlabs), generator(generator), node(generator.getRootNode()[0x9afd3b72b3555719ull]) {}
 
 void TunnelGenerator::decodeSegments(TunnelSegment* out, uint64_t v) {
     for (int k = 0; k < 8; ++k) {
@@ -111,10 +114,11 @@ void TunnelGenerator::decodeSegments(TunnelSegment* out, uint64_t v) {
 }
 
 void TunnelGenerator::computeTunnelsAt(std::vector<Tunnel>& out, glm::ivec3 cell) {
-    appendTunnels(out, cell, nullptr, 0);
+    appendTunnels(out, cell, nullptr, 0, 0);
 }
 
-void TunnelGenerator::appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int layers) {
+void TunnelGenerator::appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer,
+                                    int layers) {
     const uint32_t rx = regionOf(uint32_t(cell.x)), ry = regionOf(uint32_t(cell.y)), rz = regionOf(uint32_t(cell.z));
     const HashNode region(node.permute(uint64_t(rx) << 32 | ry));
     const HashNode list = region(rz);
@@ -127,12 +131,12 @@ void TunnelGenerator::appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, c
         const int segments = int((o >> 24) % 46) + 64;
         if (near) {
             const int reach = reachOf(segments);
-            auto outside = [&](int32_t s, int32_t origin, int size) {
+            auto outside = [&](int32_t s, int32_t origin, int first, int size) {
                 int32_t local = wrappedDifference(s, origin);
-                return local < -reach || local > size - 1 + reach;
+                return local < first - reach || local > first + size - 1 + reach;
             };
-            if (outside(start.x, near->x, regionSize) || outside(start.y, near->y, regionSize) ||
-                outside(start.z, near->z, layers)) {
+            if (outside(start.x, near->x, 0, regionSize) || outside(start.y, near->y, 0, regionSize) ||
+                outside(start.z, near->z, firstLayer, layers)) {
                 continue;
             }
         }
@@ -164,13 +168,15 @@ void TunnelGenerator::carveTunnel(CaveGrid& grid, const Tunnel& tunnel, glm::ive
     }
 }
 
-void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ) {
+void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer,
+                                    int layers) {
     const glm::ivec3 origin(regionX, regionY, regionZ);
-    grid.reset(layersOfRegion(regionZ));
-    if (grid.layers == 0) return;
+    grid.reset(firstLayer, layers);
+    if (layers == 0) return;
     // One region's tunnels at a time, so the list holds at most 127; the
-    // carving only sets flags, so the order of regions does not matter.
-    std::vector<Tunnel> tunnels;
+    // carving only sets flags, so the order of regions does not matter. The
+    // list keeps its room between grids of one thread.
+    thread_local std::vector<Tunnel> tunnels;
     tunnels.reserve(maxSegments);
     for (int dz = -1; dz <= 1; ++dz) {
         for (int dy = -1; dy <= 1; ++dy) {
@@ -179,62 +185,76 @@ void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, in
                                      int32_t(uint32_t(regionY) + uint32_t(dy * regionSize)),
                                      int32_t(uint32_t(regionZ) + uint32_t(dz * regionSize)));
                 tunnels.clear();
-                appendTunnels(tunnels, neighbour, &origin, grid.layers);
+                appendTunnels(tunnels, neighbour, &origin, firstLayer, layers);
                 for (const Tunnel& tunnel : tunnels) carveTunnel(grid, tunnel, origin);
             }
         }
     }
 }
 
-std::shared_ptr<const TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int regionX, int regionY, int regionZ) {
-    return grids.get({regionX, regionY, regionZ},
-                     [&](CaveGrid& grid) { computeGridAt(grid, regionX, regionY, regionZ); });
+std::shared_ptr<const TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int x, int y, int z) {
+    const uint32_t rx = regionOf(uint32_t(x)), ry = regionOf(uint32_t(y)), rz = regionOf(uint32_t(z));
+    const uint32_t slabZ = uint32_t(z) & ~uint32_t(slabLayers - 1);
+    const int firstLayer = int(slabZ - rz);
+    return grids.get({int(rx), int(ry), int(slabZ)}, [&](CaveGrid& grid) {
+        computeGridAt(grid, int(rx), int(ry), int(rz), firstLayer, layersOfSlab(int(rz), firstLayer));
+    });
 }
 
 bool TunnelGenerator::isInsideTunnel(int x, int y, int z) {
     if (z > highestCarvedZ) return false;
-    auto grid = gridAt(int(regionOf(uint32_t(x))), int(regionOf(uint32_t(y))), int(regionOf(uint32_t(z))));
-    return grid->get(x & 255, y & 255, z & 255);
+    return gridAt(x, y, z)->get(x & 255, y & 255, z & 255);
 }
 
 bool TunnelGenerator::Probe::isInsideTunnel(int x, int y, int z) {
     if (z > highestCarvedZ) return false;
-    uint32_t rx = regionOf(uint32_t(x)), ry = regionOf(uint32_t(y)), rz = regionOf(uint32_t(z));
-    if (!grid || rx != regionX || ry != regionY || rz != regionZ) {
-        grid = tunnels.gridAt(int(rx), int(ry), int(rz));
-        regionX = rx;
-        regionY = ry;
-        regionZ = rz;
+    const uint32_t rx = regionOf(uint32_t(x)), ry = regionOf(uint32_t(y));
+    const uint32_t sz = uint32_t(z) & ~uint32_t(slabLayers - 1);
+    for (const Held& h : held) {
+        if (h.grid && h.regionX == rx && h.regionY == ry && h.slabZ == sz) return h.grid->get(x & 255, y & 255, z & 255);
     }
-    return grid->get(x & 255, y & 255, z & 255);
+    Held& h = held[nextSlot++ % std::size(held)];
+    h = {tunnels.gridAt(x, y, z), rx, ry, sz};
+    return h.grid->get(x & 255, y & 255, z & 255);
 }
 
 void TunnelGenerator::generate(ChunkCells& chunk) {
     if (chunk.originZ > highestCarvedZ) return;
-    auto grid = gridAt(int(regionOf(uint32_t(chunk.originX))), int(regionOf(uint32_t(chunk.originY))),
-                       int(regionOf(uint32_t(chunk.originZ))));
-    const int gx = chunk.originX & 255, gy = chunk.originY & 255, gz = chunk.originZ & 255;
-
     if (chunk.originZ < -16) {
-        for (int lz = 0; lz < 16; ++lz) {
-            for (int ly = 0; ly < 16; ++ly) {
-                uint32_t flags = grid->row16(gx, gy + ly, gz + lz);
-                for (; flags; flags &= flags - 1) chunk.at(std::countr_zero(flags), ly, lz) = 0;
-            }
-        }
+        carveDeep(chunk);
         return;
     }
+    generate(chunk, ColumnTops(generator.terrain, int(uint32_t(chunk.originX) - 1), int(uint32_t(chunk.originY) - 1), 18, 18));
+}
 
+void TunnelGenerator::carveDeep(ChunkCells& chunk) {
+    auto grid = gridAt(chunk.originX, chunk.originY, chunk.originZ);
+    const int gx = chunk.originX & 255, gy = chunk.originY & 255, gz = chunk.originZ & 255;
+    for (int lz = 0; lz < 16; ++lz) {
+        for (int ly = 0; ly < 16; ++ly) {
+            uint32_t flags = grid->row16(gx, gy + ly, gz + lz);
+            for (; flags; flags &= flags - 1) chunk.at(std::countr_zero(flags), ly, lz) = 0;
+        }
+    }
+}
+
+void TunnelGenerator::generate(ChunkCells& chunk, const ColumnTops& tops) {
+    if (chunk.originZ > highestCarvedZ) return;
+    if (chunk.originZ < -16) {
+        carveDeep(chunk);
+        return;
+    }
+    auto grid = gridAt(chunk.originX, chunk.originY, chunk.originZ);
+    const int gx = chunk.originX & 255, gy = chunk.originY & 255, gz = chunk.originZ & 255;
     // Near the surface: the lowest top among each column and its eight
     // neighbours decides whether tunnels may open there.
-    int32_t tops[18 * 18];
-    generator.terrain.getTopZArea(int(uint32_t(chunk.originX) - 1), int(uint32_t(chunk.originY) - 1), 18, 18, tops);
     const int highestLocalZ = std::min(15, highestCarvedZ - chunk.originZ);
     for (int ly = 0; ly < 16; ++ly) {
         for (int lx = 0; lx < 16; ++lx) {
+            const int x = int(uint32_t(chunk.originX) + uint32_t(lx)), y = int(uint32_t(chunk.originY) + uint32_t(ly));
             int f = highestCarvedZ;
-            for (int j = 0; j < 3; ++j) {
-                for (int i = 0; i < 3; ++i) f = std::min(f, tops[(ly + j) * 18 + lx + i]);
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) f = std::min(f, tops.at(int(uint32_t(x) + uint32_t(i)), int(uint32_t(y) + uint32_t(j))));
             }
             for (int lz = 0; lz <= highestLocalZ; ++lz) {
                 if (!grid->get(gx + lx, gy + ly, gz + lz)) continue;

@@ -34,7 +34,7 @@ WorldGenerator::WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockR
       biomes(*this),
       terrain(*this, limits.terrainRegions),
       underground(*this),
-      tunnels(*this, limits.caveRegions),
+      tunnels(*this, limits.caveSlabs),
       decorations(*this),
       mantle(*this) {}
 
@@ -44,10 +44,19 @@ int WorldGenerator::blockId(const std::string& name) const {
 }
 
 void WorldGenerator::generate(ChunkCells& chunk) {
+    if (chunk.originZ < -16) {
+        underground.generate(chunk);
+        tunnels.generate(chunk);
+        mantle.generate(chunk);
+        return;
+    }
+    // Near and above the surface the steps read the heights around the
+    // chunk: fetch them once.
+    const ColumnTops tops = ColumnTops::aroundCell(terrain, chunk.originX, chunk.originY);
     terrain.generate(chunk);
     underground.generate(chunk);
-    tunnels.generate(chunk);
-    decorations.generate(chunk);
+    tunnels.generate(chunk, tops);
+    decorations.generate(chunk, tops);
     mantle.generate(chunk);
 }
 

@@ -27,11 +27,12 @@
 #include "WorldGen/TunnelGenerator.h"
 #include "WorldGen/UndergroundGenerator.h"
 
-// How many regions the height and cave caches keep. A height region is
-// 256 KiB, a cave region 2 MiB; see docs/worldgen.md for the sizes.
+// How many grids the height and cave caches keep: a height region of 256 ×
+// 256 columns is 256 KiB, a cave slab of 256 × 256 × 32 cells 256 KiB (the
+// one at z 0, 17 layers, 136 KiB). See docs/worldgen.md.
 struct WorldGenCacheLimits {
     size_t terrainRegions = 96;
-    size_t caveRegions = 40;
+    size_t caveSlabs = 160;
 };
 
 class Chunk;

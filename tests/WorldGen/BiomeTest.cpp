@@ -13,9 +13,9 @@ Biome* biomeOfSample(BiomeAllocator& biomes, uint64_t d) {
     return &biomes.oakForest;
 }
 
-std::string nameOf(const std::shared_ptr<Decoration>& decoration) {
-    if (auto single = dynamic_cast<SingleBlockDecoration*>(decoration.get())) return single->blockName;
-    if (auto tree = dynamic_cast<Tree*>(decoration.get())) return "tree " + tree->trunkBlock;
+std::string nameOf(Decoration* decoration) {
+    if (auto single = dynamic_cast<SingleBlockDecoration*>(decoration)) return single->blockName;
+    if (auto tree = dynamic_cast<Tree*>(decoration)) return "tree " + tree->trunkBlock;
     return "?";
 }
 

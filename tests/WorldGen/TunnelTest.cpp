@@ -15,7 +15,7 @@ void carveDirectly(CaveGrid& grid, const glm::dvec3& c, double r) {
     for (int z = int(std::floor(c.z - r)); z <= int(std::floor(c.z + r)); ++z)
         for (int y = int(std::floor(c.y - r)); y <= int(std::floor(c.y + r)); ++y)
             for (int x = int(std::floor(c.x - r)); x <= int(std::floor(c.x + r)); ++x) {
-                if (x < 0 || y < 0 || z < 0 || x > 255 || y > 255 || z >= grid.layers) continue;
+                if (x < 0 || y < 0 || x > 255 || y > 255 || !grid.holds(z)) continue;
                 double dx = x - c.x, dy = y - c.y, dz = z - c.z;
                 if ((dz * dz + dy * dy) + dx * dx <= r * r) grid.set(x, y, z, true);
             }
@@ -24,7 +24,7 @@ void carveDirectly(CaveGrid& grid, const glm::dvec3& c, double r) {
 // A region's grid carved from every tunnel of the 27 regions, without the
 // reach filter and without the run search.
 void computeDirectly(TunnelGenerator& tunnels, CaveGrid& grid, glm::ivec3 origin) {
-    grid.reset(TunnelGenerator::layersOfRegion(origin.z));
+    grid.reset(0, std::clamp(TunnelGenerator::highestCarvedZ - origin.z + 1, 0, 256));
     for (int dz = -256; dz <= 256; dz += 256)
         for (int dy = -256; dy <= 256; dy += 256)
             for (int dx = -256; dx <= 256; dx += 256) {
@@ -89,44 +89,57 @@ TEST(TunnelGenerator, TunnelsOfARegion) {
 TEST(TunnelGenerator, BallsMatchTheCellTest) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> position(-12, 268), radius(4, 9.5);
-    CaveGrid fast, direct;
-    fast.reset(40);
-    direct.reset(40);
+    CaveGrid fast, direct, fastSlab, directSlab;
+    fast.reset(0, 40);
+    direct.reset(0, 40);
+    fastSlab.reset(32, 32);
+    directSlab.reset(32, 32);
     for (int i = 0; i < 3000; ++i) {
-        glm::dvec3 c(position(random), position(random), position(random) / 6);
+        glm::dvec3 c(position(random), position(random), position(random) / 4);
         double r = i % 3 == 0 ? std::floor(radius(random)) : radius(random);
         if (i % 5 == 0) c = glm::dvec3(std::floor(c.x), std::floor(c.y), std::floor(c.z)) + 0.5;  // ties at half cells
         fast.carveSphere(c, r);
         carveDirectly(direct, c, r);
+        fastSlab.carveSphere(c, r);
+        carveDirectly(directSlab, c, r);
     }
     EXPECT_TRUE(fast.words == direct.words);
+    EXPECT_TRUE(fastSlab.words == directSlab.words);
+    EXPECT_TRUE(std::any_of(fastSlab.words.begin(), fastSlab.words.end(), [](uint32_t w) { return w != 0; }));
     EXPECT_GT(std::count_if(fast.words.begin(), fast.words.end(), [](uint32_t w) { return w != 0; }), 1000);
 }
 
-TEST(TunnelGenerator, GridsHoldEveryTunnelThatReachesThem) {
+TEST(TunnelGenerator, SlabsHoldEveryTunnelThatReachesTheirRegion) {
     auto generator = test::makeGenerator(4);
     for (glm::ivec3 origin : {glm::ivec3(0, 0, 0), glm::ivec3(-256, 256, -256)}) {
-        auto grid = generator->tunnels.gridAt(origin.x, origin.y, origin.z);
         CaveGrid direct;
         computeDirectly(generator->tunnels, direct, origin);
-        EXPECT_EQ(grid->layers, origin.z == 0 ? 17 : 256);
-        EXPECT_TRUE(grid->words == direct.words) << origin.x << " " << origin.y << " " << origin.z;
+        for (int first = 0; first < 256; first += 32) {
+            auto slab = generator->tunnels.gridAt(origin.x + 5, origin.y + 7, origin.z + first + 9);
+            EXPECT_EQ(slab->firstLayer, first);
+            EXPECT_EQ(slab->layers, origin.z == 0 ? (first == 0 ? 17 : 0) : 32);
+            std::vector<uint32_t> expected(direct.words.begin() + std::min(direct.words.size(), first * CaveGrid::wordsPerLayer),
+                                           direct.words.begin() + std::min(direct.words.size(), (first + slab->layers) * CaveGrid::wordsPerLayer));
+            EXPECT_TRUE(slab->words == expected) << origin.z << " " << first;
+        }
     }
 }
 
 TEST(TunnelGenerator, NeighbourGridsAgreeWhicheverComesFirst) {
     auto first = test::makeGenerator(4), second = test::makeGenerator(4);
-    auto a1 = first->tunnels.gridAt(0, 0, -256);
-    auto b1 = first->tunnels.gridAt(256, 0, -256);
-    auto b2 = second->tunnels.gridAt(256, 0, -256);
-    auto a2 = second->tunnels.gridAt(0, 0, -256);
-    EXPECT_TRUE(a1->words == a2->words);
-    EXPECT_TRUE(b1->words == b2->words);
-    // Some tunnel of region (0, 0) crosses into region (256, 0): the border
-    // layers of both grids hold carved cells.
     int crossing = 0;
-    for (int z = 0; z < 256; ++z)
-        for (int y = 0; y < 256; ++y) crossing += a1->get(255, y, z) && b1->get(0, y, z);
+    for (int z = -256; z < 0; z += 32) {
+        auto a1 = first->tunnels.gridAt(0, 0, z);
+        auto b1 = first->tunnels.gridAt(256, 0, z);
+        auto b2 = second->tunnels.gridAt(256, 0, z);
+        auto a2 = second->tunnels.gridAt(0, 0, z);
+        EXPECT_TRUE(a1->words == a2->words);
+        EXPECT_TRUE(b1->words == b2->words);
+        // Tunnels cross the border between regions (0, 0) and (256, 0): the
+        // facing layers of both grids hold carved cells.
+        for (int lz = z & 255; lz < (z & 255) + 32; ++lz)
+            for (int y = 0; y < 256; ++y) crossing += a1->get(255, y, lz) && b1->get(0, y, lz);
+    }
     EXPECT_GT(crossing, 0);
 }
 
@@ -142,8 +155,12 @@ TEST(TunnelGenerator, RegionsWithoutTunnelsStillHoldTheirNeighbours) {
         std::vector<TunnelGenerator::Tunnel> own;
         tunnels.computeTunnelsAt(own, region);
         EXPECT_TRUE(own.empty());
-        auto grid = tunnels.gridAt(region.x, region.y, region.z);
-        EXPECT_TRUE(std::any_of(grid->words.begin(), grid->words.end(), [](uint32_t w) { return w != 0; }));
+        bool carved = false;
+        for (int z = region.z; z < region.z + 256; z += 32) {
+            auto grid = tunnels.gridAt(region.x, region.y, z);
+            carved |= std::any_of(grid->words.begin(), grid->words.end(), [](uint32_t w) { return w != 0; });
+        }
+        EXPECT_TRUE(carved);
         break;
     }
 }
@@ -154,7 +171,7 @@ TEST(TunnelGenerator, InsideTestEndsAtSixteen) {
     // Carved without the height limit, the tunnels of region (0, 0, 0) reach
     // above z 16; those cells never count as inside.
     CaveGrid unlimited;
-    unlimited.reset(256);
+    unlimited.reset(0, 256);
     for (int dz = -256; dz <= 256; dz += 256)
         for (int dy = -256; dy <= 256; dy += 256)
             for (int dx = -256; dx <= 256; dx += 256) {
