@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "WorldGenFixture.h"
+#include "TestSupport.h"
 #include "World/Chunk.h"
+#include "World/LocalWorld.h"
 
 TEST(WorldGenerator, ChunksHighAboveAreEmpty) {
     auto generator = test::makeGenerator(8);
@@ -101,4 +103,39 @@ TEST(WorldGenerator, FillsAWorldChunk) {
                 ASSERT_EQ(int(chunk->at(x, y, z)), expected.at(x, y, z));
                 ASSERT_EQ(int(chunk->meta(x, y, z)), expected.meta(x, y, z));
             }
+}
+
+namespace {
+// A local world with nobody to tell about its changes.
+class QuietWorld : public LocalWorld {
+public:
+    using LocalWorld::LocalWorld;
+    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
+    void sendDeleteEntityMessageToClients(uint64_t) override {}
+};
+}  // namespace
+
+class WorldGeneratorOfALocalWorld : public test::InTempDir {};
+
+TEST_F(WorldGeneratorOfALocalWorld, UsesTheWorldsSeedAndBlockTable) {
+    QuietWorld world("world");
+    ASSERT_NE(world.worldGenerator, nullptr);
+    WorldGenerator& generator = *world.worldGenerator;
+    EXPECT_EQ(generator.getWorld(), &world);
+    EXPECT_EQ(generator.getRootNode().getSeed(), world.getWorldGeneratorNode().getSeed());
+    for (const char* const* name = WorldGenerator::generatedBlockNames; *name; ++name) {
+        EXPECT_EQ(generator.blockId(*name), world.getBlockId(*name)) << *name;
+    }
+    WorldGenerator detached(world.getWorldGeneratorNode(), [&](const std::string& name) { return world.getBlockId(name); });
+    for (int z : {-144, -16, 0}) {
+        Chunk chunk(std::weak_ptr<ChunkTree>(), 64, 32, z);
+        generator.generateChunk(chunk);
+        ChunkCells expected = test::generated(detached, 64, 32, z);
+        for (int i = 0; i < ChunkCells::numCells; ++i) {
+            ASSERT_EQ(int(chunk.ids[size_t(i)]), expected.ids[size_t(i)]);
+            ASSERT_EQ(int(chunk.metas[size_t(i)]), expected.metas[size_t(i)]);
+        }
+    }
 }
