@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "Bench.h"
@@ -32,19 +33,25 @@ KB_BENCH(records) {
         records[i] = {uint64_t(i) * 7919, "entity" + std::to_string(i), i, -i, i * 3, i % 2 == 0,
                       {i, i + 1, i + 2, i + 3, i + 4, i + 5, i + 6, i + 7}};
     }
+    // Best of several rounds: the first touches fresh memory pages.
     Bytes bytes;
-    auto start = std::chrono::steady_clock::now();
-    for (const Record& r : records) serializeInto(bytes, r.id, r.name, r.x, r.y, r.z, r.active, r.values);
-    double encodeSeconds = bench::secondsSince(start);
-
+    double encodeSeconds = 1e9, decodeSeconds = 1e9;
     std::vector<Record> decoded(count);
     uint64_t position = 0;
-    start = std::chrono::steady_clock::now();
-    for (Record& r : decoded) {
-        position += deserialize(bytes.data() + position, bytes.size() - position, r.id, r.name, r.x, r.y, r.z,
-                                r.active, r.values);
+    for (int round = 0; round < 5; ++round) {
+        bytes.clear();
+        auto start = std::chrono::steady_clock::now();
+        for (const Record& r : records) serializeInto(bytes, r.id, r.name, r.x, r.y, r.z, r.active, r.values);
+        encodeSeconds = std::min(encodeSeconds, bench::secondsSince(start));
+
+        position = 0;
+        start = std::chrono::steady_clock::now();
+        for (Record& r : decoded) {
+            position += deserialize(bytes.data() + position, bytes.size() - position, r.id, r.name, r.x, r.y, r.z,
+                                    r.active, r.values);
+        }
+        decodeSeconds = std::min(decodeSeconds, bench::secondsSince(start));
     }
-    double decodeSeconds = bench::secondsSince(start);
     if (position != bytes.size() || decoded.back().name != records.back().name) {
         std::fprintf(stderr, "records: round trip failed\n");
         std::exit(1);

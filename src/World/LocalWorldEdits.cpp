@@ -7,10 +7,12 @@
 #include "World/LocalWorld.h"
 
 bool LocalWorld::setBlockAt(int x, int y, int z, int id, uint8_t meta, bool notify) {
-    Block* previous = getBlockAt(x, y, z);
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, false, true);
     if (!chunk || chunk->isLoading()) return false;
     int lx = x & 15, ly = y & 15, lz = z & 15;
+    // Read from the chunk itself: an idle chunk reads as air through
+    // getBlockAt, and its machine must still end with its block.
+    Block* previous = getBlockById(chunk->at(lx, ly, lz));
     chunk->at(lx, ly, lz) = id;
     chunk->meta(lx, ly, lz) = meta;
     chunk->meshDirty.exchange(true);

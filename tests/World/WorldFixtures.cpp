@@ -5,7 +5,9 @@
 
 #include "Block/BlockRegistry.h"
 #include "Core/Format.h"
+#include "Core/Log.h"
 #include "Core/WorkerPool.h"
+#include "Item/ItemRegistry.h"
 #include "World/ChunkTree.h"
 
 namespace test {
@@ -52,9 +54,27 @@ std::shared_ptr<Machine> MachineBlock::initMachine(LocalWorld& world, int x, int
     return std::make_shared<TestMachine>(world, x, y, z, data, length);
 }
 
+void Wand::onUse(LocalWorld&, Player&, ItemStack& stack, int x, int y, int z, int side) const {
+    events().push_back(formatString("use $+ on $+ $+ $+ side $+", stack.getItem()->name, x, y, z, side));
+}
+
+const TestItems& testItems() {
+    static const TestItems items{
+        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
+        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
+        itemRegistry.registerItem<TestBlockItem>("main:block"),
+        itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
+    };
+    return items;
+}
+
+ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
+ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
+
 const TestBlocks& testBlocks() {
     static const TestBlocks blocks = [] {
         initAsync();
+        testItems();
         blockRegistry.registerAllBlocks();
         return TestBlocks{
             blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
@@ -99,6 +119,25 @@ std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z) {
 
 void waitIdle(World& world) {
     while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace test
+
+namespace test {
+
+void expectCrash(const std::function<void()>& fn, const std::string& message) {
+    TempDir dir;
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    EXPECT_DEATH(
+        {
+            Log::init();
+            fn();
+        },
+        "");
+    std::string log = readFile("kettlebrim-client.log");
+    EXPECT_NE(log.find("[CRASH] " + message), std::string::npos) << log;
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace test

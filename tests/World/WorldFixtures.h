@@ -8,6 +8,9 @@
 
 #include "Block/Block.h"
 #include "Block/IMachineBlock.h"
+#include "Item/BlockItemState.h"
+#include "Item/StatefulItem.h"
+#include "Item/StatelessItem.h"
 #include "Machine/Machine.h"
 #include "TestSupport.h"
 #include "World/Chunk.h"
@@ -63,6 +66,32 @@ public:
                                          uint64_t length) const override;
 };
 
+// "main:block": stacks carrying a block.
+class TestBlockItem : public StatefulItem<BlockItemState> {
+public:
+    explicit TestBlockItem(std::string name) : StatefulItem(std::move(name)) { setMaxStackSize(256); }
+    std::string getDisplayName(const ItemStack&) const override { return "Block"; }
+};
+
+// Records its uses.
+class Wand : public StatelessItem {
+public:
+    using StatelessItem::StatelessItem;
+    void onUse(LocalWorld& world, Player& player, ItemStack& stack, int x, int y, int z, int side) const override;
+};
+
+struct TestItems {
+    StatelessItem& coal;      // "main:coal"
+    StatelessItem& iron;      // "main:ironIngot"
+    TestBlockItem& block;     // "main:block"
+    Wand& wand;               // "main:testWand"
+};
+
+// Registers the test item kinds once.
+const TestItems& testItems();
+ItemStack coal(int count);
+ItemStack iron(int count);
+
 struct TestBlocks {
     RecordingBlock& stone;    // "main:stone"
     RecordingBlock& dirt;     // "main:dirt"
@@ -101,5 +130,13 @@ bool tickUntilLoaded(LocalWorld& world, int x, int y, int z);
 std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z);
 // Waits until the world has no background work.
 void waitIdle(World& world);
+
+}  // namespace test
+
+namespace test {
+
+// Expects `fn` to stop the program through crash() with a line that contains
+// `message` (read back from the log file, in a temporary directory).
+void expectCrash(const std::function<void()>& fn, const std::string& message);
 
 }  // namespace test
