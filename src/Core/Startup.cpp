@@ -11,8 +11,8 @@
 #include "World/Fluid.h"
 
 void fillRegistries() {
-    // Fixed order: fluids, blocks, items (the item table refers to blocks),
-    // entities, then the recipe and rule tables as each of them exists.
+    // Fixed order: blocks name their fluids, the item table refers to
+    // blocks, recipes to items.
     fluidRegistry.registerAllFluids();
     blockRegistry.registerAllBlocks();
     itemRegistry.registerAllItems();
