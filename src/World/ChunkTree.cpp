@@ -23,7 +23,12 @@ int64_t floorDiv(int64_t a, int64_t b) {
     return q;
 }
 
+std::atomic<uint64_t> nextTreeId{1};
+
+
 }  // namespace
+
+ChunkTree::ChunkTree() : treeId(nextTreeId.fetch_add(1)) {}
 
 ChunkTree::Link::~Link() {
     delete child.load(std::memory_order_relaxed);
@@ -66,7 +71,7 @@ ChunkTree::Node* ChunkTree::nodeOf(Link& link, bool create) {
     return node;
 }
 
-Chunk* ChunkTree::find(unsigned x, unsigned y, unsigned z, bool peek) const {
+Chunk* ChunkTree::walk(unsigned x, unsigned y, unsigned z, bool peek) const {
     const Link* link = &root;
     for (int level = 0; level < levels; ++level) {
         const Node* node = link->child.load(std::memory_order_acquire);
@@ -161,6 +166,7 @@ void ChunkTree::markNeedsFlush(unsigned x, unsigned y, unsigned z) {
 
 void ChunkTree::cache() {
     if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node);
+    idleGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ChunkTree::cacheNode(Node& node) {

@@ -20,7 +20,9 @@
 // safe to use for as long as the tree lives.
 #include <atomic>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "Block/BoundingBox.h"
@@ -70,7 +72,7 @@ public:
         Link links[fanout];
     };
 
-    ChunkTree() = default;
+    ChunkTree();
     ChunkTree(const ChunkTree&) = delete;
     ChunkTree& operator=(const ChunkTree&) = delete;
     ~ChunkTree();
@@ -84,7 +86,8 @@ public:
     // nothing is written. `peek` sees idle chunks without reviving them.
     std::shared_ptr<Chunk> get(World& world, unsigned x, unsigned y, unsigned z, bool create, bool peek);
     // The lookup of get() without create, as a raw pointer and without
-    // touching reference counts: the path of every cell read.
+    // touching reference counts: the path of every cell read. Answers for
+    // chunks in use are remembered per thread until the next cache pass.
     Chunk* find(unsigned x, unsigned y, unsigned z, bool peek = false) const;
 
     // Marks every chunk meeting the half-open box wanted and starts loading the
@@ -108,6 +111,7 @@ public:
     std::atomic<int> purgeCounter{0};
 
 private:
+    Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
     static Node* nodeOf(Link& link, bool create);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
     static void cacheNode(Node& node);
@@ -115,5 +119,60 @@ private:
     static void flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
 
+    // The chunks this thread found lately, by chunk coordinates. Only positive
+    // answers are kept: a chunk never leaves its tree, and only a cache pass
+    // (which bumps the generation) can make one idle. Entries carry the
+    // generation they were found in, so a new generation costs nothing (the low
+    // 32 bits: an entry would have to sit unused for 2^32 cache passes to be
+    // taken for a fresh one).
+    struct LookupCache {
+        static constexpr int bits = 13;
+        static constexpr size_t size = size_t(1) << bits;
+        struct Entry {
+            unsigned x, y, z;
+            uint32_t generation;
+            Chunk* chunk;
+        };
+        uint64_t treeId = 0;
+        Entry entries[size] = {};
+
+        // Fibonacci hashing of the whole key: neighbouring chunks spread over
+        // the table instead of sharing their low bits.
+        static size_t slotOf(unsigned cx, unsigned cy, unsigned cz) {
+            uint64_t key = (uint64_t(cx) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(cy) * 0xC2B2AE3D27D4EB4Full) ^
+                           (uint64_t(cz) * 0x165667B19E3779F9ull);
+            return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        }
+    };
+
+    // This thread's remembered lookups (constant-initialised: no set-up cost).
+    static thread_local LookupCache lookupCache;
+
     Link root;
+    // Tells the per-thread lookup caches apart: trees may reuse an address.
+    const uint64_t treeId;
+    // Bumped at the end of every cache pass, the only step that makes chunks
+    // idle: remembered lookups of an older generation are dropped.
+    std::atomic<uint64_t> idleGeneration{0};
 };
+
+inline thread_local ChunkTree::LookupCache ChunkTree::lookupCache;
+
+inline Chunk* ChunkTree::find(unsigned x, unsigned y, unsigned z, bool peek) const {
+    if (peek) return walk(x, y, z, true);
+    LookupCache& cache = lookupCache;
+    if (cache.treeId != treeId) {
+        cache.treeId = treeId;
+        std::fill(std::begin(cache.entries), std::end(cache.entries), LookupCache::Entry{});
+    }
+    uint32_t generation = uint32_t(idleGeneration.load(std::memory_order_acquire));
+    unsigned cx = x >> 4, cy = y >> 4, cz = z >> 4;
+    LookupCache::Entry& entry = cache.entries[LookupCache::slotOf(cx, cy, cz)];
+    if (entry.chunk != nullptr && entry.generation == generation && entry.x == cx && entry.y == cy &&
+        entry.z == cz) {
+        return entry.chunk;
+    }
+    Chunk* chunk = walk(x, y, z, false);
+    if (chunk != nullptr) entry = {cx, cy, cz, generation, chunk};
+    return chunk;
+}

@@ -62,6 +62,7 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
     uint64_t position = 16;
     for (int32_t g = 0; g < groups; ++g) {
         uint64_t due = 0;
+        ++signalsVersion;
         if (size - position < 8) {
             signals.try_emplace(0);
             return;
@@ -79,6 +80,7 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
             signals.try_emplace(due);
             return;
         }
+        ++signalsVersion;
         std::vector<ScheduledSignal>& list = signals[due];
         for (int32_t i = 0; i < count; ++i) {
             ScheduledSignal signal;
@@ -143,6 +145,7 @@ void LocalWorld::deliverSignals() {
     // delay is at least one), and cancellations during delivery only mark.
     std::vector<ScheduledSignal> list = std::move(due->second);
     signals.erase(due);
+    ++signalsVersion;
     delivering = &list;
     cancelledWhileDelivering.assign(list.size(), false);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -151,6 +154,7 @@ void LocalWorld::deliverSignals() {
         std::shared_ptr<Chunk> chunk = getChunk(signal.x & ~15, signal.y & ~15, signal.z & ~15, true, false);
         if (chunk->isLoading()) {
             signals[tick + 1].push_back(signal);
+            ++signalsVersion;
             continue;
         }
         int id = chunk->at(signal.x & 15, signal.y & 15, signal.z & 15);
@@ -167,11 +171,14 @@ void LocalWorld::sendSignal(int x, int y, int z, uint32_t value, int delay) {
         crash(message.str());
     }
     signals[tick + uint64_t(delay)].push_back({x, y, z, value});
+    ++signalsVersion;
 }
 
 void LocalWorld::cancelSignals(int x, int y, int z) {
     auto sameCell = [&](const ScheduledSignal& s) { return s.x == x && s.y == y && s.z == z; };
-    for (auto& [due, list] : signals) std::erase_if(list, sameCell);
+    for (auto& [due, list] : signals) {
+        if (std::erase_if(list, sameCell) != 0) ++signalsVersion;
+    }
     if (delivering != nullptr) {
         for (size_t i = 0; i < delivering->size(); ++i) {
             if (sameCell((*delivering)[i])) cancelledWhileDelivering[i] = true;
@@ -202,8 +209,14 @@ void LocalWorld::flushChunk(Chunk& chunk) {
 }
 
 Bytes LocalWorld::encodeDynamicState() const {
+    if (encodedVersion != signalsVersion) {
+        encodedSignals.clear();
+        serializeInto(encodedSignals, signals);
+        encodedVersion = signalsVersion;
+    }
     Bytes out;
-    out.reserve(20 + signals.size() * 12);
-    serializeInto(out, tick, timeOfDay, signals);
+    out.reserve(12 + encodedSignals.size());
+    serializeInto(out, tick, timeOfDay);
+    out.insert(out.end(), encodedSignals.begin(), encodedSignals.end());
     return out;
 }

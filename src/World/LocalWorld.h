@@ -93,6 +93,8 @@ public:
     CommandQueue<WorldGenerator> generatorQueue;
     GeneratorNode seedNode;
     uint64_t tick = 0;
+    // Change only through sendSignal and cancelSignals (the encoded dynamic
+    // state is kept between changes).
     SignalMap signals;
     std::atomic<bool> saving{false};
     uint32_t lastSaveEnd = 0;  // written by the save job before it clears `saving`
@@ -107,6 +109,14 @@ private:
     // meanwhile: a handler may cancel signals of later cells.
     std::vector<ScheduledSignal>* delivering = nullptr;
     std::vector<bool> cancelledWhileDelivering;
+
+    // The encoded signal groups of the last dynamic state, reused while the
+    // signals stay as they were: an idle world re-stages the dynamic state
+    // every tick, and encoding thousands of signals each time would dominate
+    // its tick.
+    mutable Bytes encodedSignals;
+    mutable uint64_t encodedVersion = ~uint64_t(0);
+    uint64_t signalsVersion = 0;  // counts the changes of `signals`
 };
 
 template <>

@@ -30,15 +30,19 @@ void World::drawBlockSelector(GraphicsContext&, WorldDisplay&, Player&) {}
 void World::init() {
     airBlock = blockRegistry.getAirBlock();
     for (const std::string& name : blockTable) blocks.push_back(blockRegistry.getBlockByName(name));
+    blockLookup = blocks;
+    blockLookup.push_back(airBlock);
+    for (Block*& block : blockLookup) {
+        if (block == nullptr) block = airBlock;
+    }
 }
+
+Block* World::fallbackBlock() { return blockRegistry.getAirBlock(); }
 
 std::shared_ptr<Chunk> World::getChunk(int x, int y, int z, bool create, bool peek) {
-    return chunkTree->get(*this, unsigned(x), unsigned(y), unsigned(z), create, peek);
-}
-
-Block* World::getBlockById(int id) const {
-    if (id >= 0 && size_t(id) < blocks.size() && blocks[id] != nullptr) return blocks[id];
-    return airBlock != nullptr ? airBlock : blockRegistry.getAirBlock();
+    // Callers pass chunk origins, but a peer's request may carry any numbers:
+    // no chunk is ever made with an origin off the 16-cell grid.
+    return chunkTree->get(*this, unsigned(x & ~15), unsigned(y & ~15), unsigned(z & ~15), create, peek);
 }
 
 int World::getBlockId(const std::string& name) const {

@@ -70,10 +70,14 @@ public:
     // after the concrete world has filled the table.
     void init();
 
-    // x, y, z must be a chunk origin.
+    // The chunk holding cell x, y, z (callers normally pass its origin).
     std::shared_ptr<Chunk> getChunk(int x, int y, int z, bool create, bool peek);
     // Never null: ids outside the table give the air block.
-    Block* getBlockById(int id) const;
+    Block* getBlockById(int id) const {
+        size_t last = blockLookup.size() - 1;
+        size_t index = uint32_t(id) < last ? size_t(uint32_t(id)) : last;
+        return blockLookup.empty() ? fallbackBlock() : blockLookup[index];
+    }
     const std::vector<std::string>& getBlockTable() const { return blockTable; }
     // Index of the name in the table; the table's size when it is missing.
     int getBlockId(const std::string& name) const;
@@ -89,6 +93,8 @@ public:
     // a zero direction, hits nothing.
     RayCastResult castRay(double ox, double oy, double oz, double dx, double dy, double dz, double maxDistance);
     void markChunkDirty(int x, int y, int z) const;
+    // The air block for a world that was not initialised.
+    static Block* fallbackBlock();
     bool isChunkLoaded(int x, int y, int z) const;
     int32_t getNumLoadedChunks() const { return loadedChunks.load(); }
     void incLoadedChunks() { loadedChunks.fetch_add(1); }
@@ -125,4 +131,10 @@ public:
 
 protected:
     Block* airBlock = nullptr;  // the registry's air block, set by init()
+
+private:
+    // `blocks` followed by the air block, which every id outside the table
+    // reads as: the lookup then needs no branch on the id (a branch on a cell
+    // just read from memory stalls the reader until the read completes).
+    std::vector<Block*> blockLookup;
 };

@@ -162,7 +162,9 @@ TEST(BlockRay, HitsTheFaceItEntersThrough) {
         int side = 77;
         EXPECT_EQ(cube.isIntersectedBy(world, 10, 20, 30, c.origin, c.direction, side), c.hit)
             << c.origin.x << " " << c.origin.y << " " << c.origin.z;
-        if (c.hit) EXPECT_EQ(side, c.side) << c.origin.x << " " << c.origin.y << " " << c.origin.z;
+        if (c.hit) {
+            EXPECT_EQ(side, c.side) << c.origin.x << " " << c.origin.y << " " << c.origin.z;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Block/Block.h"
 #include "Core/Format.h"
 #include "Graphics/ChunkRenderer.h"
 #include "ManualWorld.h"
@@ -47,6 +48,14 @@ TEST(ChunkTree, CreatesAChunkOnceAndSetsItLoadingBeforeTheLoadBegins) {
     // Every cell of the chunk leads to it.
     EXPECT_EQ(world.chunkTree->find(unsigned(-1), 47, 4095), chunk.get());
     EXPECT_EQ(chunk->tree.lock(), world.chunkTree);
+}
+
+TEST(ChunkTree, ChunksAreMadeOnlyAtOriginsOnTheGrid) {
+    ManualWorld world;
+    auto chunk = world.getChunk(-7, 33, 15, true, false);
+    EXPECT_EQ(chunk->origin, glm::ivec3(-16, 32, 0));
+    EXPECT_EQ(world.getChunk(-16, 32, 0, true, false), chunk);
+    EXPECT_EQ(world.loads().size(), 1u);
 }
 
 TEST(ChunkTree, IdleChunksAreSeenOnlyByPeekOrCreateAndRevivedWithoutReloading) {
@@ -247,6 +256,39 @@ TEST(ChunkTreeConcurrency, ManyThreadsOnOneTree) {
     // Whatever the flusher missed is still marked.
     world.flushChunks([&](std::shared_ptr<Chunk>) { flushed.fetch_add(1); });
     EXPECT_GE(flushed.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Cell reads remember the chunks they found; a chunk that goes idle must read
+// as absent at once, and another world's chunks never answer for this one's.
+TEST(ChunkTreeLookups, RememberedChunksFollowIdlenessAndTheirOwnTree) {
+    ManualWorld world;
+    auto chunk = world.makeLoaded(16, 0, 0);
+    chunk->at(1, 1, 1) = 1;
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+    world.cacheChunks();
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:air");
+    world.getChunk(16, 0, 0, true, false);
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+
+    ManualWorld other;
+    other.makeLoaded(16, 0, 0)->at(1, 1, 1) = 2;
+    EXPECT_EQ(other.getBlockAt(17, 1, 1)->name, "main:dirt");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+
+    // Another thread sees the idleness too once it reads after the cache pass.
+    std::string seen;
+    std::thread reader([&] { seen = world.getBlockAt(17, 1, 1)->name; });
+    reader.join();
+    EXPECT_EQ(seen, "main:stone");
+    world.cacheChunks();
+    std::thread later([&] { seen = world.getBlockAt(17, 1, 1)->name; });
+    later.join();
+    EXPECT_EQ(seen, "main:air");
 }
 
 }  // namespace

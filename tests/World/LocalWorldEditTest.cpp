@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "Block/BlockRegistry.h"
@@ -51,7 +54,8 @@ TEST_F(LocalWorldEdit, EditsOfAbsentOrLoadingChunksAreDropped) {
     EXPECT_FALSE(world->setBlockMeta(5, 5, 5, 1, true));
     EXPECT_EQ(world->getChunk(0, 0, 0, false, true), nullptr);
     auto loading = world->getChunk(32, 0, 0, true, false);
-    loading->loading = true;  // (the loader may have finished already)
+    test::waitIdle(*world);
+    loading->loading = true;  // as if its load were still under way
     EXPECT_FALSE(world->setBlockAt(33, 0, 0, id("main:stone"), 0, true));
     loading->loading = false;
     EXPECT_TRUE(world->gridUpdates.empty());
@@ -195,7 +199,8 @@ TEST_F(LocalWorldEdit, BreakingDropsTheHarvestAsItemEntities) {
     // Nothing is dropped where nothing was broken.
     world->breakBlock(100, 100, 100);
     auto loading = world->getChunk(64, 0, 0, true, false);
-    loading->loading = true;
+    test::waitIdle(*world);
+    loading->loading = true;  // as if its load were still under way
     world->breakBlock(65, 0, 0);
     loading->loading = false;
     EXPECT_EQ(world->entities.size(), 2u);
@@ -242,6 +247,37 @@ TEST_F(LocalWorldEdit, TheUseMessageUsesTheHeldItemOnTheBlockPointedAt) {
     player->onMessage(away.data(), away.size());
     EXPECT_EQ(events().size(), 1u);
     EXPECT_EQ(world->entityMessages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Meshing workers read cells, metas and face planes while the tick thread
+// edits them; neither side takes a lock.
+TEST_F(LocalWorldEdit, WorkersReadCellsWhileTheTickThreadEdits) {
+    auto chunk = filledChunk(0, 0, 0, "main:air");
+    filledChunk(16, 0, 0, "main:air");
+    std::atomic<bool> stop{false};
+    std::atomic<long> seenStone{0};
+    std::thread reader([&] {
+        std::vector<int32_t> ids(Chunk::numCells);
+        std::vector<uint8_t> metas(Chunk::numCells);
+        while (!stop) {
+            chunk->copyCells(ids.data(), metas.data());
+            seenStone += world->getSurfaceBlockAt(15, 3, 3)->name == "main:stone";
+            seenStone += world->getBlockAt(15, 4, 4)->name == "main:stone";
+            seenStone += world->getBlockMeta(15, 4, 4) > 0;
+            world->markChunkDirty(16, 0, 0);
+        }
+    });
+    for (int i = 0; i < 20000; ++i) {
+        world->setBlockAt(15, 3 + i % 2, 3 + i % 2, i % 3 ? "main:stone" : "main:air", uint8_t(i), true);
+        world->setBlockMeta(15, 4, 4, uint8_t(i), false);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(world->getBlockAt(15, 4, 4)->name, "main:stone");
 }
 
 }  // namespace

@@ -131,18 +131,23 @@ TEST_F(LocalWorldTick, SignalsCancelledDuringDeliveryAreNotDelivered) {
 }
 
 TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
+    // The chunk's saved grid holds stone at the signalled cell.
+    auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 96, 96, 96);
+    saved->at(100 & 15, 100 & 15, 100 & 15) = world->getBlockId("main:stone");
+    Bytes grid;
+    saved->toGridBytes(grid);
+    world->planner.write("chunks/x96/y96/z96/grid.dat", grid);
+
     world->sendSignal(100, 100, 100, 5, 1);
     world->update();
     auto chunk = world->getChunk(96, 96, 96, false, true);
     ASSERT_NE(chunk, nullptr);
     for (int i = 0; i < 5000 && events().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Postponed to the next tick while loading.
         if (chunk->isLoading()) {
-            // Postponed to the next tick while loading.
             EXPECT_EQ(world->signals.count(world->tick + 1), 1u);
         }
-        int id = world->getBlockId("main:stone");
-        chunk->whenLoaded([id](Chunk& c) { c.at(100 & 15, 100 & 15, 100 & 15) = id; });
         world->update();
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"signal 100 100 100 = 5"}));
@@ -173,8 +178,9 @@ TEST_F(LocalWorldTick, EntitiesRemovedDuringThePassAreStillUpdatedInIt) {
 TEST_F(LocalWorldTick, DynamicStateBytes) {
     world->tick = 0x0102030405060708ull;
     world->setTimeOfDay(86399);
-    world->signals[0x0102030405060709ull] = {{-1, 2, -3, 0xA0B0C0D0u}};
-    world->signals[0x0102030405060710ull] = {{4, 5, 6, 7}, {8, 9, 10, 11}};
+    world->sendSignal(4, 5, 6, 7, 8);
+    world->sendSignal(-1, 2, -3, 0xA0B0C0D0u, 1);
+    world->sendSignal(8, 9, 10, 11, 8);
     const Bytes bytes = world->encodeDynamicState();
     Bytes expected;
     auto le = [&](uint64_t value, int size) {
@@ -191,6 +197,16 @@ TEST_F(LocalWorldTick, DynamicStateBytes) {
     for (uint32_t v : {4, 5, 6, 7, 8, 9, 10, 11}) le(v, 4);
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes.size(), 8u + 4 + 4 + (8 + 4 + 16) + (8 + 4 + 32));
+
+    // Kept up to date as the signals change.
+    world->cancelSignals(4, 5, 6);
+    world->tick += 1;
+    Bytes later = world->encodeDynamicState();
+    EXPECT_EQ(later.size(), bytes.size() - 16);
+    EXPECT_EQ(later[0], 0x09);
+    world->cancelSignals(-1, 2, -3);
+    world->cancelSignals(8, 9, 10);
+    EXPECT_EQ(world->encodeDynamicState().size(), 8u + 4 + 4 + 2 * (8 + 4));
 }
 
 TEST_F(LocalWorldTick, DynamicStateReadsAsFarAsItGoes) {
