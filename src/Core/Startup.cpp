@@ -17,7 +17,6 @@ void fillRegistries() {
     itemRegistry.registerAllItems();
     entityRegistry.registerAllEntities();
 }
-}
 
 void startCoreServices() {
     Log::init();
