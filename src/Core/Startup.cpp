@@ -15,7 +15,8 @@
 #include "World/Fluid.h"
 
 void fillRegistries() {
-    // Fixed order: the item table refers to blocks, recipes to items.
+    // Fixed order: blocks name their fluids, the item table refers to
+    // blocks, recipes to items.
     fluidRegistry.registerAllFluids();
     blockRegistry.registerAllBlocks();
     itemRegistry.registerAllItems();
