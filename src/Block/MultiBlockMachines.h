@@ -8,6 +8,7 @@
 
 #include "Block/MachineBlockMixin.h"
 #include "Block/MultiBlock.h"
+#include "Machine/MChemicalReactor.h"
 #include "Machine/MachineStandIns.h"
 
 class Sound;

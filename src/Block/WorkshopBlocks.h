@@ -2,6 +2,7 @@
 // The workshop blocks: the construction table (a crafting window, no
 // machine), the crate, the engineering table and the grinding bowl.
 #include "Block/MachineCube.h"
+#include "Machine/MCrate.h"
 #include "Machine/MachineStandIns.h"
 
 class ConstructTable : public CubeBlock {

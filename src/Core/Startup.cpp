@@ -11,6 +11,7 @@
 #include "Item/ItemRegistry.h"
 #include "Item/MaceratorRules.h"
 #include "Item/SmeltingRules.h"
+#include "Machine/MChemicalReactor.h"
 #include "World/EntityRegistry.h"
 #include "World/Fluid.h"
 
@@ -24,6 +25,7 @@ void fillRegistries() {
     itemRecipeRegistry.registerAllRecipies();
     fuelRuleRegistry.registerAllRules();
     smeltingRuleRegistry.registerAllRules();
+    MChemicalReactor::initRecipies();
     maceratorRuleRegistry.registerAllRules();
 }
 
