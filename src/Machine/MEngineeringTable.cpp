@@ -6,6 +6,7 @@
 #include "Item/IEnergyContainingItem.h"
 #include "Item/ItemRecipe.h"
 #include "Item/ItemRecipeRegistry.h"
+#include "Item/RecipeStackList.h"
 #include "Machine/ItemSides.h"
 #include "Machine/MachineState.h"
 #include "Machine/Sides.h"
@@ -13,13 +14,17 @@
 
 MEngineeringTable::MEngineeringTable(LocalWorld& world, int x, int y, int z, const uint8_t* data, uint64_t length)
     : InventoryMachine(world, x, y, z, numSlots) {
+    // Recipe inputs may hold more than a slot (two batteries): they are read
+    // as a recipe's list, the output as a plain stack.
+    RecipeStackList inputs;
     MachineStateReader(data, length)
         .slots(slots)
         .field(storedEnergy)
         .field(progress)
         .field(switchedOn)
-        .field(selectedInputs)
+        .field(inputs)
         .field(selectedOutput);
+    selectedInputs = std::move(inputs.stacks);
     storedEnergy = clampRead(storedEnergy, 0, energyCapacity);
     progress = clampRead(progress, 0, ticksPerCrafting - 1);
     // A selection with an empty input is no recipe that was ever selected.

@@ -97,4 +97,8 @@ std::vector<std::string> ItemWorld::takeDrops() {
     return drops;
 }
 
+void ItemWorld::saveMachineFile(int x, int y, int z, const Bytes& state) {
+    holder->world.planner.write(LocalWorld::machineFileName(x & ~15, y & ~15, z & ~15, x, y, z), state);
+}
+
 }  // namespace test

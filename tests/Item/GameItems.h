@@ -54,6 +54,17 @@ struct ItemWorld {
     // Drops lying in the world as "name count", oldest first; removes them.
     std::vector<std::string> takeDrops();
 
+    // Puts a machine block and makes the cell's machine from the state
+    // bytes, as if its chunk had been loaded with that machine file.
+    template <typename T>
+    std::shared_ptr<T> machineAt(int x, int y, int z, const std::string& block, const Bytes& state,
+                                 uint8_t meta = 0) {
+        saveMachineFile(x, y, z, state);
+        holder->world.put(x, y, z, block, meta);
+        return std::dynamic_pointer_cast<T>(holder->world.getMachine(x, y, z));
+    }
+    void saveMachineFile(int x, int y, int z, const Bytes& state);
+
     std::unique_ptr<WorldInTempDir> holder;
     std::shared_ptr<Player> thePlayer;
 };
