@@ -108,7 +108,7 @@ void PlayerTest::SetUp() {
     // 4 × 4 × 4 chunks around the player: enough for the 27 it waits for.
     settings.viewDistance = 2;
     world = std::make_unique<PlayerWorld>((dir.path() / "world").string());
-    player = std::make_shared<Player>(*world, "main:player", 1, "alice");
+    player = std::make_shared<Player>(*world, "main:player", world->allocEntityId(), "alice");
     player->permissions = ~uint64_t(0);
     world->entities[player->id] = player;
     player->position = {8.5, 8.5, standingEye(64)};

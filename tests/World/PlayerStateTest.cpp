@@ -9,7 +9,7 @@
 
 namespace {
 
-using test::PlayerTest;
+using PlayerState = test::PlayerTest;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -26,7 +26,7 @@ Bytes stateBytes(int32_t slots, const std::string& name, glm::dvec3 p = {1.5, -2
     return bytes;
 }
 
-TEST_F(PlayerTest, StateBytesHoldTheHeaderFiftySlotsAndTheName) {
+TEST_F(PlayerState, StateBytesHoldTheHeaderFiftySlotsAndTheName) {
     Player fresh(*world, "main:player", 5, "bob");
     Bytes bytes;
     fresh.serializeState(bytes);
@@ -53,7 +53,7 @@ TEST_F(PlayerTest, StateBytesHoldTheHeaderFiftySlotsAndTheName) {
     EXPECT_EQ(copy.name, "alice");
 }
 
-TEST_F(PlayerTest, StateBytesOfEveryShapeAreReadOrRefused) {
+TEST_F(PlayerState, StateBytesOfEveryShapeAreReadOrRefused) {
     const Bytes good = stateBytes(50, "carol");
     struct Case {
         const char* what;
@@ -98,7 +98,7 @@ TEST_F(PlayerTest, StateBytesOfEveryShapeAreReadOrRefused) {
     }
 }
 
-TEST_F(PlayerTest, TheStateMessageIsSixtyFourBytesAndRefusesNonFiniteNumbers) {
+TEST_F(PlayerState, TheStateMessageIsSixtyFourBytesAndRefusesNonFiniteNumbers) {
     player->position = {1, 2, 3};
     player->velocity = {0.5f, -0.5f, 0};
     player->yaw = 0.75f;
@@ -138,7 +138,7 @@ TEST_F(PlayerTest, TheStateMessageIsSixtyFourBytesAndRefusesNonFiniteNumbers) {
     }
 }
 
-TEST_F(PlayerTest, SlotWritesReachTheOtherSideAndOutOfRangeSlotsAreNotTouched) {
+TEST_F(PlayerState, SlotWritesReachTheOtherSideAndOutOfRangeSlotsAreNotTouched) {
     world->loopback = false;
     player->setStackInSlot(4, test::coal(3));
     EXPECT_EQ(player->inventory[4], test::coal(3));
@@ -161,7 +161,7 @@ TEST_F(PlayerTest, SlotWritesReachTheOtherSideAndOutOfRangeSlotsAreNotTouched) {
     EXPECT_EQ(world->sent.back(), serialize(uint32_t(2), uint32_t(4), test::coal(8)));
 }
 
-TEST_F(PlayerTest, ChatKeepsTheNewestFifteenLines) {
+TEST_F(PlayerState, ChatKeepsTheNewestFifteenLines) {
     std::vector<std::string> forwarded;
     player->sendChatToClient = [&](const std::string& text, const glm::vec3&) { forwarded.push_back(text); };
     for (int i = 1; i <= 16; ++i) player->writeChat(std::to_string(i), Player::successChatColor);
