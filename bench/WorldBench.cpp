@@ -55,7 +55,10 @@ void waitIdle(World& world) {
 KB_BENCH(world) {
     initAsync();
     blockRegistry.registerAllBlocks();
-    for (const char* name : {"main:stone", "main:dirt", "main:sand"}) blockRegistry.registerBlock<BenchBlock>(name);
+    // The game's own blocks serve where the registry already has them.
+    for (const char* name : {"main:stone", "main:dirt", "main:sand"}) {
+        if (!blockRegistry.isValidBlock(name)) blockRegistry.registerBlock<BenchBlock>(name);
+    }
     BenchDirectory directory;
     {
         BenchWorld world((directory.path / "lookups").string());
