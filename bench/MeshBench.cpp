@@ -1,6 +1,7 @@
 // Chunk meshing speed on one core: a typical surface chunk (stone, dirt and
 // grass under air, with its neighbours loaded so border faces are culled) and
 // the worst case, a checkerboard of stone and air that shows every face.
+#include <algorithm>
 #include <memory>
 
 #include "Bench.h"
@@ -59,8 +60,9 @@ int checker(const BenchWorld& world, int x, int y, int z) {
     return ((x + y + z) & 1) == 0 ? world.getBlockId("main:stone") : 0;
 }
 
-// Meshes the chunk at the origin again and again for about a second and
-// reports the faces per second.
+// Meshes the chunk at the origin again and again and reports the faces per
+// second of the best of five rounds of about 0.3 s (other work on the machine
+// only ever slows a round down).
 void measure(const char* name, BenchWorld::Fill fill) {
     BenchWorld world(fill);
     world.chunkTree->retain(world, {-16, -16, -16, 32, 32, 32});
@@ -70,16 +72,20 @@ void measure(const char* name, BenchWorld::Fill fill) {
 
     renderer->generateRenderData();  // warm-up, and the lists reach their size
     const size_t facesPerRun = renderer->indices.size() / 6;
-    int runs = 0;
-    auto start = std::chrono::steady_clock::now();
-    double seconds = 0;
-    do {
-        for (int i = 0; i < 50; ++i) renderer->generateRenderData();
-        runs += 50;
-        seconds = bench::secondsSince(start);
-    } while (seconds < 1.0);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        int runs = 0;
+        auto start = std::chrono::steady_clock::now();
+        double seconds = 0;
+        do {
+            for (int i = 0; i < 20; ++i) renderer->generateRenderData();
+            runs += 20;
+            seconds = bench::secondsSince(start);
+        } while (seconds < 0.3);
+        best = std::max(best, double(facesPerRun) * runs / seconds);
+    }
     bench::keep(renderer->vertices);
-    bench::report(name, double(facesPerRun) * runs / seconds);
+    bench::report(name, best);
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include "Block/MachineBlockMixin.h"
 #include "Block/MultiBlock.h"
 #include "Machine/MChemicalReactor.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MElectricFurnace.h"
+#include "Machine/MMacerator.h"
 
 class Sound;
 

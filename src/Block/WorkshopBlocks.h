@@ -3,7 +3,8 @@
 // machine), the crate, the engineering table and the grinding bowl.
 #include "Block/MachineCube.h"
 #include "Machine/MCrate.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MEngineeringTable.h"
+#include "Machine/MGrindingBowl.h"
 
 class ConstructTable : public CubeBlock {
 public:

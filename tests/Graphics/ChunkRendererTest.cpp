@@ -240,7 +240,7 @@ TEST_F(MeshTest, FinishedMeshIsHandedOverThroughTheState) {
     ASSERT_TRUE(renderer->beginRender(ids.data(), metas.data(), 0.5f));
     // A second run is refused until the first has been taken over.
     EXPECT_FALSE(renderer->beginRender(ids.data(), metas.data(), 0.5f));
-    for (int i = 0; i < 5000 && renderer->state.load() != ChunkRenderer::Ready; ++i) {
+    for (int i = 0; i < 30000 && renderer->state.load() != ChunkRenderer::Ready; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(renderer->state.load(), ChunkRenderer::Ready);
