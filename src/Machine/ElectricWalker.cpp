@@ -5,10 +5,7 @@
 #include "World/LocalWorld.h"
 
 bool ElectricWalker::isWalkableBlock(int blockId) {
-    if (blockId < 0 || size_t(blockId) >= world->getBlockTable().size()) {
-        return world->getBlockById(blockId)->isSuffixed("Wire");
-    }
-    if (walkable.empty()) walkable.resize(world->getBlockTable().size(), 0);
+    if (blockId < 0 || size_t(blockId) >= walkable.size()) return world->getBlockById(blockId)->isSuffixed("Wire");
     uint8_t& known = walkable[size_t(blockId)];
     if (known == 0) known = world->getBlockById(blockId)->isSuffixed("Wire") ? 1 : 2;
     return known == 1;

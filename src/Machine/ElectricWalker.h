@@ -5,6 +5,7 @@
 // farther producer is asked only for what the nearer ones did not give. The
 // asking machine is itself an endpoint of its own network; its face there
 // gives nothing, so it never feeds itself.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -37,10 +38,11 @@ protected:
     // Keeps the cell's machine when it is an electric one; other cells are
     // left out.
     void addEndpoint(int x, int y, int z, int side) override;
+    void prepareEndpoints(size_t count) override { electricEndpoints.reserve(count); }
 
 private:
     std::vector<ElectricEndpoint> electricEndpoints;
-    // Per world block id: 0 not asked yet, 1 a wire, 2 something else. The
-    // walk meets the same few ids again and again.
-    std::vector<uint8_t> walkable;
+    // Per world block id below the array's size: 0 not asked yet, 1 a wire,
+    // 2 something else. The walk meets the same few ids again and again.
+    std::array<uint8_t, 512> walkable{};
 };

@@ -36,6 +36,7 @@ public:
 protected:
     bool isWalkableBlock(int blockId) override { return blockId == pipeId; }
     void addEndpoint(int x, int y, int z, int side) override;
+    void prepareEndpoints(size_t count) override { fluidEndpoints.reserve(count); }
 
 private:
     const int pipeId;

@@ -78,6 +78,7 @@ uint32_t Walker::depthOf(const ChunkVisitor& visitor, int cell) const {
 
 void Walker::performWalk(int x, int y, int z) {
     walkNumber = depthTables.nextWalk();
+    endpoints.reserve(32);
     ChunkVisitor* visitor = getVisitor(x & ~15, y & ~15, z & ~15);
     // The start cell is not asked whether it is walkable: the caller found it.
     if (visitor != nullptr && maxDistance > 1) walkRecur(visitor, x & 15, y & 15, z & 15, 1);
@@ -85,6 +86,7 @@ void Walker::performWalk(int x, int y, int z) {
     returnDepthTables();
     if (!ready) return;
     sortByDistance(endpoints);
+    prepareEndpoints(endpoints.size());
     for (const Endpoint& e : endpoints) addEndpoint(e.x, e.y, e.z, e.side);
     // The gathered machine lists point into the chunks' lists, which change
     // after this tick step.
@@ -162,16 +164,21 @@ std::shared_ptr<Machine> Walker::machineAt(int x, int y, int z) {
     for (auto& v : visitors) {
         if (v->chunk->origin != origin) continue;
         if (!v->machinesGathered) {
+            v->machines.reserve(v->chunk->machines.size());
             // A machine still in the world stands on its machine block, so a
             // machine found here is the one the world would give.
             for (const std::shared_ptr<Machine>& machine : v->chunk->machines) {
-                if (!machine->removed) v->machines.push_back({machine->x, machine->y, machine->z, &machine});
+                if (machine->removed) continue;
+                v->machines.push_back({Chunk::cellIndex(machine->x & 15, machine->y & 15, machine->z & 15), &machine});
             }
+            std::sort(v->machines.begin(), v->machines.end(),
+                      [](const auto& a, const auto& b) { return a.cell < b.cell; });
             v->machinesGathered = true;
         }
-        for (const ChunkVisitor::Anchored& a : v->machines) {
-            if (a.x == x && a.y == y && a.z == z) return *a.machine;
-        }
+        const int cell = Chunk::cellIndex(x & 15, y & 15, z & 15);
+        auto found = std::lower_bound(v->machines.begin(), v->machines.end(), cell,
+                                      [](const auto& a, int c) { return a.cell < c; });
+        if (found != v->machines.end() && found->cell == cell) return *found->machine;
         break;
     }
     return world->getMachine(x, y, z);

@@ -42,10 +42,10 @@ public:
     struct ChunkVisitor {
         std::shared_ptr<Chunk> chunk;
         uint64_t* depth = nullptr;
-        // During the walk: the chunk's machines still in the world with their
-        // cells, gathered when the first endpoint in the chunk is looked up.
+        // During the walk: the chunk's machines still in the world by cell
+        // index, gathered when the first endpoint in the chunk is looked up.
         struct Anchored {
-            int x, y, z;
+            int cell;
             const std::shared_ptr<Machine>* machine;
         };
         std::vector<Anchored> machines;
@@ -68,6 +68,8 @@ protected:
     virtual bool isWalkableBlock(int blockId) = 0;
     // Takes one endpoint after the walk.
     virtual void addEndpoint(int x, int y, int z, int side) = 0;
+    // Told, before the endpoints are handed out, how many there are.
+    virtual void prepareEndpoints(size_t) {}
 
 public:
     virtual ~Walker();
