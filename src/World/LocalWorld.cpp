@@ -25,6 +25,7 @@ uint64_t SerialCodec<LocalWorld::ScheduledSignal>::decode(const uint8_t* data, u
 
 LocalWorld::LocalWorld(const std::string& directory)
     : seedNode(0), lastSaveEnd(uint32_t(getTicksMs())), dataManager(directory) {
+    dataManager.setCompressionHelpers(true);
     Bytes worldFile;
     planner.read("kettlebrim.dat", dataManager, worldFile);
     uint64_t seed = 0;
