@@ -40,7 +40,9 @@ void World::init() {
 Block* World::fallbackBlock() { return blockRegistry.getAirBlock(); }
 
 std::shared_ptr<Chunk> World::getChunk(int x, int y, int z, bool create, bool peek) {
-    return chunkTree->get(*this, unsigned(x), unsigned(y), unsigned(z), create, peek);
+    // Callers pass chunk origins, but a peer's request may carry any numbers:
+    // no chunk is ever made with an origin off the 16-cell grid.
+    return chunkTree->get(*this, unsigned(x & ~15), unsigned(y & ~15), unsigned(z & ~15), create, peek);
 }
 
 int World::getBlockId(const std::string& name) const {

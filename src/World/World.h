@@ -70,7 +70,7 @@ public:
     // after the concrete world has filled the table.
     void init();
 
-    // x, y, z must be a chunk origin.
+    // The chunk holding cell x, y, z (callers normally pass its origin).
     std::shared_ptr<Chunk> getChunk(int x, int y, int z, bool create, bool peek);
     // Never null: ids outside the table give the air block.
     Block* getBlockById(int id) const {

@@ -50,6 +50,14 @@ TEST(ChunkTree, CreatesAChunkOnceAndSetsItLoadingBeforeTheLoadBegins) {
     EXPECT_EQ(chunk->tree.lock(), world.chunkTree);
 }
 
+TEST(ChunkTree, ChunksAreMadeOnlyAtOriginsOnTheGrid) {
+    ManualWorld world;
+    auto chunk = world.getChunk(-7, 33, 15, true, false);
+    EXPECT_EQ(chunk->origin, glm::ivec3(-16, 32, 0));
+    EXPECT_EQ(world.getChunk(-16, 32, 0, true, false), chunk);
+    EXPECT_EQ(world.loads().size(), 1u);
+}
+
 TEST(ChunkTree, IdleChunksAreSeenOnlyByPeekOrCreateAndRevivedWithoutReloading) {
     ManualWorld world;
     auto chunk = world.makeLoaded(0, 0, 0);

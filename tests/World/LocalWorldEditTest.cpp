@@ -54,7 +54,8 @@ TEST_F(LocalWorldEdit, EditsOfAbsentOrLoadingChunksAreDropped) {
     EXPECT_FALSE(world->setBlockMeta(5, 5, 5, 1, true));
     EXPECT_EQ(world->getChunk(0, 0, 0, false, true), nullptr);
     auto loading = world->getChunk(32, 0, 0, true, false);
-    loading->loading = true;  // (the loader may have finished already)
+    test::waitIdle(*world);
+    loading->loading = true;  // as if its load were still under way
     EXPECT_FALSE(world->setBlockAt(33, 0, 0, id("main:stone"), 0, true));
     loading->loading = false;
     EXPECT_TRUE(world->gridUpdates.empty());
@@ -198,7 +199,8 @@ TEST_F(LocalWorldEdit, BreakingDropsTheHarvestAsItemEntities) {
     // Nothing is dropped where nothing was broken.
     world->breakBlock(100, 100, 100);
     auto loading = world->getChunk(64, 0, 0, true, false);
-    loading->loading = true;
+    test::waitIdle(*world);
+    loading->loading = true;  // as if its load were still under way
     world->breakBlock(65, 0, 0);
     loading->loading = false;
     EXPECT_EQ(world->entities.size(), 2u);

@@ -131,18 +131,23 @@ TEST_F(LocalWorldTick, SignalsCancelledDuringDeliveryAreNotDelivered) {
 }
 
 TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
+    // The chunk's saved grid holds stone at the signalled cell.
+    auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 96, 96, 96);
+    saved->at(100 & 15, 100 & 15, 100 & 15) = world->getBlockId("main:stone");
+    Bytes grid;
+    saved->toGridBytes(grid);
+    world->planner.write("chunks/x96/y96/z96/grid.dat", grid);
+
     world->sendSignal(100, 100, 100, 5, 1);
     world->update();
     auto chunk = world->getChunk(96, 96, 96, false, true);
     ASSERT_NE(chunk, nullptr);
     for (int i = 0; i < 5000 && events().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Postponed to the next tick while loading.
         if (chunk->isLoading()) {
-            // Postponed to the next tick while loading.
             EXPECT_EQ(world->signals.count(world->tick + 1), 1u);
         }
-        int id = world->getBlockId("main:stone");
-        chunk->whenLoaded([id](Chunk& c) { c.at(100 & 15, 100 & 15, 100 & 15) = id; });
         world->update();
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"signal 100 100 100 = 5"}));
