@@ -221,6 +221,7 @@ TEST_F(SaveKill, KillsAtRandomMomentsLoseNothing) {
         }
         // And its chunks load from their grids.
         for (int i : {0, numChunks - 1}) {
+            if (saved == 0) break;  // nothing saved yet: generated
             glm::ivec3 o = chunkOrigin(i);
             auto chunk = test::loadChunk(*world, o.x, o.y, o.z);
             Chunk expected(std::weak_ptr<ChunkTree>(), o.x, o.y, o.z);

@@ -310,3 +310,34 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptBesideBeforeTheDefaultsAreSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A background save compresses and writes on helper jobs of the pool while
+// chunks of the same files load on other workers.
+TEST_F(WorldDirectory, ThreadsOfASaveAndOfChunkLoadsShareTheFiles) {
+    constexpr int count = 120;
+    auto gridAt = [&](int i) {
+        Chunk chunk(std::weak_ptr<ChunkTree>(), 16 * i, 0, 0);
+        for (int c = 0; c < Chunk::numCells; ++c) chunk.ids[c] = (c * 7 + i) % 3;
+        Bytes bytes;
+        chunk.toGridBytes(bytes);
+        return bytes;
+    };
+    for (int i = 0; i < count; ++i) world->planner.write(formatString("chunks/x$+/y0/z0/grid.dat", 16 * i), gridAt(i));
+    world->lastSaveEnd = uint32_t(getTicksMs()) - 5000;
+    world->update();  // starts the background save
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    for (int i = 0; i < count; ++i) chunks.push_back(world->getChunk(16 * i, 0, 0, true, false));
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(test::tickUntilLoaded(*world, 16 * i, 0, 0));
+    test::waitIdle(*world);
+    for (int i = 0; i < count; ++i) {
+        Bytes loaded, stored;
+        chunks[i]->toGridBytes(loaded);
+        EXPECT_EQ(loaded, gridAt(i)) << i;
+        ASSERT_TRUE(world->dataManager.read(formatString("chunks/x$+/y0/z0/grid.dat", 16 * i), stored));
+        EXPECT_EQ(stored, gridAt(i)) << i;
+    }
+}
+
+}  // namespace
