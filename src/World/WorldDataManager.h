@@ -3,7 +3,8 @@
 // ".gz" variant) and saves whole batches crash-safely: first the plan file
 // "plan.dat" holding every file of the batch and a SHA-256 digest, made durable;
 // then the data files, made durable with one filesystem-wide sync; then the
-// plan is deleted. Opening a directory replays a complete plan or drops a
+// plan is deleted. Compressing and encoding a batch happen before the lock is
+// taken, so loading jobs read on meanwhile. Opening a directory replays a complete plan or drops a
 // damaged one, so a killed process never leaves a half-written save.
 //
 // Contents of 256 bytes or less are stored plain, larger ones gzip-compressed
@@ -49,8 +50,6 @@ public:
     const std::string& getDirectory() const { return directory; }
 
 private:
-    // Writes every file of the batch (large ones from their gzip streams),
-    // makes them durable and deletes the plan.
     // A file of a batch with its gzip stream (large contents only, once compressed).
     struct BatchFile {
         const std::string* name;
@@ -59,6 +58,8 @@ private:
     };
     static std::vector<BatchFile> listFiles(const StagedFiles& batch);
     static void compress(BatchFile& file);
+    // Writes every file of the batch (large ones from their gzip streams),
+    // makes them durable and deletes the plan.
     void execPlan(std::vector<BatchFile>& files, bool helpers);
     void writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip);
     std::string pathOf(const std::string& name) const;

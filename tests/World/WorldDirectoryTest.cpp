@@ -317,9 +317,10 @@ namespace {
 // chunks of the same files load on other workers.
 TEST_F(WorldDirectory, ThreadsOfASaveAndOfChunkLoadsShareTheFiles) {
     constexpr int count = 120;
+    const int ids[3] = {0, id("main:stone"), id("main:dirt")};
     auto gridAt = [&](int i) {
         Chunk chunk(std::weak_ptr<ChunkTree>(), 16 * i, 0, 0);
-        for (int c = 0; c < Chunk::numCells; ++c) chunk.ids[c] = (c * 7 + i) % 3;
+        for (int c = 0; c < Chunk::numCells; ++c) chunk.ids[c] = ids[(c * 7 + i) % 3];
         Bytes bytes;
         chunk.toGridBytes(bytes);
         return bytes;
@@ -329,8 +330,9 @@ TEST_F(WorldDirectory, ThreadsOfASaveAndOfChunkLoadsShareTheFiles) {
     world->update();  // starts the background save
     std::vector<std::shared_ptr<Chunk>> chunks;
     for (int i = 0; i < count; ++i) chunks.push_back(world->getChunk(16 * i, 0, 0, true, false));
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(test::tickUntilLoaded(*world, 16 * i, 0, 0));
     test::waitIdle(*world);
+    world->generatorQueue.drain(*world->worldGenerator);
+    for (int i = 0; i < count; ++i) ASSERT_FALSE(chunks[i]->isLoading()) << i;
     for (int i = 0; i < count; ++i) {
         Bytes loaded, stored;
         chunks[i]->toGridBytes(loaded);
