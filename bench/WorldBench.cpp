@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "Core/Startup.h"
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
@@ -23,15 +24,6 @@ public:
     void onPlayerUpdateOver(Player&) override {}
     void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
     void sendDeleteEntityMessageToClients(uint64_t) override {}
-};
-
-class BenchBlock : public Block {
-public:
-    explicit BenchBlock(std::string name) : Block(std::move(name), "Bench", 100) {}
-    void render(ChunkRenderer&, int, int, int, uint8_t) const override {}
-    void registerTextures(BlockAtlas&) override {}
-    BlockAtlas::Texture getIcon() const override { return {}; }
-    bool isFullyOpaque() const override { return true; }
 };
 
 class BenchDirectory {
@@ -54,8 +46,7 @@ void waitIdle(World& world) {
 // Random cell reads on a loaded area of 9 × 9 × 9 chunks, on one thread.
 KB_BENCH(world) {
     initAsync();
-    blockRegistry.registerAllBlocks();
-    for (const char* name : {"main:stone", "main:dirt", "main:sand"}) blockRegistry.registerBlock<BenchBlock>(name);
+    fillRegistries();
     BenchDirectory directory;
     {
         BenchWorld world((directory.path / "lookups").string());

@@ -4,6 +4,7 @@
 
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "World/Fluid.h"
 
 BlockRegistry blockRegistry;
 
@@ -11,9 +12,8 @@ BlockRegistry::~BlockRegistry() {
     for (auto& [name, block] : blocks) delete block;
 }
 
-void BlockRegistry::registerAllBlocks() {
-    if (airBlock != nullptr) return;
-    airBlock = &registerBlock<AirBlock>("main:air");
+void BlockRegistry::registerAir() {
+    if (airBlock == nullptr) airBlock = &registerBlock<AirBlock>("main:air");
 }
 
 void BlockRegistry::insert(const std::string& name, std::unique_ptr<Block> block) {
@@ -32,4 +32,9 @@ void BlockRegistry::assignBlockIds(std::vector<std::string>& table) const {
     for (const auto& [name, block] : blocks) {
         if (std::find(table.begin(), table.end(), name) == table.end()) table.push_back(name);
     }
+}
+
+void BlockRegistry::addLoadingTasks(std::vector<BlockAtlas::LoadingTask>& tasks) {
+    fluidRegistry.registerFluidTextures(atlas);
+    atlas.addLoadingTasks(tasks);
 }

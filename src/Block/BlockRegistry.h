@@ -19,8 +19,11 @@ public:
     BlockRegistry& operator=(const BlockRegistry&) = delete;
     ~BlockRegistry();
 
-    // Registers the program's blocks, air first. Does nothing when called again.
+    // Registers the program's blocks, air first. Does nothing when called again
+    // (or after registerAir).
     void registerAllBlocks();
+    // Registers the air block alone, for tests that bring their own blocks.
+    void registerAir();
 
     // Makes a block of class T, stores it under its name and lets it register
     // its textures. A name registered twice ends the program.
@@ -39,6 +42,10 @@ public:
     // Appends every registered name the table lacks; existing entries stay.
     void assignBlockIds(std::vector<std::string>& table) const;
     AirBlock* getAirBlock() const { return airBlock; }
+    // For the client's loading screen, after every block registered: gives
+    // the fluids their tiles (after all block tiles), then appends the atlas's
+    // loading tasks.
+    void addLoadingTasks(std::vector<BlockAtlas::LoadingTask>& tasks);
     size_t size() const { return blocks.size(); }
     BlockAtlas& getAtlas() { return atlas; }
 

@@ -1,14 +1,22 @@
 #include "Core/Startup.h"
 
+#include "Block/BlockRegistry.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Core/Version.h"
 #include "Core/WorkerPool.h"
+#include "Item/ItemRegistry.h"
+#include "World/EntityRegistry.h"
+#include "World/Fluid.h"
 
 void fillRegistries() {
-    // Fluids, blocks, items, entities, controllers, then the recipe and rule
-    // tables register here, in that order, as each of them exists.
+    // Fixed order: blocks name their fluids, the item table refers to
+    // blocks, recipes to items.
+    fluidRegistry.registerAllFluids();
+    blockRegistry.registerAllBlocks();
+    itemRegistry.registerAllItems();
+    entityRegistry.registerAllEntities();
 }
 
 void startCoreServices() {

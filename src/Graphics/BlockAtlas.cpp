@@ -20,3 +20,5 @@ BlockAtlas::Texture BlockAtlas::operator[](const std::string& name) {
     textures.emplace(name, texture);
     return texture;
 }
+
+void BlockAtlas::addLoadingTasks(std::vector<LoadingTask>&) {}

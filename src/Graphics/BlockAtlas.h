@@ -3,8 +3,11 @@
 // name gets the next free tile on its first request; blocks keep the returned
 // records. This is the part of the atlas the simulation needs (tile
 // assignment); image loading and the GPU side live with the renderer.
+#include <atomic>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class BlockAtlas {
 public:
@@ -24,6 +27,13 @@ public:
     Texture operator[](const std::string& name);
 
     int numTextures() const { return static_cast<int>(textures.size()); }
+
+    // One step of the client's loading screen; adds 1 to the counter when done.
+    using LoadingTask = std::function<void(std::atomic<unsigned>&)>;
+    // Appends the tasks that load the tiles' images and build the atlas for
+    // the GPU: the client's renderer brings them; without one there is
+    // nothing to load.
+    void addLoadingTasks(std::vector<LoadingTask>& tasks);
 
 private:
     std::unordered_map<std::string, Texture> textures;

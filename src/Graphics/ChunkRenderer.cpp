@@ -1,7 +1,119 @@
 #include "Graphics/ChunkRenderer.h"
 
-bool ChunkRenderer::purgeMeshes() {
-    if (busy.load() || framesSinceUse <= 4) return false;
-    hasMeshes = false;
+#include <cmath>
+#include <cstring>
+
+#include "Audio/Sound.h"
+#include "Block/Block.h"
+#include "Block/BlockRegistry.h"
+#include "Core/WorkerPool.h"
+#include "World/Chunk.h"
+#include "World/ChunkTree.h"
+#include "World/World.h"
+
+ChunkRenderer::ChunkRenderer(World& world, glm::ivec3 origin, bool readNeighbours)
+    : world(world), origin(origin), readNeighbours(readNeighbours) {}
+
+bool ChunkRenderer::beginRender(const int32_t* ids, const uint8_t* metas, float priority) {
+    int expected = Idle;
+    if (!state.compare_exchange_strong(expected, Meshing)) return false;
+    std::shared_ptr<ChunkRenderer> self = shared_from_this();
+    std::memcpy(blockIds.data(), ids, sizeof(int32_t) * blockIds.size());
+    std::memcpy(blockMeta.data(), metas, blockMeta.size());
+    world.runAsync(
+        [self] {
+            // A closing world is going away with its chunks: leave the
+            // renderer in state 1 for good.
+            if (self->world.closing.load()) return;
+            self->generateRenderData();
+            if (self->world.closing.load()) return;
+            self->state.store(Ready);
+        },
+        priority, PriorityClass::Primary);
     return true;
+}
+
+bool ChunkRenderer::takeFinishedMesh() {
+    int expected = Ready;
+    return state.compare_exchange_strong(expected, Idle);
+}
+
+bool ChunkRenderer::purgeMeshes() {
+    takeFinishedMesh();
+    if (state.load() != Idle) return false;
+    if (lastUsedFrame.load() + 4 >= GraphicsContext::getFrameCounter()) return false;
+    vertices = {};
+    indices = {};
+    lights = {};
+    return true;
+}
+
+void ChunkRenderer::generateRenderData() {
+    lights.clear();
+    currentVertex = {};
+    vertices.clear();
+    indices.clear();
+    blockSounds.clear();
+
+    // Each worker keeps one scratch table; resolving every id once saves a
+    // table lookup per neighbour test, and border cells are read from the
+    // neighbouring chunks' face planes, each chunk found once per run.
+    thread_local Scratch local;
+    for (int i = 0; i < numCells; ++i) local.cells[i] = world.getBlockById(blockIds[i]);
+    for (int face = 0; face < 6; ++face) {
+        neighbours[face] = nullptr;
+        if (!readNeighbours) continue;
+        const glm::ivec3 step(face == 0 ? -16 : face == 1 ? 16 : 0, face == 2 ? -16 : face == 3 ? 16 : 0,
+                              face == 4 ? -16 : face == 5 ? 16 : 0);
+        const glm::ivec3 at = origin + step;
+        neighbours[face] = world.chunkTree->find(unsigned(at.x), unsigned(at.y), unsigned(at.z));
+    }
+    scratch = &local;
+
+    // Air draws nothing, plays nothing and gives no light.
+    const Block* air = blockRegistry.getAirBlock();
+    for (int i = 0; i < numCells; ++i) {
+        const Block& block = *local.cells[i];
+        if (&block == air) continue;
+        const int x = i & 15, y = (i >> 4) & 15, z = i >> 8;
+        const uint8_t meta = blockMeta[i];
+        block.render(*this, x, y, z, meta);
+        updateBlockSound(x, y, z, block.getBackgroundSound(meta));
+        const glm::vec3 color = block.getLightColor(meta);
+        if (std::sqrt(color.r * color.r + color.g * color.g + color.b * color.b) > 0.001f) {
+            lights.emplace_back(glm::vec3(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f), color);
+        }
+    }
+    scratch = nullptr;
+}
+
+void ChunkRenderer::updateBlockSound(int x, int y, int z, const Sound& sound) {
+    if (sound.isNone()) return;
+    blockSounds.push_back({x + 16 * y + 256 * z, &sound});
+}
+
+const Block* ChunkRenderer::getBlockAt(int x, int y, int z) const {
+    if (unsigned(x) < 16 && unsigned(y) < 16 && unsigned(z) < 16) {
+        const int i = x + 16 * y + 256 * z;
+        return scratch != nullptr ? scratch->cells[i] : world.getBlockById(blockIds[i]);
+    }
+    if (!readNeighbours) return blockRegistry.getAirBlock();
+    return getBorderBlock(x, y, z);
+}
+
+const Block* ChunkRenderer::getBorderBlock(int x, int y, int z) const {
+    // A cell one step beyond one face of the chunk lies on the facing border
+    // plane of that neighbour; other cells are asked of the world.
+    int face = -1, a = 0, b = 0;
+    const bool xIn = unsigned(x) < 16, yIn = unsigned(y) < 16, zIn = unsigned(z) < 16;
+    if (!xIn && yIn && zIn && (x == -1 || x == 16)) face = x < 0 ? 0 : 1, a = y, b = z;
+    else if (xIn && !yIn && zIn && (y == -1 || y == 16)) face = y < 0 ? 2 : 3, a = x, b = z;
+    else if (xIn && yIn && !zIn && (z == -1 || z == 16)) face = z < 0 ? 4 : 5, a = x, b = y;
+    if (face < 0 || scratch == nullptr) {
+        return world.getSurfaceBlockAt(origin.x + x, origin.y + y, origin.z + z);
+    }
+    const Chunk* neighbour = neighbours[face];
+    if (neighbour == nullptr) return world.getBlockById(0);
+    // The neighbour's plane on the side that faces this chunk.
+    return world.getBlockById(neighbour->onSurface(face ^ 1, a, b).load(std::memory_order_relaxed));
 }

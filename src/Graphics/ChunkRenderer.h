@@ -1,17 +1,118 @@
 #pragma once
-// The mesh builder of one chunk. Only the part the chunk housekeeping needs is
-// here: whether its meshes may be freed. Meshing itself belongs to the
-// renderer.
+// Turns the 4096 cells of one chunk into a triangle mesh of WorldVertex records
+// with 32-bit indices, plus the point lights and looping sounds of its blocks.
+// Blocks write the geometry themselves (Block::render) through this object.
+//
+// Meshing runs on the worker pool: beginRender copies the cells on the main
+// thread and posts the job; `state` hands the finished lists back
+// (0 idle, 1 meshing, 2 mesh ready). While the state is 1 only the meshing job
+// touches the lists; at 2 the main thread reads them and then takes the mesh
+// over (back to 0). The GPU upload of a finished mesh is the client
+// renderer's step.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-class ChunkRenderer {
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "Graphics/GraphicsContext.h"
+
+class Block;
+class Chunk;
+class Sound;
+class World;
+
+class ChunkRenderer : public std::enable_shared_from_this<ChunkRenderer> {
 public:
-    // Frees the meshes when no meshing is under way and they have not been
-    // used for more than 4 frames; true when they were freed.
-    bool purgeMeshes();
+    enum State : int { Idle = 0, Meshing = 1, Ready = 2 };
 
-    std::atomic<bool> busy{false};    // a meshing job is under way
-    uint32_t framesSinceUse = 0;      // frames since the meshes were last drawn
-    bool hasMeshes = false;
+    static constexpr int numCells = 4096;
+
+    // A cell whose block plays a background sound in the last mesh.
+    struct CellSound {
+        int cell;  // x + 16y + 256z
+        const Sound* sound;
+    };
+
+    // readNeighbours: chunk meshes cull against the neighbouring chunks'
+    // borders; a lone block drawn as an item sees air around it.
+    ChunkRenderer(World& world, glm::ivec3 origin, bool readNeighbours = true);
+    ChunkRenderer(const ChunkRenderer&) = delete;
+    ChunkRenderer& operator=(const ChunkRenderer&) = delete;
+
+    // Copies the cells and posts the meshing job if the renderer is idle;
+    // false when a run is already under way or its result not yet taken over.
+    // The renderer must be owned by a shared pointer.
+    bool beginRender(const int32_t* ids, const uint8_t* metas, float priority);
+    // Builds vertices, indices, lights and sounds from the copied cells.
+    void generateRenderData();
+    // Keeps the background sound of one cell (chunk-local coordinates) while
+    // it is not Sound::NONE.
+    void updateBlockSound(int x, int y, int z, const Sound& sound);
+    // The block at chunk-local coordinates; never null. Cells one step beyond
+    // the chunk read the neighbouring chunk's border (or air without
+    // neighbours).
+    const Block* getBlockAt(int x, int y, int z) const;
+    // Takes over a finished mesh (state 2 → 0); false when none is ready.
+    bool takeFinishedMesh();
+    // Frees the mesh when the renderer is idle and was not drawn for more
+    // than 4 frames; true when it did.
+    bool purgeMeshes();
+    // Stamps the frame in which the mesh was last drawn.
+    void markUsed(uint64_t frame) { lastUsedFrame.exchange(frame); }
+
+    // Appends one quad: four copies of currentVertex with these positions and
+    // texture coordinates (P, Q, R, S), then the indices P Q R S Q P.
+    void appendQuad(const glm::vec3 (&positions)[4], const glm::vec2 (&texCoords)[4]) {
+        const size_t first = vertices.size();
+        vertices.resize(first + 4, currentVertex);
+        GraphicsContext::WorldVertex* corner = vertices.data() + first;
+        for (int k = 0; k < 4; ++k) {
+            corner[k].position = positions[k];
+            corner[k].texCoords = texCoords[k];
+        }
+        currentVertex.position = positions[3];
+        currentVertex.texCoords = texCoords[3];
+        const auto p = static_cast<uint32_t>(first);
+        const size_t at = indices.size();
+        indices.resize(at + 6);
+        uint32_t* index = indices.data() + at;
+        index[0] = p;
+        index[1] = p + 1;
+        index[2] = p + 2;
+        index[3] = p + 3;
+        index[4] = p + 1;
+        index[5] = p;
+    }
+
+    GraphicsContext::WorldVertex currentVertex;
+    std::vector<GraphicsContext::WorldVertex> vertices;
+    std::vector<GraphicsContext::LightSource> lights;
+    std::vector<uint32_t> indices;
+    // The sounding cells of the last mesh, in cell order; a cell missing here
+    // is silent.
+    std::vector<CellSound> blockSounds;
+    World& world;
+    const glm::ivec3 origin;
+    std::atomic<int> state{Idle};
+    std::array<int32_t, numCells> blockIds{};
+    std::array<uint8_t, numCells> blockMeta{};
+    std::atomic<uint64_t> lastUsedFrame{0};
+    const bool readNeighbours;
+
+private:
+    // The blocks of the copied cells while a run is under way: worker-local
+    // scratch, so a renderer carries no per-run table between runs.
+    struct Scratch {
+        std::array<const Block*, numCells> cells;
+    };
+
+    const Block* getBorderBlock(int x, int y, int z) const;
+
+    Scratch* scratch = nullptr;
+    // The six neighbouring chunks while a run is under way (null: absent).
+    const Chunk* neighbours[6] = {};
 };

@@ -5,6 +5,7 @@
 
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "Core/LogText.h"
 #include "Core/Settings.h"
 #include "World/ChunkTree.h"
 #include "World/Player.h"
@@ -25,7 +26,7 @@ void World::onPlayerUpdateBegins(Player& player) {
 void World::onCommand(Player& player, const std::vector<std::string>& words) {
     std::string word = words.empty() ? std::string() : words.front();
     player.writeChat(formatString("Unknown command '$+'", word), Player::errorChatColor);
-    Log::error(formatString("Unknown command `$+'", word));
+    Log::error(formatString("Unknown command `$+'", escapeForLog(word)));
 }
 
 float World::getPlayerLightIntensity(Player& player) const {

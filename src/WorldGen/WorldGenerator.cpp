@@ -3,27 +3,76 @@
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
 
-WorldGenerator::WorldGenerator(LocalWorld& world)
+namespace {
+std::unordered_map<std::string, int> resolveAll(const WorldGenerator::BlockResolver& resolver) {
+    std::unordered_map<std::string, int> names;
+    for (const char* const* name = WorldGenerator::generatedBlockNames; *name; ++name) names[*name] = resolver(*name);
+    return names;
+}
+}
+
+const char* const WorldGenerator::generatedBlockNames[] = {
+    "main:air", "main:stone", "main:stoneMarble", "main:dirt", "main:grass", "main:sand", "main:stoneBasalt",
+    "main:clay", "main:waterBlock", "main:oilBlock", "main:stoneIronOre", "main:copperOre", "main:coalOre",
+    "main:leadOre", "main:tinOre", "main:silverOre", "main:uraniumOreX", "main:diamondOreX", "main:nickelOre",
+    "main:goldOre", "main:ringwoodite", "main:lapisCrystal", "main:tulip", "main:tallGrass", "main:leaves",
+    "main:oysterMushroom", "main:agaricMushroom", "main:oakLog", "main:birchLog", "main:cactusLog", nullptr,
+};
+
+WorldGenerator::WorldGenerator(LocalWorld& world, CacheLimits limits)
+    : WorldGenerator(&world, world.getWorldGeneratorNode(),
+                     [&world](const std::string& name) { return world.getBlockId(name); }, limits) {}
+
+WorldGenerator::WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits)
+    : WorldGenerator(nullptr, rootNode, std::move(resolver), limits) {}
+
+WorldGenerator::WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits)
     : world(world),
-      root(world.getWorldGeneratorNode()),
-      heights(root(0)),
-      stoneId(world.getBlockId("main:stone")),
-      dirtId(world.getBlockId("main:dirt")) {}
+      rootNode(rootNode),
+      resolver(std::move(resolver)),
+      resolvedNames(resolveAll(this->resolver)),
+      biomes(*this),
+      terrain(*this, limits.terrainRegions),
+      underground(*this),
+      tunnels(*this, limits.caveSlabs),
+      decorations(*this),
+      mantle(*this) {}
 
-WorldGenerator::~WorldGenerator() = default;
+int WorldGenerator::blockId(const std::string& name) const {
+    auto found = resolvedNames.find(name);
+    return found != resolvedNames.end() ? found->second : resolver(name);
+}
 
-int WorldGenerator::groundLevelAt(int x, int y) const {
-    uint64_t column = uint64_t(uint32_t(x >> 4)) << 32 | uint32_t(y >> 4);
-    return int(heights[column] % 9) - 4;
+void WorldGenerator::generate(ChunkCells& chunk) {
+    if (chunk.originZ < -16) {
+        underground.generate(chunk);
+        tunnels.generate(chunk);
+        mantle.generate(chunk);
+        return;
+    }
+    // Near and above the surface the steps read the heights around the
+    // chunk: fetch them once.
+    const ColumnTops tops = ColumnTops::aroundCell(terrain, chunk.originX, chunk.originY);
+    terrain.generate(chunk);
+    underground.generate(chunk);
+    tunnels.generate(chunk, tops);
+    decorations.generate(chunk, tops);
+    mantle.generate(chunk);
 }
 
 void WorldGenerator::generateChunk(Chunk& chunk) {
-    const int ground = groundLevelAt(chunk.origin.x, chunk.origin.y);
-    for (int lz = 0; lz < Chunk::size; ++lz) {
-        int z = chunk.origin.z + lz;
-        int id = z >= ground ? 0 : z >= ground - 3 ? dirtId : stoneId;
-        for (int ly = 0; ly < Chunk::size; ++ly) {
-            for (int lx = 0; lx < Chunk::size; ++lx) chunk.at(lx, ly, lz) = id;
-        }
+    ChunkCells cells(chunk.origin.x, chunk.origin.y, chunk.origin.z);
+    for (int i = 0; i < ChunkCells::numCells; ++i) {
+        cells.ids[size_t(i)] = chunk.ids[size_t(i)];
+        cells.metas[size_t(i)] = chunk.metas[size_t(i)];
     }
+    generate(cells);
+    for (int i = 0; i < ChunkCells::numCells; ++i) {
+        chunk.ids[size_t(i)] = cells.ids[size_t(i)];
+        chunk.metas[size_t(i)] = cells.metas[size_t(i)];
+    }
+}
+
+size_t WorldGenerator::cacheBytes() const {
+    return biomes.cacheBytes() + terrain.cacheBytes() + tunnels.cacheBytes();
 }

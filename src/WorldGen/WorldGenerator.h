@@ -1,32 +1,92 @@
 #pragma once
-// Fills the cells of loading chunks from the world seed. This generator makes
-// a simple layered ground whose height varies per chunk column: stone below,
-// three cells of dirt, then air. The same seed and origin always give the same
-// cells, and chunks may be generated on several workers at once.
+// Fills newly created chunks of a local world from the world seed alone:
+// terrain, the deep layers with ores, tunnels, surface decorations and the
+// mantle, in that order, each step seeing what the earlier ones wrote.
+// Generation is a pure function of the seed and the chunk's position: every
+// random choice is a hash of a fixed key and coordinates, so the cells are
+// the same whichever chunks were generated before, in whichever order and on
+// whichever threads.
+//
+// Threads: generate is called by many worker threads at once, each for a
+// different chunk. The shared caches (biome samples, height regions with the
+// noise angles, cave grids) are bounded and guarded by reader/writer locks;
+// everything else is read-only after construction.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "World/GeneratorNode.h"
+#include "WorldGen/BiomeAllocator.h"
+#include "WorldGen/ChunkCells.h"
+#include "WorldGen/DecorationGenerator.h"
+#include "WorldGen/HashNode.h"
+#include "WorldGen/MantleGenerator.h"
+#include "WorldGen/TerrainGenerator.h"
+#include "WorldGen/TunnelGenerator.h"
+#include "WorldGen/UndergroundGenerator.h"
+
+// How many grids the height and cave caches keep: a height region of 256 ×
+// 256 columns is 256 KiB, a cave slab of 256 × 256 × 32 cells 256 KiB (the
+// one at z 0, 17 layers, 136 KiB). See docs/worldgen.md.
+struct WorldGenCacheLimits {
+    size_t terrainRegions = 96;
+    size_t caveSlabs = 160;
+};
 
 class Chunk;
 class LocalWorld;
 
 class WorldGenerator {
 public:
-    explicit WorldGenerator(LocalWorld& world);
+    // Turns a block name into the world's block id; the world's block table
+    // is complete before its generator is made and never changes after, and
+    // the function must be safe to call from several threads.
+    using BlockResolver = std::function<int(const std::string&)>;
+
+    using CacheLimits = WorldGenCacheLimits;
+
+    // Every block name the generators place.
+    static const char* const generatedBlockNames[];
+
+    // The generator of a local world: its root node is the world's generator
+    // node, and block names resolve through the world's block table (which
+    // the world has completed before it makes its generator).
+    explicit WorldGenerator(LocalWorld& world, CacheLimits limits = {});
+    // A generator without a world, for tools and tests.
+    WorldGenerator(GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits = {});
     WorldGenerator(const WorldGenerator&) = delete;
     WorldGenerator& operator=(const WorldGenerator&) = delete;
-    ~WorldGenerator();
 
-    // Fills a chunk that is still loading; does not complete it.
+    // Fills the cells of one chunk (they start out as the chunk's current
+    // cells, all empty for a new chunk). Writes nothing else.
+    void generate(ChunkCells& chunk);
+    // The same for a chunk that is still loading; does not complete it.
     void generateChunk(Chunk& chunk);
 
-    // The ground level (first air cell) of the chunk column holding x, y.
-    int groundLevelAt(int x, int y) const;
+    // The world, or null for a generator made without one.
+    LocalWorld* getWorld() const { return world; }
+    HashNode getRootNode() const { return rootNode; }
+    // The world's id of a block name.
+    int blockId(const std::string& name) const;
+    // Memory held by all caches.
+    size_t cacheBytes() const;
 
 private:
-    LocalWorld& world;
-    GeneratorNode root;
-    GeneratorNode heights;
-    int stoneId;
-    int dirtId;
+    WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits);
+
+    LocalWorld* const world;
+    const HashNode rootNode;
+    const BlockResolver resolver;
+    std::unordered_map<std::string, int> resolvedNames;  // filled once, then read-only
+
+public:
+    // The steps, built in this order and destroyed in the reverse.
+    BiomeAllocator biomes;
+    TerrainGenerator terrain;
+    UndergroundGenerator underground;
+    TunnelGenerator tunnels;
+    DecorationGenerator decorations;
+    MantleGenerator mantle;
 };

@@ -74,7 +74,7 @@ struct Registered {
 
 const Registered& registered() {
     static const Registered r = [] {
-        blockRegistry.registerAllBlocks();
+        blockRegistry.registerAir();
         itemRegistry.registerItem<StatelessItem>("main:diamond", "Diamond");
         Registered made{
             itemRegistry.registerItem<BlockItem>("main:block"),

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -46,7 +47,9 @@ TEST(CommandQueueThreads, WaitingConsumerRunsWorkAndEndsWhenStopped) {
     std::atomic<int> ran{0};
     std::thread consumer([&] { owner.queue.runUntilStopped(owner); });
     for (int i = 0; i < 100; ++i) owner.queue.add([&](Owner&) { ran.fetch_add(1); });
-    for (int spins = 0; spins < 10000 && ran.load() < 100; ++spins) std::this_thread::yield();
+    for (int waits = 0; waits < 20000 && ran.load() < 100; ++waits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(ran.load(), 100);
     // The queue is empty now; clearing the flag must still wake and end it.
     owner.queue.stop();

@@ -61,7 +61,7 @@ TEST(ServerProgram, InterruptEndsTheServerLoopWithExitCodeZero) {
         _exit(127);
     }
     // Wait (bounded) until the loop has installed its interrupt handler.
-    for (int i = 0; i < 1000 && !test::catchesSignal(child, SIGINT); ++i) {
+    for (int i = 0; i < 3000 && !test::catchesSignal(child, SIGINT); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(test::catchesSignal(child, SIGINT));

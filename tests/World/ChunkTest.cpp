@@ -166,12 +166,14 @@ TEST(ChunkMeshes, ArePurgedOnlyThroughAnIdleRenderer) {
     EXPECT_TRUE(chunk->purgeMeshes());  // never rendered: nothing to free
     EXPECT_FALSE(chunk->meshDirty);
 
-    chunk->renderer = std::make_shared<ChunkRenderer>();
-    chunk->renderer->hasMeshes = true;
-    chunk->renderer->framesSinceUse = 4;
+    ManualWorld world;
+    chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
+    chunk->renderer->vertices.resize(4);
+    chunk->renderer->markUsed(10);
+    GraphicsContext::m_frameCounter = 14;  // drawn 4 frames ago
     EXPECT_FALSE(chunk->purgeMeshes());
     EXPECT_FALSE(chunk->meshDirty);
-    chunk->renderer->framesSinceUse = 5;
+    GraphicsContext::m_frameCounter = 15;
     EXPECT_TRUE(chunk->purgeMeshes());
     EXPECT_TRUE(chunk->meshDirty);  // meshed again when next drawn
 }
@@ -180,7 +182,8 @@ TEST(ChunkCopy, SharesMachinesButNotPlanesOrRenderer) {
     auto chunk = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 16, 0, 0);
     fillPattern(*chunk);
     chunk->onSurface(2, 3, 3) = 5;
-    chunk->renderer = std::make_shared<ChunkRenderer>();
+    ManualWorld world;
+    chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
     chunk->loading = true;
     chunk->meshDirty = false;
     Chunk copy(*chunk);

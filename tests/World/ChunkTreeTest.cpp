@@ -133,32 +133,32 @@ TEST(ChunkTreeRetain, VisitsXThenYThenZAscendingAcrossNegativeCoordinates) {
 TEST(ChunkTreePurge, RunsOnEverySixteenthCallAndFreesIdleMeshes) {
     ManualWorld world;
     auto chunk = world.makeLoaded(0, 0, 0);
-    chunk->renderer = std::make_shared<ChunkRenderer>();
-    chunk->renderer->hasMeshes = true;
-    chunk->renderer->framesSinceUse = 100;
+    chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
+    chunk->renderer->vertices.resize(4);  // a mesh, last drawn 100 frames ago
+    GraphicsContext::m_frameCounter = 100;
     world.chunkTree->cache();  // idle from here on
     for (int call = 1; call <= 15; ++call) {
         world.chunkTree->purge(world);
-        ASSERT_TRUE(chunk->renderer->hasMeshes) << call;
+        ASSERT_FALSE(chunk->renderer->vertices.empty()) << call;
     }
     world.chunkTree->purge(world);
-    EXPECT_FALSE(chunk->renderer->hasMeshes);
+    EXPECT_TRUE(chunk->renderer->vertices.empty());
     EXPECT_EQ(world.chunkTree->purgeCounter.load(), 0);
 }
 
 TEST(ChunkTreePurge, RetriesSubtreesWhoseMeshesCouldNotBeFreed) {
     ManualWorld world;
     auto chunk = world.makeLoaded(0, 0, 0);
-    chunk->renderer = std::make_shared<ChunkRenderer>();
-    chunk->renderer->hasMeshes = true;
-    chunk->renderer->busy = true;
+    chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
+    chunk->renderer->vertices.resize(4);
+    chunk->renderer->state = ChunkRenderer::Meshing;
+    GraphicsContext::m_frameCounter = 5;
     world.chunkTree->cache();
     for (int call = 0; call < 16; ++call) world.chunkTree->purge(world);
-    EXPECT_TRUE(chunk->renderer->hasMeshes);
-    chunk->renderer->busy = false;
-    chunk->renderer->framesSinceUse = 5;
+    EXPECT_FALSE(chunk->renderer->vertices.empty());
+    chunk->renderer->state = ChunkRenderer::Idle;
     for (int call = 0; call < 16; ++call) world.chunkTree->purge(world);
-    EXPECT_FALSE(chunk->renderer->hasMeshes);
+    EXPECT_TRUE(chunk->renderer->vertices.empty());
 }
 
 TEST(ChunkTreeFlush, HandsEachMarkedChunkOnce) {

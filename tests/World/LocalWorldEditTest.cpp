@@ -225,6 +225,7 @@ TEST_F(LocalWorldEdit, TheUseMessageUsesTheHeldItemOnTheBlockPointedAt) {
     world->setBlockAt(5, 2, 2, "main:stone", 0, false);
     auto player = std::make_shared<Player>(*world, "main:player", 9, "p");
     world->entities[9] = player;
+    player->position = {2.5, 2.5, 2.5};  // the ray starts at the player's own eye
     player->inventory[0] = ItemStack(test::testItems().wand);
     events().clear();
 

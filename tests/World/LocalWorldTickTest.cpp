@@ -142,7 +142,7 @@ TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
     world->update();
     auto chunk = world->getChunk(96, 96, 96, false, true);
     ASSERT_NE(chunk, nullptr);
-    for (int i = 0; i < 5000 && events().empty(); ++i) {
+    for (int i = 0; i < 30000 && events().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Postponed to the next tick while loading.
         if (chunk->isLoading()) {

@@ -75,7 +75,7 @@ const TestBlocks& testBlocks() {
     static const TestBlocks blocks = [] {
         initAsync();
         testItems();
-        blockRegistry.registerAllBlocks();
+        blockRegistry.registerAir();
         return TestBlocks{
             blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
             blockRegistry.registerBlock<RecordingBlock>("main:dirt", "Dirt"),

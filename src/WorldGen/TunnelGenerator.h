@@ -1,0 +1,146 @@
+#pragma once
+// Winding tunnels: each 256×256×256-cell region owns up to 127 tunnels, each
+// a chain of 64..109 overlapping balls drifting through the region and into
+// its neighbours. The carved cells are computed into bit grids from the
+// tunnels of the region and of its 26 neighbours, then chunks copy the
+// carving out of the grids. Near the surface tunnels stay below lakes.
+//
+// A grid covers one slab of a region: 32 of its layers, all of its columns.
+// Generating the surface needs only the slabs at z 0 and −32, not the whole
+// regions below, and a grid is computed, cached and dropped per slab. The
+// tunnels' geometry is still laid out relative to their region's origin, so
+// the cells are those of a grid of the whole region.
+//
+// Tunnels carve only up to z 16, the height isInsideTunnel answers for, so
+// that the decoration step's test of a surface cell always agrees with what
+// was carved: the slab at z 0 keeps its 17 lowest layers, slabs above it
+// none.
+//
+// Floating point: double precision throughout; the ball test and the
+// normalisation are evaluated as written in docs/worldgen.md.
+//
+// Threads: the grid cache has a reader/writer lock; a missing grid is
+// computed outside it under the grid's own lock (see RegionCache), and a
+// complete grid is only read.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "WorldGen/ChunkCells.h"
+#include "WorldGen/HashNode.h"
+#include "WorldGen/RegionCache.h"
+#include "WorldGen/TerrainGenerator.h"
+
+class WorldGenerator;
+
+class TunnelGenerator {
+public:
+    static constexpr int regionSize = 256;
+    static constexpr int highestCarvedZ = 16;
+    static constexpr int maxSegments = 128;
+
+    struct TunnelSegment {
+        double radius;
+        glm::dvec3 direction;
+    };
+    struct Tunnel {
+        glm::ivec3 start;
+        glm::dvec3 direction;
+        int32_t count;
+        // The first ceil(count / 8) · 8 are decoded, the first count used.
+        TunnelSegment segments[maxSegments];
+    };
+    static constexpr int slabLayers = 32;
+    // One flag per cell of a slab of a region: the layers firstLayer ..
+    // firstLayer + layers − 1 (region-local z). Coordinates are
+    // region-local; cell (x, y, z) is bit i mod 32 of word i / 32 with
+    // i = x + 256y + 65536(z − firstLayer). Layers not kept read as clear.
+    struct CaveGrid {
+        static constexpr size_t wordsPerLayer = size_t(regionSize) * regionSize / 32;
+
+        int firstLayer = 0;
+        int layers = 0;
+        std::vector<uint32_t> words;
+
+        // Keeps `layerCount` layers from `first`, all flags clear.
+        void reset(int first, int layerCount);
+        bool holds(int z) const { return unsigned(z - firstLayer) < unsigned(layers); }
+        static size_t indexOf(int x, int y, int layer) { return size_t(x) + 256 * size_t(y) + 65536 * size_t(layer); }
+        bool get(int x, int y, int z) const {
+            if (!holds(z)) return false;
+            size_t i = indexOf(x, y, z - firstLayer);
+            return (words[i >> 5] >> (i & 31)) & 1;
+        }
+        void set(int x, int y, int z, bool value);
+        // The 16 flags from (x, y, z) towards +x; x a multiple of 16.
+        uint32_t row16(int x, int y, int z) const {
+            if (!holds(z)) return 0;
+            size_t i = indexOf(x, y, z - firstLayer);
+            return (words[i >> 5] >> (i & 31)) & 0xffff;
+        }
+        // Sets the flag of every kept cell whose integer coordinates lie
+        // within radius of the centre (region-local coordinates).
+        void carveSphere(const glm::dvec3& centre, double radius);
+        size_t bytes() const { return sizeof(*this) + words.capacity() * sizeof(uint32_t); }
+
+    private:
+        void setRun(int y, int layer, int x0, int x1);
+    };
+    // How many layers the slab from region-local `firstLayer` of the region
+    // at `regionZ` keeps: 32, fewer at z 0, none above.
+    static int layersOfSlab(int regionZ, int firstLayer);
+
+    TunnelGenerator(WorldGenerator& generator, size_t maxCachedSlabs);
+
+    // Appends the tunnels that start in the region containing the cell.
+    void computeTunnelsAt(std::vector<Tunnel>& out, glm::ivec3 cell);
+    static void decodeSegments(TunnelSegment* out, uint64_t v);
+    // Carves every tunnel that reaches the given layers of a region.
+    void computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer, int layers);
+    // The grid of the slab that holds the world cell, computed on first use.
+    std::shared_ptr<const CaveGrid> gridAt(int x, int y, int z);
+    // Whether a world cell is carved; false above z 16.
+    bool isInsideTunnel(int x, int y, int z);
+    void generate(ChunkCells& chunk);
+    // The same with the tops of the columns around the chunk at hand; they
+    // must cover the chunk and one column around it.
+    void generate(ChunkCells& chunk, const ColumnTops& tops);
+
+    size_t cacheBytes() const { return grids.bytes(); }
+    const RegionCache<CaveGrid>& cache() const { return grids; }
+
+    // Repeated isInsideTunnel tests that keep the last few grids at hand
+    // (surfaces around sea level switch between the slabs at z 0 and −32).
+    class Probe {
+    public:
+        explicit Probe(TunnelGenerator& tunnels) : tunnels(tunnels) {}
+        bool isInsideTunnel(int x, int y, int z);
+
+    private:
+        struct Held {
+            std::shared_ptr<const CaveGrid> grid;
+            uint32_t regionX = 0, regionY = 0, slabZ = 0;
+        };
+        TunnelGenerator& tunnels;
+        Held held[4];
+        unsigned nextSlot = 0;
+    };
+
+private:
+    // The tunnels of one region; with `near`, only those whose balls can
+    // reach the layers firstLayer .. firstLayer + layers − 1 of the region
+    // with that origin.
+    void appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer, int layers);
+    void carveTunnel(CaveGrid& grid, const Tunnel& tunnel, glm::ivec3 origin);
+    // Chunks below −16 take every carved cell.
+    void carveDeep(ChunkCells& chunk);
+
+    RegionCache<CaveGrid> grids;
+
+public:
+    WorldGenerator& generator;
+    const HashNode node;
+};

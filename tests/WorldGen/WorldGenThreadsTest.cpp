@@ -1,0 +1,134 @@
+// Generation on several threads at once. Names carry "Threads" so that the
+// ThreadSanitizer build runs them.
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/WorkerPool.h"
+#include "WorldGenDigest.h"
+
+TEST(WorldGenThreads, ShuffledParallelGenerationMatchesOneWorkerInOrder) {
+    const auto origins = test::digestChunkOrigins();
+    ASSERT_EQ(origins.size(), 1000u);
+
+    auto sequential = test::makeGenerator(test::digestSeed);
+    std::vector<ChunkCells> inOrder;
+    for (const auto& o : origins) inOrder.push_back(test::generated(*sequential, o[0], o[1], o[2]));
+
+    auto parallel = test::makeGenerator(test::digestSeed);
+    std::vector<size_t> order(origins.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(2024));
+    std::vector<std::unique_ptr<ChunkCells>> results(origins.size());
+    {
+        WorkerPool pool(6);
+        std::atomic<int> done{0};
+        for (size_t index : order) {
+            pool.dispatch(
+                [&, index] {
+                    const auto& o = origins[index];
+                    results[index] = std::make_unique<ChunkCells>(test::generated(*parallel, o[0], o[1], o[2]));
+                    done.fetch_add(1, std::memory_order_release);
+                },
+                0, PriorityClass::Fifo);
+        }
+        while (done.load(std::memory_order_acquire) < int(origins.size())) std::this_thread::yield();
+    }
+    std::vector<ChunkCells> shuffled;
+    for (auto& chunk : results) shuffled.push_back(*chunk);
+    EXPECT_EQ(test::digestOf(shuffled), test::digestOf(inOrder));
+    EXPECT_EQ(test::digestOf(inOrder), test::pinnedDigest);
+}
+
+TEST(WorldGenThreads, TinyCachesUnderContentionGiveTheSameCells) {
+    auto reference = test::makeGenerator(77);
+    auto contended = test::makeGenerator(77, {1, 1});
+    std::vector<std::array<int, 3>> origins;
+    for (int i = 0; i < 96; ++i) origins.push_back({(i % 4) * 256 - 512 + 16 * (i % 3), (i / 4 % 3) * 256, i % 2 ? 0 : -48});
+    std::vector<ChunkCells> expected;
+    for (const auto& o : origins) expected.push_back(test::generated(*reference, o[0], o[1], o[2]));
+
+    std::vector<std::unique_ptr<ChunkCells>> results(origins.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < origins.size();) {
+                results[i] = std::make_unique<ChunkCells>(test::generated(*contended, origins[i][0], origins[i][1], origins[i][2]));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::vector<ChunkCells> got;
+    for (auto& chunk : results) got.push_back(*chunk);
+    EXPECT_EQ(test::digestOf(got), test::digestOf(expected));
+    EXPECT_LE(contended->tunnels.cache().size(), 1u);
+}
+
+TEST(RegionCacheThreads, EachRegionIsComputedOnceAndSeenComplete) {
+    struct Grid {
+        std::vector<int> values;
+        size_t bytes() const { return values.size() * sizeof(int); }
+    };
+    RegionCache<Grid> cache(64);
+    std::atomic<int> computations{0};
+    std::vector<std::thread> threads;
+    std::atomic<bool> wrong{false};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 400; ++i) {
+                int key = (i * 7 + t) % 32;
+                auto grid = cache.get({key, -key, 0}, [&](Grid& g) {
+                    computations.fetch_add(1);
+                    g.values.assign(1000, key);
+                });
+                if (grid->values.size() != 1000 || grid->values.front() != key || grid->values.back() != key) wrong = true;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_FALSE(wrong);
+    EXPECT_EQ(computations.load(), 32);
+    EXPECT_EQ(cache.size(), 32u);
+    EXPECT_EQ(cache.bytes(), 32 * 1000 * sizeof(int));
+}
+
+TEST(RegionCacheThreads, FullCacheDropsTheLeastRecentlyUsed) {
+    struct Grid {
+        int value = 0;
+        size_t bytes() const { return sizeof(*this); }
+    };
+    RegionCache<Grid> cache(3);
+    int computed = 0;
+    auto get = [&](int k) { return cache.get({k, 0, 0}, [&](Grid& g) { g.value = k, ++computed; })->value; };
+    EXPECT_EQ(get(1) + get(2) + get(3), 6);
+    EXPECT_EQ(get(1), 1);  // 2 is now the oldest
+    auto kept = cache.get({2, 0, 0}, [](Grid&) {});
+    EXPECT_EQ(get(4), 4);  // drops 3, the least recently used
+    EXPECT_EQ(computed, 4);
+    EXPECT_EQ(get(2) + get(1) + get(4), 7);
+    EXPECT_EQ(computed, 4);
+    EXPECT_EQ(get(3), 3);
+    EXPECT_EQ(computed, 5);
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(kept->value, 2);
+
+    // Threads racing over more regions than fit never see a wrong grid.
+    RegionCache<Grid> small(2);
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                int k = (i + t) % 7;
+                if (small.get({k, 1, 2}, [&](Grid& g) { g.value = k; })->value != k) wrong = true;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_FALSE(wrong);
+    EXPECT_LE(small.size(), 2u);
+}
