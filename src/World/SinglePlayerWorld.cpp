@@ -2,27 +2,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "World/Player.h"
 
 namespace {
 
 constexpr uint32_t chatMessageType = 10;
-
-// Runs a chat command as the player's command handler does. Until the player
-// has one of its own, the words go to the world's command hook.
-template <typename P>
-void runCommand(P& player, const std::string& command) {
-    if constexpr (requires { player.processCommand(command); }) {
-        player.processCommand(command);
-    } else {
-        std::istringstream text(command);
-        std::vector<std::string> words;
-        for (std::string word; text >> word;) words.push_back(word);
-        if (!words.empty()) player.world.onCommand(player, words);
-    }
-}
 
 }  // namespace
 
@@ -66,7 +51,7 @@ void SinglePlayerWorld::onPlayerMessage(Player& sender, const uint8_t* data, uin
     }
     if (text->empty()) return;
     // Every line is a command, with or without its "/".
-    runCommand(sender, text->front() == '/' ? text->substr(1) : *text);
+    sender.processCommand(text->front() == '/' ? text->substr(1) : *text);
 }
 
 float SinglePlayerWorld::getChunkGenRelativeDeadline(int x, int y, int z) {

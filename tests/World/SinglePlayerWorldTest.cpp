@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         test::testBlocks();
         test::events().clear();
-        settings.viewDistance = 1;
+        settings.viewDistance = 2;  // the chunks kept around the player reach one beyond its neighbours
     }
     void TearDown() override { close(); }
     void open() { world = std::make_shared<SinglePlayerWorld>(directory()); }
@@ -46,9 +46,9 @@ protected:
         for (;;) {
             world->update();
             bool loaded = true;
-            for (int dx : {-16, 0}) {
-                for (int dy : {-16, 0}) {
-                    for (int dz : {-16, 0}) loaded = loaded && world->isChunkLoaded(x + dx, y + dy, z + dz);
+            for (int dx : {-16, 0, 16}) {
+                for (int dy : {-16, 0, 16}) {
+                    for (int dz : {-16, 0, 16}) loaded = loaded && world->isChunkLoaded(x + dx, y + dy, z + dz);
                 }
             }
             if (loaded) break;
@@ -84,21 +84,24 @@ TEST_F(SinglePlayer, ThePlayersStateIsSavedWithTheWorldAndRestored) {
     player->yaw = 1.25f;
     player->pitch = -0.5f;
     player->inventory[3] = test::coal(5);
-    tickUntilSurroundingsLoaded();
+    world->update();
     Bytes expected, staged;
+    EXPECT_FALSE(world->planner.readStaged("singleplayer.dat", staged)) << "staged before its chunks loaded";
+    tickUntilSurroundingsLoaded();
     player->serializeState(expected);
     ASSERT_TRUE(world->planner.readStaged("singleplayer.dat", staged));
     EXPECT_EQ(staged, expected);
 
     // Moved between the last tick and leaving: the final save has it too.
     player->position.x = 4.5;
+    const glm::dvec3 left = player->position;
     close();
     EXPECT_TRUE(fs::exists(file("singleplayer.dat")) || fs::exists(file("singleplayer.dat.gz")));
 
     open();
     player = world->getThePlayer();
     EXPECT_EQ(player->id, 1u);
-    EXPECT_EQ(player->position, glm::dvec3(4.5, -7.25, 20.0));
+    EXPECT_EQ(player->position, left);
     EXPECT_EQ(player->yaw, 1.25f);
     EXPECT_EQ(player->pitch, -0.5f);
     EXPECT_EQ(player->inventory[3].getItem(), test::coal(1).getItem());

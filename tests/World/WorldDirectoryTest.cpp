@@ -15,6 +15,7 @@
 #include "Core/Log.h"
 #include "World/ChunkTree.h"
 #include "World/Player.h"
+#include "WorldGen/WorldGenerator.h"
 #include "LocalWorldFixture.h"
 
 namespace fs = std::filesystem;
@@ -191,7 +192,12 @@ TEST_F(WorldDirectory, ChunksLoadFromTheirGridFilesAndAreGeneratedOnlyWithoutOne
     auto wrongLength = test::loadChunk(*world, 0, 0, -16);
     for (int i = 0; i < Chunk::numCells; ++i) ASSERT_EQ(wrongLength->ids[i], 0) << "not generated";
     auto generated = test::loadChunk(*world, 0, 0, -64);
-    EXPECT_EQ(world->getBlockAt(0, 0, -64)->name, "main:stone");
+    Chunk fresh(std::weak_ptr<ChunkTree>(), 0, 0, -64);
+    world->worldGenerator->generateChunk(fresh);
+    Bytes generatedGrid, freshGrid;
+    generated->toGridBytes(generatedGrid);
+    fresh.toGridBytes(freshGrid);
+    EXPECT_EQ(generatedGrid, freshGrid);
 
     // Once the world is closing, a load that has not begun leaves its chunk loading.
     world->closing = true;
