@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "Bench.h"
-#include "Block/Block.h"
-#include "Block/BlockRegistry.h"
 #include "Core/Clock.h"
+#include "Core/Startup.h"
 #include "Core/WorkerPool.h"
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
@@ -28,22 +27,14 @@ public:
     void sendDeleteEntityMessageToClients(uint64_t) override {}
 };
 
-class TerrainBlock : public Block {
-public:
-    explicit TerrainBlock(std::string name) : Block(std::move(name), "Terrain", 100) {}
-    void render(ChunkRenderer&, int, int, int, uint8_t) const override {}
-    void registerTextures(BlockAtlas&) override {}
-    BlockAtlas::Texture getIcon() const override { return {}; }
-    bool isFullyOpaque() const override { return true; }
-};
-
 constexpr int numChunks = 1000;
 
 // Generated ground around the surface with a few per cent of its cells dug,
-// filled or turned into ore, as a player's edits and caves leave it.
+// filled or turned into ore, as players leave it.
 std::vector<std::shared_ptr<Chunk>> makeTerrain(LocalWorld& world) {
     std::mt19937 random(4242);
-    const int ids[] = {0, world.getBlockId("main:stone"), world.getBlockId("main:dirt"), world.getBlockId("main:ore")};
+    const int ids[] = {0, world.getBlockId("main:stone"), world.getBlockId("main:dirt"),
+                       world.getBlockId("main:coalOre")};
     std::uniform_int_distribution<int> cell(0, Chunk::numCells - 1), kind(0, 3), edits(50, 250);
     std::vector<std::shared_ptr<Chunk>> chunks;
     for (int i = 0; i < numChunks; ++i) {
@@ -91,8 +82,7 @@ double gzip9Seconds(const std::vector<Bytes>& grids) {
 // make them durable), against single-threaded gzip level 9 of the same grids.
 KB_BENCH(save) {
     initAsync();
-    blockRegistry.registerAllBlocks();
-    for (const char* name : {"main:stone", "main:dirt", "main:ore"}) blockRegistry.registerBlock<TerrainBlock>(name);
+    fillRegistries();
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
 
