@@ -3,7 +3,10 @@
 // steam generators and the electric lamp. Faces, light and sound follow the
 // meta byte (facing in its low bits, running or lit state above).
 #include "Block/MachineCube.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MAccumulator.h"
+#include "Machine/MCombustionGenerator.h"
+#include "Machine/MElectricLamp.h"
+#include "Machine/MSteamGenerator.h"
 
 class Accumulator : public MachineCube<MAccumulator> {
 public:

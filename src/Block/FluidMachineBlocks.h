@@ -2,7 +2,9 @@
 // Machine blocks of the fluid network: the barrels, the pump and the oil
 // refinery.
 #include "Block/MachineCube.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MBarrel.h"
+#include "Machine/MOilRefinery.h"
+#include "Machine/MPump.h"
 #include "World/Fluid.h"
 
 // A narrower cube (an eighth in from each side) that stores fluid; its tier

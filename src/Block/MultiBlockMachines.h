@@ -8,7 +8,9 @@
 
 #include "Block/MachineBlockMixin.h"
 #include "Block/MultiBlock.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MChemicalReactor.h"
+#include "Machine/MElectricFurnace.h"
+#include "Machine/MMacerator.h"
 
 class Sound;
 

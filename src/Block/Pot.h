@@ -4,7 +4,7 @@
 // sprite meta mod 8), glowing with its heat and crackling while it burns.
 #include "Block/MachineBlockMixin.h"
 #include "Block/SpriteBlock.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MPot.h"
 
 class Pot : public SpriteBlock, public MachineBlockMixin<MPot> {
 public:

@@ -2,7 +2,9 @@
 // The workshop blocks: the construction table (a crafting window, no
 // machine), the crate, the engineering table and the grinding bowl.
 #include "Block/MachineCube.h"
-#include "Machine/MachineStandIns.h"
+#include "Machine/MCrate.h"
+#include "Machine/MEngineeringTable.h"
+#include "Machine/MGrindingBowl.h"
 
 class ConstructTable : public CubeBlock {
 public:

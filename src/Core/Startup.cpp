@@ -6,7 +6,12 @@
 #include "Core/Settings.h"
 #include "Core/Version.h"
 #include "Core/WorkerPool.h"
+#include "Item/FuelRules.h"
+#include "Item/ItemRecipeRegistry.h"
 #include "Item/ItemRegistry.h"
+#include "Item/MaceratorRules.h"
+#include "Item/SmeltingRules.h"
+#include "Machine/MChemicalReactor.h"
 #include "World/EntityRegistry.h"
 #include "World/Fluid.h"
 
@@ -17,6 +22,11 @@ void fillRegistries() {
     blockRegistry.registerAllBlocks();
     itemRegistry.registerAllItems();
     entityRegistry.registerAllEntities();
+    itemRecipeRegistry.registerAllRecipies();
+    fuelRuleRegistry.registerAllRules();
+    smeltingRuleRegistry.registerAllRules();
+    MChemicalReactor::initRecipies();
+    maceratorRuleRegistry.registerAllRules();
 }
 
 void startCoreServices() {

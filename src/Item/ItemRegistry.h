@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Item/Item.h"
 
@@ -30,6 +31,13 @@ public:
 
     // The kind registered under the name, null for any other name.
     Item* getItemByName(std::string_view name) const;
+    // The kind under the name when a stack made from the name alone is a
+    // whole item (what a player may ask for by name); null for unknown names
+    // and for "main:block", whose stacks need the block they carry.
+    Item* getWholeItemByName(std::string_view name) const;
+
+    // Every kind, in registration order.
+    const std::vector<Item*>& allItems() const { return order; }
 
     // Registers the game's item table.
     void registerAllItems();
@@ -45,6 +53,7 @@ private:
     void add(std::string name, std::unique_ptr<Item> item);
 
     std::unordered_map<std::string, std::unique_ptr<Item>, NameHash, std::equal_to<>> items;
+    std::vector<Item*> order;
 };
 
 // Destroyed at exit, which frees every kind: stacks must be gone by then.

@@ -1,19 +1,39 @@
 #pragma once
-// A machine anchored at one cell, made by its block from saved state bytes,
-// kept in its chunk's machine list, ticked once per tick while the chunk is in
-// use and saved with the chunk.
+// A machine anchored at one cell of a local world, made by its block from
+// saved state bytes, kept in its chunk's machine list, ticked once per tick
+// while the chunk is in use and saved with the chunk.
+//
+// Conventions every machine follows:
+// - State bytes (MachineState.h): machines that hold items begin with their
+//   slot list (u32 count, then each stack's byte form); then the machine's
+//   own fields in a fixed order (bool one byte, 32-bit integers four bytes,
+//   strings NUL-terminated, connector lists as u32 count and 4 bytes each).
+//   Absent or short state leaves defaults for whatever is missing.
+// - Meta byte: a machine reads its orientation from its own cell's meta and
+//   writes its status bits back without notifying the neighbours, only when
+//   they change (the pot rewrites its byte every tick).
+// - Once `removed` is set (its block was replaced) a machine is out of the
+//   world: nothing that still holds it (a window, a walker) can change it any
+//   more, so its contents can be neither duplicated nor lost.
+//
+// Machines are made, ticked, saved and retired on the thread that ticks the
+// world, and take no locks.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Core/Serial.h"
 
+class IElectricMachine;
 class LocalWorld;
 
 class Machine {
 public:
+    // The connector kinds a casing carries in the low nibble of its meta.
+    enum class CasingConnectorType : uint8_t { None = 0, EnergyInput = 1, EnergyOutput = 2 };
+
     // A casing cell of a multi-block machine that carries a connector: its
-    // kind (the low nibble of the casing's meta: 1 energy input, 2 energy
-    // output) and its offset from the machine's cell. 4 bytes.
+    // kind and its offset from the machine's cell. 4 bytes.
     struct CasingConnector {
         uint8_t type = 0;
         int8_t dx = 0, dy = 0, dz = 0;
@@ -30,14 +50,35 @@ public:
     // Appends the complete state bytes (the content of the machine's file).
     virtual void serializeState(Bytes& out) = 0;
 
+    // The first connector of that kind: false when there is none. Otherwise
+    // `valid` tells whether its casing still carries the kind and, when it
+    // does, x, y, z is the cell outside the connector and `side` that cell's
+    // face towards the casing.
+    bool getCasingConnector(CasingConnectorType type, int& x, int& y, int& z, int& side, bool& valid) const;
+    // The electric neighbour behind the energy-input connector, with the side
+    // to pass to its drainEnergy: a dummy (giving nothing) when the machine
+    // has no such connector, null when the casing lost it or the neighbour's
+    // chunk is not ready.
+    std::shared_ptr<IElectricMachine> getCasingEnergyInput(int& side) const;
+
+    // Whether the machine still stands in the world.
+    bool isInWorld() const { return !removed; }
+
     LocalWorld& world;
     const int32_t x, y, z;  // the anchor cell
     // Set when the machine's block is replaced; the chunk then drops the
     // machine at its next machine tick without updating it.
     bool removed = false;
     // Made by the multi-block controller at placement and changed by
-    // screwdriver clicks on its casings; saved with the machine's state.
+    // screwdriver clicks on its casings; saved by the machines that use them.
     std::vector<CasingConnector> casingConnectors;
+
+protected:
+    // The meta byte of the machine's own cell (0 while its chunk is absent).
+    uint8_t readMeta() const;
+    // Writes the cell's meta without notifying the neighbours, only when it
+    // differs from the stored one.
+    void writeMeta(uint8_t meta);
 };
 
 template <>

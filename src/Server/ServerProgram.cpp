@@ -4,6 +4,10 @@
 
 #include "Core/Program.h"
 #include "Core/Startup.h"
+#include "Item/FuelRules.h"
+#include "Item/ItemRecipeRegistry.h"
+#include "Item/MaceratorRules.h"
+#include "Item/SmeltingRules.h"
 #include "Net/ServerLoop.h"
 
 std::string commandLineText(int argc, const char* const* argv) {
@@ -30,6 +34,9 @@ int serverMain(const std::string& commandLine) {
         std::cerr << "kettlebrim-server: unknown command '" << commandLine << "'" << std::endl;
         return 1;
     }
-    // The recipe and rule registries shut down here once they exist.
+    itemRecipeRegistry.shutdown();
+    maceratorRuleRegistry.shutdown();
+    smeltingRuleRegistry.shutdown();
+    fuelRuleRegistry.shutdown();
     return exitCode;
 }

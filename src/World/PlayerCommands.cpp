@@ -156,7 +156,9 @@ void giveSelf(Player& player, const std::vector<std::string>& words) {
     }
     const std::string& wanted = words[1];
     ItemStack& target = player.inventory[slot];
-    if (Item* item = itemRegistry.getItemByName(wanted)) {
+    // A block item means nothing without its block: "main:block" is no
+    // item to ask for by name.
+    if (Item* item = itemRegistry.getWholeItemByName(wanted)) {
         target = ItemStack(*item, item->getMaxStackSize());
         player.writeChat(formatString("You gave yourself a stack of '$+' items.", item->getDisplayName(target)),
                          Player::successChatColor);

@@ -105,6 +105,7 @@ TEST_F(PlayerCommands, RepliesAndLogLines) {
         {all, "giveme main:coal", {"+ You gave yourself a stack of 'Coal' items."}, {}},
         {all, "giveme main:testSand", {"+ You gave yourself a stack of 'Sand' blocks."}, {}},
         {all, "giveme main:nothing", {"! There is no item or block with the name 'main:nothing'."}, {}},
+        {all, "giveme main:block", {"! There is no item or block with the name 'main:block'."}, {}},
         {all, "giveme", {"! giveme: Invalid syntax."}, {"[ERROR] giveme invalid syntax"}},
         {without(UserPermission::GiveSelfItems), "giveme main:coal",
          {"! You do not have permission to give yourself items."}, {"[ERROR] GiveSelfItems permission not granted."}},

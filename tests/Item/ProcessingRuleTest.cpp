@@ -1,0 +1,134 @@
+// Fuel, smelting and macerator rules with the game's tables.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GameItems.h"
+#include "Item/FuelRules.h"
+#include "Item/MaceratorRules.h"
+#include "Item/SmeltingRules.h"
+
+using test::block;
+using test::item;
+
+TEST(ProcessingRules, FuelAmountsPerItem) {
+    struct Case {
+        ItemStack stack;
+        unsigned ticks;  // 0: not fuel
+    };
+    const std::vector<Case> cases = {
+        {block("main:oakLog"), 80},
+        {block("main:birchLog", 64), 80},
+        {block("main:cactusLog"), 80},
+        {block("main:planks"), 150},
+        {item("main:stick"), 30},
+        {item("main:stick", 10), 30},  // per item, whatever the count
+        {item("main:charcoal"), 300},
+        {item("main:coal"), 1200},
+        {ItemStack(), 0},
+        {block("main:coalOre"), 0},
+        {block("main:planksStairs"), 0},
+        {block("main:leaves"), 0},
+        {item("main:wheat"), 0},
+        {item("main:block"), 0},  // a block item without block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::describe(c.stack));
+        EXPECT_EQ(fuelRuleRegistry.isValidFuel(c.stack), c.ticks != 0);
+        EXPECT_EQ(fuelRuleRegistry.getFuelAmount(c.stack), c.ticks);
+    }
+}
+
+TEST(ProcessingRules, FuelNamesAreMatchedByTheirEndAndTheLargestAmountWins) {
+    test::registerGameTables();
+    // Pure names that merely contain "Log", and items named so, are no fuel.
+    struct Named : Block {
+        using Block::Block;
+        void render(ChunkRenderer&, int, int, int, uint8_t) const override {}
+        void registerTextures(BlockAtlas&) override {}
+        BlockAtlas::Texture getIcon() const override { return {}; }
+        bool isFullyOpaque() const override { return true; }
+    };
+    Named logPile("main:logPile", "Log pile", 1), mossyLog("main:mossyLog", "Mossy log", 1);
+    LogFuelRule logs;
+    EXPECT_FALSE(logs.isValidFuel(logPile.toItemStack(1)));
+    EXPECT_TRUE(logs.isValidFuel(mossyLog.toItemStack(1)));
+
+    FuelRuleRegistry registry;
+    registry.registerBasicFuel(item("main:coal"), 1200);
+    registry.registerBasicFuel(item("main:coal"), 5000);
+    registry.registerBasicFuel(item("main:coal"), 10);
+    EXPECT_EQ(registry.getFuelAmount(item("main:coal")), 5000u);
+    registry.shutdown();
+    EXPECT_FALSE(registry.isValidFuel(item("main:coal")));
+}
+
+TEST(ProcessingRules, SmeltingResults) {
+    struct Case {
+        ItemStack stack;
+        std::string result;  // "empty": cannot be smelted
+    };
+    const std::vector<Case> cases = {
+        {block("main:copperOre", 3), "main:copperIngot 1"},
+        {block("main:leadOre"), "main:leadIngot 1"},
+        {block("main:tinOre"), "main:tinIngot 1"},
+        {block("main:silverOre"), "main:silverIngot 1"},
+        {block("main:nickelOre"), "main:nickelIngot 1"},
+        {block("main:goldOre"), "main:goldIngot 1"},
+        {block("main:stoneIronOre"), "main:ironIngot 1"},
+        {block("main:planks"), "main:charcoal 2"},
+        {block("main:sand"), "main:glass 1"},
+        {block("main:coalOre"), "empty"},
+        {block("main:uraniumOreX"), "empty"},
+        {block("main:diamondOreX"), "empty"},
+        {block("main:stone"), "empty"},
+        {item("main:ironDust"), "main:ironIngot 1"},
+        {item("main:brassDust", 7), "main:brassIngot 1"},
+        {item("main:bronzeDust"), "main:bronzeIngot 1"},
+        {item("main:steelDust"), "main:steelIngot 1"},
+        {item("main:uraniumDust"), "empty"},
+        {item("main:ironIngot"), "empty"},
+        {ItemStack(), "empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(test::describe(c.stack));
+        EXPECT_EQ(smeltingRuleRegistry.canSmelt(c.stack), c.result != "empty");
+        EXPECT_EQ(test::describe(smeltingRuleRegistry.getSmeltingResult(c.stack)), c.result);
+    }
+    EXPECT_EQ(OreSmeltingRule::getIngotFor("main:goldOre"), item("main:goldIngot").getItem());
+    EXPECT_EQ(OreSmeltingRule::getIngotFor("main:uraniumOre"), nullptr);
+    EXPECT_EQ(OreSmeltingRule::getIngotFor("Or"), nullptr);
+}
+
+TEST(ProcessingRules, MaceratorResults) {
+    struct Case {
+        ItemStack stack;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {block("main:coalOre"), "main:coal 2"},        // grinding comes before the ore rule
+        {block("main:diamondOreX"), "main:diamond 2"},
+        {block("main:uraniumOreX"), "main:uraniumDust 2"},
+        {block("main:copperOre"), "main:copperDust 2"},
+        {block("main:leadOre"), "main:leadDust 2"},
+        {block("main:tinOre"), "main:tinDust 2"},
+        {block("main:silverOre"), "main:silverDust 2"},
+        {block("main:nickelOre"), "main:nickelDust 2"},
+        {block("main:goldOre", 5), "main:goldDust 2"},
+        {block("main:stoneIronOre"), "main:ironDust 2"},
+        {item("main:tinIngot"), "main:tinDust 1"},
+        {item("main:copperIngot", 10), "main:copperDust 1"},
+        {item("main:brassIngot"), "main:brassDust 1"},
+        {item("main:steelIngot"), "main:steelDust 1"},
+        {item("main:stick"), "empty"},
+        {item("main:tinDust"), "empty"},
+        {block("main:stone"), "empty"},
+        {block("main:stoneBricks"), "empty"},
+        {ItemStack(), "empty"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::describe(maceratorRuleRegistry.getMaceratorOutput(c.stack)), c.output)
+            << test::describe(c.stack);
+    }
+}
