@@ -5,16 +5,18 @@
 #include "World/LocalWorld.h"
 
 bool ElectricWalker::isWalkableBlock(int blockId) {
-    if (blockId != lastId) {
-        lastId = blockId;
-        lastWalkable = world->getBlockById(blockId)->isSuffixed("Wire");
+    if (blockId < 0 || size_t(blockId) >= world->getBlockTable().size()) {
+        return world->getBlockById(blockId)->isSuffixed("Wire");
     }
-    return lastWalkable;
+    if (walkable.empty()) walkable.resize(world->getBlockTable().size(), 0);
+    uint8_t& known = walkable[size_t(blockId)];
+    if (known == 0) known = world->getBlockById(blockId)->isSuffixed("Wire") ? 1 : 2;
+    return known == 1;
 }
 
 void ElectricWalker::addEndpoint(int x, int y, int z, int side) {
-    std::shared_ptr<Machine> machine = world->getMachine(x, y, z);
-    if (auto* electric = dynamic_cast<IElectricMachine*>(machine.get())) {
+    std::shared_ptr<Machine> machine = machineAt(x, y, z);
+    if (auto* electric = machine ? machine->electricSide() : nullptr) {
         electricEndpoints.push_back({std::shared_ptr<IElectricMachine>(std::move(machine), electric), side});
     }
 }

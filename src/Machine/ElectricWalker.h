@@ -40,7 +40,7 @@ protected:
 
 private:
     std::vector<ElectricEndpoint> electricEndpoints;
-    // The last id asked about: a network is mostly one kind of wire.
-    int lastId = -1;
-    bool lastWalkable = false;
+    // Per world block id: 0 not asked yet, 1 a wire, 2 something else. The
+    // walk meets the same few ids again and again.
+    std::vector<uint8_t> walkable;
 };

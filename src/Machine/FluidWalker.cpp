@@ -4,8 +4,8 @@
 #include "World/LocalWorld.h"
 
 void FluidWalker::addEndpoint(int x, int y, int z, int side) {
-    std::shared_ptr<Machine> machine = world->getMachine(x, y, z);
-    if (auto* fluid = dynamic_cast<IFluidMachine*>(machine.get())) {
+    std::shared_ptr<Machine> machine = machineAt(x, y, z);
+    if (auto* fluid = machine ? machine->fluidSide() : nullptr) {
         fluidEndpoints.push_back({std::shared_ptr<IFluidMachine>(std::move(machine), fluid), side});
     }
 }

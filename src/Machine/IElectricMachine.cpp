@@ -20,7 +20,7 @@ std::shared_ptr<IElectricMachine> IElectricMachine::at(LocalWorld& world, int x,
     std::shared_ptr<Chunk> chunk = world.getChunk(x & ~15, y & ~15, z & ~15, false, false);
     if (!chunk || chunk->isLoading()) return nullptr;
     std::shared_ptr<Machine> machine = world.getMachine(x, y, z);
-    if (auto* electric = dynamic_cast<IElectricMachine*>(machine.get())) {
+    if (auto* electric = machine ? machine->electricSide() : nullptr) {
         return std::shared_ptr<IElectricMachine>(std::move(machine), electric);
     }
     return getDummy();

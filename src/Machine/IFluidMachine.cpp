@@ -28,7 +28,7 @@ std::shared_ptr<IFluidMachine> IFluidMachine::at(LocalWorld& world, int x, int y
         return std::make_shared<BlockFluidMachine>(world, fluidBlock->fluidName, x, y, z);
     }
     std::shared_ptr<Machine> machine = world.getMachine(x, y, z);
-    if (auto* fluid = dynamic_cast<IFluidMachine*>(machine.get())) {
+    if (auto* fluid = machine ? machine->fluidSide() : nullptr) {
         return std::shared_ptr<IFluidMachine>(std::move(machine), fluid);
     }
     return std::make_shared<DummyFluidMachine>();

@@ -1,6 +1,7 @@
 #include "Machine/Machine.h"
 
 #include "Machine/IElectricMachine.h"
+#include "Machine/IFluidMachine.h"
 #include "Machine/Sides.h"
 #include "World/LocalWorld.h"
 
@@ -52,3 +53,21 @@ std::shared_ptr<IElectricMachine> Machine::getCasingEnergyInput(int& side) const
 uint8_t Machine::readMeta() const { return world.getBlockMeta(x, y, z); }
 
 void Machine::writeMeta(uint8_t meta) { world.setBlockMeta(x, y, z, meta, false); }
+
+void Machine::findSides() {
+    // Not in the constructor: the machine's own class is only complete once
+    // it has been made.
+    electric = dynamic_cast<IElectricMachine*>(this);
+    fluid = dynamic_cast<IFluidMachine*>(this);
+    sidesFound = true;
+}
+
+IElectricMachine* Machine::electricSide() {
+    if (!sidesFound) findSides();
+    return electric;
+}
+
+IFluidMachine* Machine::fluidSide() {
+    if (!sidesFound) findSides();
+    return fluid;
+}

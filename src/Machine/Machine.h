@@ -25,6 +25,7 @@
 #include "Core/Serial.h"
 
 class IElectricMachine;
+class IFluidMachine;
 class LocalWorld;
 
 class Machine {
@@ -64,6 +65,12 @@ public:
     // Whether the machine still stands in the world.
     bool isInWorld() const { return !removed; }
 
+    // The machine's energy and fluid sides, null when it has none: the
+    // run-time type test, made once per machine (network walks ask it of
+    // every endpoint on every lookup).
+    IElectricMachine* electricSide();
+    IFluidMachine* fluidSide();
+
     LocalWorld& world;
     const int32_t x, y, z;  // the anchor cell
     // Set when the machine's block is replaced; the chunk then drops the
@@ -79,6 +86,13 @@ protected:
     // Writes the cell's meta without notifying the neighbours, only when it
     // differs from the stored one.
     void writeMeta(uint8_t meta);
+
+private:
+    void findSides();
+
+    bool sidesFound = false;
+    IElectricMachine* electric = nullptr;
+    IFluidMachine* fluid = nullptr;
 };
 
 template <>

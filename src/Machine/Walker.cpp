@@ -1,25 +1,97 @@
 #include "Machine/Walker.h"
 
 #include <algorithm>
+#include <array>
 
+#include "Machine/Machine.h"
 #include "Machine/Sides.h"
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
 
+namespace {
+
+// Depth tables are borrowed for one walk and handed back, per thread: every
+// consumer walks its network every tick, and a fresh 4096-entry table per
+// chunk per walk would be cleared only to be thrown away. An entry holds
+// the number of the walk that wrote it in its high half and the depth in
+// its low half, so an entry of an earlier walk reads as not reached.
+struct DepthTables {
+    using Table = std::array<uint64_t, Chunk::numCells>;
+
+    std::vector<std::unique_ptr<Table>> all;
+    std::vector<uint64_t*> free;
+    uint32_t lastWalk = 0;
+
+    uint32_t nextWalk() {
+        if (++lastWalk == 0) {
+            // After 2^32 walks the numbers come round again: forget them all.
+            for (auto& table : all) table->fill(0);
+            lastWalk = 1;
+        }
+        return lastWalk;
+    }
+
+    uint64_t* borrow() {
+        if (free.empty()) {
+            all.push_back(std::make_unique<Table>());
+            all.back()->fill(0);
+            return all.back()->data();
+        }
+        uint64_t* table = free.back();
+        free.pop_back();
+        return table;
+    }
+
+    void giveBack(uint64_t* depth) { free.push_back(depth); }
+};
+
+thread_local DepthTables depthTables;
+
+// A stable sort by distance. Networks have a few dozen endpoints, for which
+// inserting each in turn beats a merge sort with its buffer.
+void sortByDistance(std::vector<Walker::Endpoint>& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        const Walker::Endpoint e = list[i];
+        size_t j = i;
+        for (; j > 0 && list[j - 1].distance > e.distance; --j) list[j] = list[j - 1];
+        list[j] = e;
+    }
+}
+
+}  // namespace
+
 Walker::Walker(LocalWorld& world, int maxDistance) : world(&world), maxDistance(maxDistance) {}
 
-Walker::~Walker() = default;
+Walker::~Walker() { returnDepthTables(); }
+
+void Walker::returnDepthTables() {
+    for (auto& v : visitors) {
+        if (v->depth != nullptr) depthTables.giveBack(v->depth);
+        v->depth = nullptr;
+    }
+}
+
+uint32_t Walker::depthOf(const ChunkVisitor& visitor, int cell) const {
+    const uint64_t entry = visitor.depth[cell];
+    return uint32_t(entry >> 32) == walkNumber ? uint32_t(entry) : 0;
+}
 
 void Walker::performWalk(int x, int y, int z) {
+    walkNumber = depthTables.nextWalk();
     ChunkVisitor* visitor = getVisitor(x & ~15, y & ~15, z & ~15);
     // The start cell is not asked whether it is walkable: the caller found it.
     if (visitor != nullptr && maxDistance > 1) walkRecur(visitor, x & 15, y & 15, z & 15, 1);
     // The depths are only needed during the walk; the chunks stay held.
-    for (auto& v : visitors) v->depth.reset();
+    returnDepthTables();
     if (!ready) return;
-    std::stable_sort(endpoints.begin(), endpoints.end(),
-                     [](const Endpoint& a, const Endpoint& b) { return a.distance < b.distance; });
+    sortByDistance(endpoints);
     for (const Endpoint& e : endpoints) addEndpoint(e.x, e.y, e.z, e.side);
+    // The gathered machine lists point into the chunks' lists, which change
+    // after this tick step.
+    for (auto& v : visitors) {
+        v->machines.clear();
+        v->machinesGathered = false;
+    }
 }
 
 Walker::ChunkVisitor* Walker::getVisitor(int cx, int cy, int cz) {
@@ -38,15 +110,19 @@ Walker::ChunkVisitor* Walker::getVisitor(int cx, int cy, int cz) {
     }
     auto visitor = std::make_unique<ChunkVisitor>();
     visitor->chunk = std::move(chunk);
-    visitor->depth = std::make_unique<int[]>(Chunk::numCells);
+    visitor->depth = depthTables.borrow();
     visitors.push_back(std::move(visitor));
     return visitors.back().get();
 }
 
 void Walker::walkRecur(ChunkVisitor* visitor, int x, int y, int z, int depth) {
-    int& reached = visitor->depth[Chunk::cellIndex(x, y, z)];
-    if (reached != 0 && reached <= depth) return;
-    reached = depth;
+    const int cell = Chunk::cellIndex(x, y, z);
+    const uint32_t reached = depthOf(*visitor, cell);
+    if (reached != 0 && reached <= uint32_t(depth)) return;
+    visitor->depth[cell] = (uint64_t(walkNumber) << 32) | uint32_t(depth);
+    // An endpoint belongs to the one pipe cell it touches on its side, so
+    // only a cell walked again can meet endpoints already found.
+    const bool again = reached != 0;
     const Chunk& chunk = *visitor->chunk;
     const uint8_t bits = chunk.meta(x, y, z);
     for (int side = 0; side < 6; ++side) {
@@ -63,8 +139,10 @@ void Walker::walkRecur(ChunkVisitor* visitor, int x, int y, int z, int depth) {
         if (isWalkableBlock(next->chunk->at(n.x, n.y, n.z))) {
             if (depth + 1 < maxDistance) walkRecur(next, n.x, n.y, n.z, depth + 1);
         } else {
-            const glm::ivec3 cell = next->chunk->origin + n;
-            onEndpointFound(cell.x, cell.y, cell.z, sides::opposite(side), depth + 1);
+            const glm::ivec3 found = next->chunk->origin + n;
+            const int foundSide = sides::opposite(side);
+            if (again) onEndpointFound(found.x, found.y, found.z, foundSide, depth + 1);
+            else endpoints.push_back({found.x, found.y, found.z, foundSide, depth + 1});
         }
     }
 }
@@ -77,4 +155,24 @@ void Walker::onEndpointFound(int x, int y, int z, int side, int distance) {
         }
     }
     endpoints.push_back({x, y, z, side, distance});
+}
+
+std::shared_ptr<Machine> Walker::machineAt(int x, int y, int z) {
+    const glm::ivec3 origin(x & ~15, y & ~15, z & ~15);
+    for (auto& v : visitors) {
+        if (v->chunk->origin != origin) continue;
+        if (!v->machinesGathered) {
+            // A machine still in the world stands on its machine block, so a
+            // machine found here is the one the world would give.
+            for (const std::shared_ptr<Machine>& machine : v->chunk->machines) {
+                if (!machine->removed) v->machines.push_back({machine->x, machine->y, machine->z, &machine});
+            }
+            v->machinesGathered = true;
+        }
+        for (const ChunkVisitor::Anchored& a : v->machines) {
+            if (a.x == x && a.y == y && a.z == z) return *a.machine;
+        }
+        break;
+    }
+    return world->getMachine(x, y, z);
 }

@@ -20,11 +20,13 @@
 //
 // Walkers are built for one lookup, walked once, used and dropped; nothing is
 // kept between ticks. World-tick thread only.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class Chunk;
 class LocalWorld;
+class Machine;
 
 class Walker {
 public:
@@ -35,10 +37,19 @@ public:
     };
 
     // One chunk the walk entered: kept alive for the walker's life, with the
-    // depths reached in it during the walk (0: not reached).
+    // depths reached in it during the walk (one entry per cell, borrowed
+    // from a pool for the walk; see Walker.cpp).
     struct ChunkVisitor {
         std::shared_ptr<Chunk> chunk;
-        std::unique_ptr<int[]> depth;
+        uint64_t* depth = nullptr;
+        // During the walk: the chunk's machines still in the world with their
+        // cells, gathered when the first endpoint in the chunk is looked up.
+        struct Anchored {
+            int x, y, z;
+            const std::shared_ptr<Machine>* machine;
+        };
+        std::vector<Anchored> machines;
+        bool machinesGathered = false;
     };
 
     Walker(LocalWorld& world, int maxDistance);
@@ -62,15 +73,26 @@ public:
     virtual ~Walker();
 
 protected:
+    // The machine of an endpoint cell, as LocalWorld::getMachine gives it;
+    // a machine the walk's chunks already hold is taken from there.
+    std::shared_ptr<Machine> machineAt(int x, int y, int z);
+
     LocalWorld* world;
 
 private:
+    // The depth a cell was reached at in this walk, 0 when it was not.
+    uint32_t depthOf(const ChunkVisitor& visitor, int cell) const;
+    void returnDepthTables();
+
     // The visitor of the chunk at that origin, or null while it is loading.
     ChunkVisitor* getVisitor(int cx, int cy, int cz);
     void walkRecur(ChunkVisitor* visitor, int x, int y, int z, int depth);
     void onEndpointFound(int x, int y, int z, int side, int distance);
 
     int maxDistance;
+    // Stamps this walk's depth entries, so that borrowed tables need no
+    // clearing.
+    uint32_t walkNumber = 0;
     std::vector<std::unique_ptr<ChunkVisitor>> visitors;
     std::vector<Endpoint> endpoints;
     bool ready = true;

@@ -370,3 +370,35 @@ TEST(ChemicalReactor, SlotsRoomAndTheRecipeBook) {
     EXPECT_EQ(numbers("steel"), "12");
     EXPECT_EQ(numbers("gold"), "");
 }
+
+TEST(ChemicalReactor, HeatsWithCoilsOnABatteryFedThroughItsCasing) {
+    MachineWorld w(-16, 15);
+    // A generator feeds a wire that a casing's energy-input connector faces.
+    w.put(2, 0, 0, "main:tinCasing", 0x11);
+    auto g = w.withState<MCombustionGenerator>(4, 0, 0, "main:combustionGenerator",
+                                               slotsThen(2, true, int32_t(20000), int32_t(0)), 0);
+    w.place(3, 0, 0, "main:copperWire");
+    w.put(0, 0, 0, "main:chemicalReactor");
+    auto r = w.machine<MChemicalReactor>(0, 0, 0);
+    r->casingConnectors = {{1, 2, 0, 0}};
+    r->setStackInSlot(0, battery(0));
+    r->setStackInSlot(1, item("main:coil", 6));
+    r->setStackInSlot(2, item("main:copperIngot", 20));
+    r->setStackInSlot(3, item("main:tinIngot", 20));
+    r->setSwitch(true);
+    w.tick(600);
+    // Six coils heat by 120 K per tick against a drift of a tenth of the
+    // excess: the reactor settles between 1370 and 1380 K, and makes brass
+    // and, from brass and copper, bronze.
+    EXPECT_GT(r->getTemperature(), 1370);
+    EXPECT_LE(r->getTemperature(), 1380);
+    EXPECT_EQ(w->getBlockMeta(0, 0, 0) & 4, 4);
+    EXPECT_EQ(describe(r->getStackInSlot(4)).substr(0, 15), "main:brassIngot");
+    EXPECT_EQ(describe(r->getStackInSlot(5)).substr(0, 16), "main:bronzeIngot");
+    EXPECT_GT(batteryCharge(r->getStackInSlot(0)), 0);
+    EXPECT_LT(g->getPetrolLevel(), 20000);
+    // Switched off, it cools back.
+    r->setSwitch(false);
+    w.tick(100);
+    EXPECT_EQ(r->getTemperature(), 300);
+}
