@@ -20,9 +20,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== tests"
-run_suite build ""
+run_suite build "" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+# Sanitizer builds: -O1 and light debug info keep a 2-core CI run short while
+# still naming every frame of a report.
+sanitized="-O1 -g1 -DNDEBUG"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan "" -DKB_SANITIZE=address
+run_suite build-asan "" -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
 echo "== threaded tests under ThreadSanitizer"
-run_suite build-tsan "Threads" -DKB_SANITIZE=thread
+run_suite build-tsan "Threads" -DKB_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
 echo "== all tests passed"

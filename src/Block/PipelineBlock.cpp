@@ -7,19 +7,8 @@
 #include "Machine/IElectricMachine.h"
 #include "Machine/IFluidMachine.h"
 #include "Machine/Machine.h"
+#include "Machine/Sides.h"
 #include "World/LocalWorld.h"
-
-glm::ivec3 stepTowards(int x, int y, int z, int side) {
-    switch (side) {
-        case 0: return {x - 1, y, z};
-        case 1: return {x + 1, y, z};
-        case 2: return {x, y - 1, z};
-        case 3: return {x, y + 1, z};
-        case 4: return {x, y, z - 1};
-        case 5: return {x, y, z + 1};
-        default: return {x, y, z};
-    }
-}
 
 namespace {
 
@@ -121,7 +110,7 @@ void PipelineBlock::renderCap(ChunkRenderer& renderer, glm::vec3 cell, int side)
 FluidPipe::FluidPipe(std::string name) : PipelineBlock(std::move(name), "Fluid pipe", "fluidPipe", 0.25f) {}
 
 bool FluidPipe::shouldConnectOnSide(LocalWorld& world, int x, int y, int z, int side) const {
-    const glm::ivec3 n = stepTowards(x, y, z, side);
+    const glm::ivec3 n = sides::step(x, y, z, side);
     if (world.getBlockAt(n.x, n.y, n.z)->name == name) return true;
     auto* fluidMachine = dynamic_cast<IFluidMachine*>(world.getMachine(n.x, n.y, n.z).get());
     return fluidMachine != nullptr && fluidMachine->canConnectFluidPipe(side ^ 1);
@@ -131,7 +120,7 @@ Wire::Wire(std::string name, std::string displayName, std::string textureName)
     : PipelineBlock(std::move(name), std::move(displayName), std::move(textureName), 0.375f) {}
 
 bool Wire::shouldConnectOnSide(LocalWorld& world, int x, int y, int z, int side) const {
-    const glm::ivec3 n = stepTowards(x, y, z, side);
+    const glm::ivec3 n = sides::step(x, y, z, side);
     const Block* neighbour = world.getBlockAt(n.x, n.y, n.z);
     if (neighbour->isSuffixed("Wire")) return true;
     if (neighbour->isSuffixed("Casing")) {

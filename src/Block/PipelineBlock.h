@@ -50,5 +50,3 @@ public:
     bool shouldConnectOnSide(LocalWorld& world, int x, int y, int z, int side) const override;
 };
 
-// The cell one step from x, y, z towards `side`.
-glm::ivec3 stepTowards(int x, int y, int z, int side);

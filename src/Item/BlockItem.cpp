@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Block/Block.h"
-#include "Item/CellOnSide.h"
+#include "Machine/Sides.h"
 #include "World/Entity.h"
 #include "World/LocalWorld.h"
 
@@ -31,7 +31,7 @@ glm::vec3 BlockItem::getGlowColor(const ItemStack& stack) const {
 void BlockItem::onUse(LocalWorld& world, Player& player, ItemStack& stack, int x, int y, int z, int side) const {
     const Block* block = getBlockInStack(stack);
     if (block == nullptr) return;
-    const glm::ivec3 cell = cellOnSide(x, y, z, side);
+    const glm::ivec3 cell = sides::step(x, y, z, side);
     bool occupied = false;
     world.forEachEntity([&](std::shared_ptr<Entity> entity) {
         if (!occupied) occupied = entity->wouldCollideWith(cell.x, cell.y, cell.z);

@@ -5,7 +5,7 @@
 #include "Block/Block.h"
 #include "Block/FluidBlock.h"
 #include "Core/Format.h"
-#include "Item/CellOnSide.h"
+#include "Machine/Sides.h"
 #include "UI/ToolTip.h"
 #include "World/LocalWorld.h"
 
@@ -34,7 +34,7 @@ bool Capsule::canMerge(const ItemStack& a, const ItemStack& b) const {
 }
 
 void Capsule::onUse(LocalWorld& world, Player&, ItemStack& stack, int x, int y, int z, int side) const {
-    const glm::ivec3 cell = cellOnSide(x, y, z, side);
+    const glm::ivec3 cell = sides::step(x, y, z, side);
     const auto* fluidBlock = dynamic_cast<const FluidBlock*>(world.getBlockAt(cell.x, cell.y, cell.z));
     if (fluidBlock == nullptr) return;
     CapsuleState& state = writableState(stack);

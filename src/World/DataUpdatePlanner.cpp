@@ -20,22 +20,24 @@ void DataUpdatePlanner::clear(const std::string& name) {
 }
 
 bool DataUpdatePlanner::read(const std::string& name, WorldDataManager& data, Bytes& out) {
-    {
-        std::lock_guard lock(mutex);
-        auto found = staged.find(name);
-        if (found != staged.end()) {
-            out = found->second;
+    return readStaged(name, out) || data.read(name, out);
+}
+
+bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
+    std::lock_guard lock(mutex);
+    auto found = staged.find(name);
+    if (found != staged.end()) {
+        out = found->second;
+        return true;
+    }
+    for (auto batch = saving.rbegin(); batch != saving.rend(); ++batch) {
+        auto inBatch = (*batch)->find(name);
+        if (inBatch != (*batch)->end()) {
+            out = inBatch->second;
             return true;
         }
-        for (auto batch = saving.rbegin(); batch != saving.rend(); ++batch) {
-            auto inBatch = (*batch)->find(name);
-            if (inBatch != (*batch)->end()) {
-                out = inBatch->second;
-                return true;
-            }
-        }
     }
-    return data.read(name, out);
+    return false;
 }
 
 std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {

@@ -28,6 +28,9 @@ public:
     // then on disk. True when found (also for a staged deletion, with an empty
     // content). Any thread.
     bool read(const std::string& name, WorldDataManager& data, Bytes& out);
+    // The same without the disk: true only for a staged file or one handed
+    // to a save that has not yet reported it written.
+    bool readStaged(const std::string& name, Bytes& out);
     // Takes the whole staged batch for a save; it stays readable until
     // saveFinished is called with it.
     std::shared_ptr<const StagedFiles> unpack();

@@ -25,14 +25,22 @@ uint64_t SerialCodec<LocalWorld::ScheduledSignal>::decode(const uint8_t* data, u
 
 LocalWorld::LocalWorld(const std::string& directory)
     : seedNode(0), lastSaveEnd(uint32_t(getTicksMs())), dataManager(directory) {
+    dataManager.setCompressionHelpers(true);
     Bytes worldFile;
-    planner.read("kettlebrim.dat", dataManager, worldFile);
     uint64_t seed = 0;
-    if (worldFile.size() >= 8) {
-        serial::decodeOne(worldFile.data(), worldFile.size(), seed);
-        std::vector<std::string> names;
-        if (deserialize(worldFile.data() + 8, worldFile.size() - 8, names) != 0) blockTable = std::move(names);
+    std::vector<std::string> names;
+    bool decoded = false;
+    if (planner.read("kettlebrim.dat", dataManager, worldFile) && worldFile.size() >= 8) {
+        serial::decodeOne(worldFile.data(), 8, seed);
+        decoded = deserialize(worldFile.data() + 8, worldFile.size() - 8, names) != 0;
     }
+    if (!decoded && dataManager.exists("kettlebrim.dat")) {
+        std::string message = formatString(
+            "The world file of '$+' is damaged: the world is not opened, and nothing in it is changed", directory);
+        Log::error(message);
+        throw WorldOpenError(message);
+    }
+    blockTable = std::move(names);
     seedNode = GeneratorNode(seed);
 
     Bytes dynamicState;
@@ -92,11 +100,18 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
 }
 
 void LocalWorld::close() {
+    if (closed) return;
+    closed = true;
+    // Edits made since the last tick (a player's action between two ticks)
+    // belong in the final save too.
+    flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
+    planner.write("dynamic.dat", encodeDynamicState());
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
-            // A background save still running finishes first.
-            while (saving.load()) std::this_thread::yield();
+            // A background save still running finishes first: its batch is
+            // older, and two saves must never write at once.
+            for (bool running = saving.load(); running; running = saving.load()) saving.wait(true);
             dataManager.update(*batch);
             planner.saveFinished(batch);
         },
@@ -113,6 +128,7 @@ void LocalWorld::startBackgroundSave() {
             planner.saveFinished(batch);
             lastSaveEnd = uint32_t(getTicksMs());
             saving.exchange(false);
+            saving.notify_all();
         },
         1.0f, PriorityClass::Fifo);
 }
@@ -120,6 +136,7 @@ void LocalWorld::startBackgroundSave() {
 float LocalWorld::getChunkGenRelativeDeadline(int, int, int) { return 0; }
 
 void LocalWorld::update() {
+    if (closed) return;
     generatorQueue.drain(*worldGenerator);
 
     // A copy: entities may spawn or despawn others while they update.

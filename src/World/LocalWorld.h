@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@
 
 class Machine;
 class WorldGenerator;
+
+// A world directory that cannot be opened: its world file exists but does not
+// decode. Opening it with a fresh block table would remap the ids of every
+// stored chunk for good, so it is refused and nothing on disk is changed.
+class WorldOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class LocalWorld : public World {
 public:
@@ -41,12 +50,15 @@ public:
     // gives the seed and block-name table (a missing one: seed 0, "main:air"
     // and every registered block), the dynamic state gives tick, time of day
     // and signals. The extended world file is staged for the first save.
+    // Throws WorldOpenError when the world file exists but does not decode.
     explicit LocalWorld(const std::string& directory);
     // Saves nothing: close() must have been called and the world be idle.
     ~LocalWorld() override;
 
+    // One tick; nothing once the world is closed.
     void update() override;
-    // Hands everything staged to a final save, after any running save.
+    // Hands everything staged (with the chunks edited since the last tick) to
+    // a final save, which starts after any running save. Later calls do nothing.
     void close() override;
     bool isLocal() override { return true; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
@@ -85,6 +97,15 @@ public:
     // Reads "dynamic.dat" as far as it goes (see the .cpp for the rules).
     void decodeDynamicState(const Bytes& bytes);
 
+    // A player's state in a file of the world: the staged content, else the
+    // one being saved, else the one on disk. A file that exists but does not
+    // decode is set aside (WorldDataManager::setAside) and reported Damaged;
+    // the caller then starts the player with its defaults.
+    enum class PlayerFileState { Missing, Loaded, Damaged };
+    PlayerFileState loadPlayerState(const std::string& fileName, Player& player);
+    // Stages the player's state bytes as the file's next content.
+    void stagePlayerState(const std::string& fileName, Player& player);
+
     static std::string chunkDirectory(int x, int y, int z);
     static std::string machineFileName(int chunkX, int chunkY, int chunkZ, int x, int y, int z);
 
@@ -104,6 +125,8 @@ public:
 private:
     void deliverSignals();
     void startBackgroundSave();
+
+    bool closed = false;  // set by close(); the world no longer ticks
 
     // The list being delivered, and which of its signals were cancelled
     // meanwhile: a handler may cancel signals of later cells.

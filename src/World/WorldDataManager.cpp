@@ -1,6 +1,7 @@
 #include "World/WorldDataManager.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,21 +10,26 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <unordered_set>
 
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/SHA256.h"
 #include "World/FileNames.h"
+#include "World/Gzip.h"
+#include "World/SpreadWork.h"
 
 namespace {
 
 constexpr size_t gzipPiece = 32768;
 
-// Writes all bytes to a new or emptied file; false on any error. With `durable`
-// the file's content reaches the storage device before it returns.
-bool writeWholeFile(const std::string& path, const Bytes& content, bool durable) {
+enum class WriteResult { Written, OpenFailed, WriteFailed };
+
+// Writes all bytes to a new or emptied file. With `durable` the file's content
+// reaches the storage device before it returns.
+WriteResult writeWholeFile(const std::string& path, const Bytes& content, bool durable) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return WriteResult::OpenFailed;
     size_t done = 0;
     bool ok = true;
     while (ok && done < content.size()) {
@@ -33,28 +39,33 @@ bool writeWholeFile(const std::string& path, const Bytes& content, bool durable)
         if (ok) done += static_cast<size_t>(n);
     }
     if (ok && durable) ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok ? WriteResult::Written : WriteResult::WriteFailed;
+}
+
+// Makes the directory's entries (names created, renamed or deleted) durable,
+// or with `wholeFilesystem` everything written on its filesystem: one sync
+// costs far less than one fsync per data file of a large save.
+bool syncToDevice(const std::string& directory, bool wholeFilesystem) {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = (wholeFilesystem ? ::syncfs(fd) : ::fsync(fd)) == 0;
     return ::close(fd) == 0 && ok;
 }
 
-// Makes the directory's entries (a created or deleted name) durable.
-void syncDirectory(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// One sync of the whole filesystem that holds the directory: far cheaper than
-// one fsync per data file of a large save.
-void syncFilesystem(const std::string& directory) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::syncfs(fd);
-    ::close(fd);
+void syncOrCrash(const std::string& directory, bool wholeFilesystem) {
+    if (!syncToDevice(directory, wholeFilesystem)) {
+        crash(formatString("Failed to sync '$+' to the storage device! Aborting to avoid corruption!", directory));
+    }
 }
 
 void removeIgnoringFailure(const std::string& path) {
     ::unlink(path.c_str());
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 void createDirectories(const std::string& path) {
@@ -63,11 +74,25 @@ void createDirectories(const std::string& path) {
     if (error) crash(formatString("Failed to create directory '$+'! Aborting to avoid corruption!", path));
 }
 
-void appendUint32(Bytes& out, uint32_t value) {
-    serializeInto(out, value);
+void appendUint32(Bytes& out, size_t value) {
+    if (value > UINT32_MAX) crash("A world file is too large for the save plan! Aborting to avoid corruption!");
+    serializeInto(out, static_cast<uint32_t>(value));
 }
 
+bool isLarge(const Bytes& content) { return content.size() > WorldDataManager::maxPlainSize; }
+
 }  // namespace
+
+std::vector<WorldDataManager::BatchFile> WorldDataManager::listFiles(const StagedFiles& batch) {
+    std::vector<BatchFile> files;
+    files.reserve(batch.size());
+    for (const auto& [name, content] : batch) files.push_back({&name, &content, {}});
+    return files;
+}
+
+void WorldDataManager::compress(BatchFile& file) {
+    if (isLarge(*file.content)) file.gzip = gzipLevel9(file.content->data(), file.content->size());
+}
 
 WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::move(directoryPath)) {
     createDirectories(directory);
@@ -75,7 +100,9 @@ WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::m
     if (!plan.is_open()) return;
     StagedFiles batch = decodePlan(plan);
     plan.close();
-    execPlan(batch);
+    std::vector<BatchFile> files = listFiles(batch);
+    for (BatchFile& file : files) compress(file);
+    execPlan(files, false);
 }
 
 std::string WorldDataManager::pathOf(const std::string& name) const {
@@ -111,12 +138,41 @@ bool WorldDataManager::read(const std::string& name, Bytes& out) {
     return complete;
 }
 
+bool WorldDataManager::exists(const std::string& name) {
+    std::shared_lock guard(lock);
+    const std::string path = pathOf(name);
+    return fileExists(path) || fileExists(path + ".gz");
+}
+
+std::string WorldDataManager::setAside(const std::string& name) {
+    std::unique_lock guard(lock);
+    const std::string path = pathOf(name);
+    const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
+    if (!plain && !compressed) return "";
+    // A free name for both variants, so no earlier damaged copy is replaced.
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = n == 1 ? name + ".damaged" : formatString("$+.damaged$+", name, n);
+        if (!fileExists(pathOf(aside)) && !fileExists(pathOf(aside) + ".gz")) break;
+    }
+    if ((plain && ::rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
+        (compressed && ::rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0)) {
+        crash(formatString("Failed to move the damaged file '$+' aside! Aborting to avoid corruption!", path));
+    }
+    const std::string& parent = std::filesystem::path(path).parent_path().string();
+    syncOrCrash(parent.empty() ? directory : parent, false);
+    return aside;
+}
+
 Bytes WorldDataManager::encodePlan(const StagedFiles& batch) {
     Bytes plan;
+    size_t total = 2 + 8 + 32;
+    for (const auto& [name, content] : batch) total += 8 + name.size() + content.size();
+    plan.reserve(total);
     serializeInto(plan, planMagic);
     for (const auto& [name, content] : batch) {
-        appendUint32(plan, static_cast<uint32_t>(name.size()));
-        appendUint32(plan, static_cast<uint32_t>(content.size()));
+        appendUint32(plan, name.size());
+        appendUint32(plan, content.size());
         plan.insert(plan.end(), name.begin(), name.end());
         plan.insert(plan.end(), content.begin(), content.end());
     }
@@ -129,56 +185,72 @@ Bytes WorldDataManager::encodePlan(const StagedFiles& batch) {
 
 void WorldDataManager::update(const StagedFiles& batch) {
     if (batch.empty()) return;
+    const bool helpers = compressionHelpers.load();
+    // Compressing and encoding touch no file: readers go on meanwhile.
+    std::vector<BatchFile> files = listFiles(batch);
+    SpreadWork compressing(files.size(), [&files](size_t i) { compress(files[i]); }, helpers);
+    const Bytes plan = encodePlan(batch);
+    compressing.finish();
+    for (const BatchFile& file : files) {
+        if (isLarge(*file.content) && file.gzip.empty()) {
+            crash(formatString("Failed to flush '$+.gz'! Aborting to avoid corruption!", pathOf(*file.name)));
+        }
+    }
+
     std::unique_lock guard(lock);
     const std::string planPath = pathOf("plan.dat");
     // The plan must be on the device before any data file is touched:
     // otherwise a power loss could leave neither the old nor the new content.
-    if (!writeWholeFile(planPath, encodePlan(batch), true)) {
+    if (writeWholeFile(planPath, plan, true) != WriteResult::Written) {
         removeIgnoringFailure(planPath);
         crash(formatString("Failed to write to plan file '$+'! Aborting to avoid corruption!", planPath));
     }
-    syncDirectory(directory);
-    execPlan(batch);
+    syncOrCrash(directory, false);
+    execPlan(files, helpers);
 }
 
-void WorldDataManager::execPlan(const StagedFiles& batch) {
-    for (const auto& [name, content] : batch) {
-        size_t slash = name.rfind('/');
-        if (slash != std::string::npos) createDirectories(pathOf(name.substr(0, slash)));
-        const std::string path = pathOf(name);
-        const std::string compressedPath = path + ".gz";
-        if (content.size() <= maxPlainSize) {
-            removeIgnoringFailure(compressedPath);
-            if (!writeWholeFile(path, content, false)) {
-                crash(formatString("Failed to write data file '$+'! Aborting to avoid corruption!", path));
-            }
-            if (content.empty()) removeIgnoringFailure(path);
-        } else {
-            removeIgnoringFailure(path);
-            gzFile gz = gzopen(compressedPath.c_str(), "wb9");
-            if (gz == nullptr) {
-                crash(formatString("Failed to open file '$+' for writing! Aborting to avoid corruption!", compressedPath));
-            }
-            size_t done = 0;
-            bool ok = true;
-            while (ok && done < content.size()) {
-                auto piece = static_cast<unsigned>(std::min<size_t>(content.size() - done, UINT_MAX / 2));
-                ok = gzwrite(gz, content.data() + done, piece) == static_cast<int>(piece);
-                done += piece;
-            }
-            if (!ok || gzflush(gz, Z_FINISH) != Z_OK || gzclose(gz) != Z_OK) {
-                crash(formatString("Failed to flush '$+'! Aborting to avoid corruption!", compressedPath));
-            }
+void WorldDataManager::writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip) {
+    const std::string path = pathOf(name);
+    const std::string compressedPath = path + ".gz";
+    if (!isLarge(content)) {
+        removeIgnoringFailure(compressedPath);
+        if (writeWholeFile(path, content, false) != WriteResult::Written) {
+            crash(formatString("Failed to write data file '$+'! Aborting to avoid corruption!", path));
+        }
+        if (content.empty()) removeIgnoringFailure(path);
+        return;
+    }
+    removeIgnoringFailure(path);
+    WriteResult result = gzip.empty() ? WriteResult::WriteFailed : writeWholeFile(compressedPath, gzip, false);
+    if (result == WriteResult::OpenFailed) {
+        crash(formatString("Failed to open file '$+' for writing! Aborting to avoid corruption!", compressedPath));
+    }
+    if (result == WriteResult::WriteFailed) {
+        crash(formatString("Failed to flush '$+'! Aborting to avoid corruption!", compressedPath));
+    }
+}
+
+void WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helpers) {
+    // Directories first, each once; then the files, in any order: the plan
+    // covers them all until the sync below.
+    std::unordered_set<std::string> madeDirectories;
+    for (const BatchFile& file : files) {
+        size_t slash = file.name->rfind('/');
+        if (slash != std::string::npos && madeDirectories.insert(file.name->substr(0, slash)).second) {
+            createDirectories(pathOf(file.name->substr(0, slash)));
         }
     }
+    SpreadWork writing(
+        files.size(), [&](size_t i) { writeDataFile(*files[i].name, *files[i].content, files[i].gzip); }, helpers);
+    writing.finish();
     // Every data file must be on the device before the plan that could redo
     // them is deleted.
-    if (!batch.empty()) syncFilesystem(directory);
+    if (!files.empty()) syncOrCrash(directory, true);
     const std::string planPath = pathOf("plan.dat");
     if (::unlink(planPath.c_str()) != 0) {
         crash(formatString("Failed to delete the plan file '$+'! Aborting to avoid corruption!", planPath));
     }
-    syncDirectory(directory);
+    syncOrCrash(directory, false);
 }
 
 StagedFiles WorldDataManager::decodePlan(std::istream& in) {

@@ -1,0 +1,115 @@
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Bench.h"
+#include "Core/Clock.h"
+#include "Core/Startup.h"
+#include "Core/WorkerPool.h"
+#include "World/Chunk.h"
+#include "World/LocalWorld.h"
+#include "WorldGen/WorldGenerator.h"
+
+namespace {
+
+class SaveBenchWorld : public LocalWorld {
+public:
+    explicit SaveBenchWorld(const std::string& directory) : LocalWorld(directory) {}
+    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
+    void sendDeleteEntityMessageToClients(uint64_t) override {}
+};
+
+constexpr int numChunks = 1000;
+
+// Generated ground around the surface with a few per cent of its cells dug,
+// filled or turned into ore, as players leave it.
+std::vector<std::shared_ptr<Chunk>> makeTerrain(LocalWorld& world) {
+    std::mt19937 random(4242);
+    const int ids[] = {0, world.getBlockId("main:stone"), world.getBlockId("main:dirt"),
+                       world.getBlockId("main:coalOre")};
+    std::uniform_int_distribution<int> cell(0, Chunk::numCells - 1), kind(0, 3), edits(50, 250);
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    for (int i = 0; i < numChunks; ++i) {
+        int x = 16 * (i % 10 - 5), y = 16 * (i / 10 % 10 - 5), z = 16 * (i / 100 - 6);
+        auto chunk = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), x, y, z);
+        world.worldGenerator->generateChunk(*chunk);
+        for (int e = edits(random); e > 0; --e) {
+            int at = cell(random);
+            chunk->ids[at] = ids[kind(random)];
+            chunk->metas[at] = uint8_t(kind(random));
+        }
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+void waitIdle(World& world) {
+    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+double gzip9Seconds(const std::vector<Bytes>& grids) {
+    std::vector<uint8_t> out(compressBound(Chunk::gridBytesSize) + 64);
+    auto start = std::chrono::steady_clock::now();
+    size_t total = 0;
+    for (const Bytes& grid : grids) {
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        stream.next_in = const_cast<uint8_t*>(grid.data());
+        stream.avail_in = uInt(grid.size());
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, Z_FINISH);
+        total += stream.total_out;
+        deflateEnd(&stream);
+    }
+    double seconds = bench::secondsSince(start);
+    bench::keep(total);
+    return seconds;
+}
+
+}  // namespace
+
+// One background save of 1,000 changed chunks of terrain, from the tick that
+// starts it until the world is idle again (plan, data files and the syncs that
+// make them durable), against single-threaded gzip level 9 of the same grids.
+KB_BENCH(save) {
+    initAsync();
+    fillRegistries();
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
+
+    double bestSave = 1e9, bestGzip = 1e9;
+    {
+        SaveBenchWorld world(directory.string());
+        std::vector<std::shared_ptr<Chunk>> chunks = makeTerrain(world);
+        std::vector<Bytes> grids(chunks.size());
+        for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
+
+        for (int round = 0; round < 5; ++round) {
+            for (auto& chunk : chunks) world.flushChunk(*chunk);
+            world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
+            auto start = std::chrono::steady_clock::now();
+            world.update();
+            waitIdle(world);
+            bestSave = std::min(bestSave, bench::secondsSince(start));
+            bestGzip = std::min(bestGzip, gzip9Seconds(grids));
+        }
+        world.close();
+        waitIdle(world);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+
+    const double savePerSecond = numChunks / bestSave, gzipPerSecond = numChunks / bestGzip;
+    bench::report("save_chunks_per_s", savePerSecond);
+    bench::report("gzip9_chunks_per_s", gzipPerSecond);
+    bench::report("save_to_gzip_ratio", savePerSecond / gzipPerSecond);
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "World/WorldPaths.h"
+
+namespace {
+
+TEST(WorldPaths, TypedNamesAreCheckedWhereThePathIsBuilt) {
+    struct Case {
+        std::string name;
+        bool world, player;  // accepted as a world name, as a user name
+    };
+    const Case cases[] = {
+        {"My World", true, true},
+        {"über-welt_2", true, true},
+        {"...", true, true},
+        {".hidden", true, true},
+        {std::string(64, 'w'), true, true},
+        {std::string(65, 'w'), false, true},
+        {std::string(251, 'u'), false, true},
+        {std::string(252, 'u'), false, false},
+        {"", false, false},
+        {".", false, false},
+        {"..", false, false},
+        {"../escape", false, false},
+        {"a/b", false, false},
+        {"/abs", false, false},
+        {"a\\b", false, false},
+        {std::string("a\0b", 3), false, false},
+        {"line\nbreak", false, false},
+        {"tab\there", false, false},
+        {"del\x7f", false, false},
+        {"C:drive", false, true},
+        {"stream:x", false, true},
+    };
+    for (const Case& c : cases) {
+        NamedPath world = singlePlayerWorldDirectory(c.name);
+        EXPECT_EQ(world.ok(), c.world) << c.name;
+        if (world.ok()) {
+            EXPECT_EQ(world.path, "worlds/" + c.name);
+        } else {
+            EXPECT_TRUE(world.path.empty());
+            EXPECT_NE(world.error.find("world name"), std::string::npos) << world.error;
+        }
+        NamedPath player = playerFileName(c.name);
+        EXPECT_EQ(player.ok(), c.player) << c.name;
+        if (player.ok()) {
+            EXPECT_EQ(player.path, "players/" + c.name + ".dat");
+        } else {
+            EXPECT_TRUE(player.path.empty());
+            EXPECT_NE(player.error.find("user name"), std::string::npos) << player.error;
+            EXPECT_EQ(player.error.find('\n'), std::string::npos) << "no typed bytes in the message";
+        }
+    }
+}
+
+}  // namespace
