@@ -109,8 +109,10 @@ std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
     const auto* machineBlock = dynamic_cast<const IMachineBlock*>(getBlockAt(x, y, z));
     if (machineBlock == nullptr) return nullptr;
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, true, false);
+    // A machine removed this tick waits in the list for the next machine pass;
+    // a block placed again on its cell gets a new machine at once.
     for (const std::shared_ptr<Machine>& machine : chunk->machines) {
-        if (machine->x == x && machine->y == y && machine->z == z) return machine;
+        if (!machine->removed && machine->x == x && machine->y == y && machine->z == z) return machine;
     }
     Bytes state;
     planner.read(machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z), dataManager, state);
@@ -125,7 +127,7 @@ void LocalWorld::deleteMachineState(int x, int y, int z) {
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, false, true);
     if (!chunk) return;
     for (const std::shared_ptr<Machine>& machine : chunk->machines) {
-        if (machine->x == x && machine->y == y && machine->z == z) {
+        if (!machine->removed && machine->x == x && machine->y == y && machine->z == z) {
             machine->removed = true;
             break;
         }

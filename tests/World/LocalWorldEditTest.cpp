@@ -133,7 +133,16 @@ TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
     Bytes file;
     EXPECT_TRUE(world->planner.read(LocalWorld::machineFileName(0, 0, 0, 1, 2, 3), world->dataManager, file));
     EXPECT_TRUE(file.empty());  // staged for deletion
-    world->getChunk(0, 0, 0, true, false);  // in use again: dropped, not updated
+    // Placed again before the machine pass drops the old one: a new machine.
+    world->getChunk(0, 0, 0, true, false);  // in use again
+    chunk->at(1, 2, 3) = id("main:testMachine");
+    auto again = world->getMachine(1, 2, 3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, machine);
+    EXPECT_FALSE(again->removed);
+    world->setBlockAt(1, 2, 3, "main:stone", 0, false);
+    EXPECT_TRUE(again->removed);
+    // Both are dropped at the next machine pass, neither updated.
     world->update();
     EXPECT_EQ(machine->updates, 1);
     EXPECT_TRUE(chunk->machines.empty());
