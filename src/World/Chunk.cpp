@@ -4,6 +4,7 @@
 #include "Machine/Machine.h"
 #include "World/ChunkTree.h"
 #include "World/World.h"
+#include "World/WorldRange.h"
 
 Chunk::Chunk(std::weak_ptr<ChunkTree> tree, int x, int y, int z) : tree(std::move(tree)), origin(x, y, z) {}
 
@@ -90,12 +91,14 @@ void Chunk::markLoadingComplete(World& world) {
         callbacks.swap(pendingCallbacks);
     }
     meshDirty.exchange(true);
-    world.markChunkDirty(origin.x - size, origin.y, origin.z);
-    world.markChunkDirty(origin.x + size, origin.y, origin.z);
-    world.markChunkDirty(origin.x, origin.y - size, origin.z);
-    world.markChunkDirty(origin.x, origin.y + size, origin.z);
-    world.markChunkDirty(origin.x, origin.y, origin.z - size);
-    world.markChunkDirty(origin.x, origin.y, origin.z + size);
+    // Neighbours re-mesh their borders against the new faces; a chunk at the
+    // world's edge has none beyond it.
+    static constexpr int steps[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const auto& [dx, dy, dz] : steps) {
+        const int64_t x = int64_t(origin.x) + size * dx, y = int64_t(origin.y) + size * dy,
+                      z = int64_t(origin.z) + size * dz;
+        if (worldRange::contains(x, y, z)) world.markChunkDirty(int(x), int(y), int(z));
+    }
     for (Callback& callback : callbacks) callback(*this);
 }
 

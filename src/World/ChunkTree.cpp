@@ -6,6 +6,7 @@
 
 #include "World/Chunk.h"
 #include "World/World.h"
+#include "World/WorldRange.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ Chunk* ChunkTree::walk(unsigned x, unsigned y, unsigned z, bool peek) const {
 }
 
 std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsigned z, bool create, bool peek) {
+    // Nothing is ever made outside the world: such a lookup finds nothing.
+    if (!worldRange::contains(int32_t(x), int32_t(y), int32_t(z))) create = false;
     Link* link = &root;
     for (int level = 0; level < levels; ++level) {
         Node* node = nodeOf(*link, create);
@@ -106,7 +109,11 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
     return *link->published.load(std::memory_order_acquire);
 }
 
-void ChunkTree::retain(World& world, const BoundingBox<int>& box) {
+void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
+    // Only chunks of the world are kept (and so made).
+    const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
+                               std::max(wanted.minZ, worldRange::minCell), std::min(wanted.maxX, worldRange::maxCell + 1),
+                               std::min(wanted.maxY, worldRange::maxCell + 1), std::min(wanted.maxZ, worldRange::maxCell + 1)};
     if (box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ) return;
     const uint32_t prefix[3] = {0, 0, 0};
     retainLevel(world, root, 0, box, prefix);

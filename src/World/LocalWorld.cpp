@@ -169,6 +169,7 @@ void LocalWorld::deliverSignals() {
         if (cancelledWhileDelivering[i]) continue;
         const ScheduledSignal signal = list[i];
         std::shared_ptr<Chunk> chunk = getChunk(signal.x & ~15, signal.y & ~15, signal.z & ~15, true, false);
+        if (!chunk) continue;  // outside the world: no block to receive it
         if (chunk->isLoading()) {
             signals[tick + 1].push_back(signal);
             ++signalsVersion;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -151,6 +152,48 @@ TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
         world->update();
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"signal 100 100 100 = 5"}));
+}
+
+// The outermost chunks of the 32-bit range are no part of the world, so that
+// every step from a cell to its neighbour stays in range: a signal there (as
+// a copied "dynamic.dat" may hold) makes no chunk, while the last cells inside
+// receive theirs, in chunks that have no neighbours beyond them.
+TEST_F(LocalWorldTick, SignalsAtTheEndsOfTheCoordinateRange) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const int32_t first = lo + 16, last = hi - 16;
+    LocalWorld::SignalMap signals;
+    signals[1] = {{lo, 0, 0, 1}, {0, hi, 0, 2}, {0, 0, lo + 15, 3}, {hi - 15, hi, hi, 4}, {first, last, first, 5},
+                  {last, first, last, 6}};
+    for (const auto& s : signals[1]) {
+        // Stone saved at every signalled cell, so that only the range decides.
+        auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), s.x & ~15, s.y & ~15, s.z & ~15);
+        saved->at(s.x & 15, s.y & 15, s.z & 15) = world->getBlockId("main:stone");
+        Bytes grid;
+        saved->toGridBytes(grid);
+        world->planner.write(
+            formatString("$+/grid.dat", LocalWorld::chunkDirectory(s.x & ~15, s.y & ~15, s.z & ~15)), grid);
+    }
+    auto staged = world->planner.unpack();
+    world->dataManager.update(*staged);
+    world->planner.saveFinished(staged);
+    close();
+    const Bytes dynamic = serialize(uint64_t(0), int32_t(3600), signals);
+    test::writeFile(dir.path() / "world" / "dynamic.dat", std::string(dynamic.begin(), dynamic.end()));
+    open();
+
+    for (int i = 0; i < 30000 && events().size() < 2; ++i) {
+        world->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::sort(events().begin(), events().end());
+    EXPECT_EQ(events(), (std::vector<std::string>{formatString("signal $+ $+ $+ = 5", first, last, first),
+                                                  formatString("signal $+ $+ $+ = 6", last, first, last)}));
+    for (const auto& s : signals[1]) {
+        const bool inside = s.value >= 5;
+        EXPECT_EQ(world->getChunk(s.x & ~15, s.y & ~15, s.z & ~15, false, true) != nullptr, inside) << s.value;
+    }
+    EXPECT_EQ(world->getNumLoadedChunks(), 2);
+    EXPECT_TRUE(world->signals.empty());
 }
 
 TEST_F(LocalWorldTick, SignalDelaysOutsideSevenDaysStop) {
