@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -110,7 +111,14 @@ std::string lastComponent(const std::string& path) {
 bool WorldDataManager::namesFitTogether(const StagedFiles& batch) {
     std::unordered_set<std::string> directories;
     for (const auto& [name, content] : batch) {
-        if (name == "chunks" || name == "players") return false;
+        // The world's own directories are no files: a file under "chunks"
+        // lies in a chunk's directory (chunks/x…/y…/z…/name), one under
+        // "players" directly in it.
+        const auto depth = std::count(name.begin(), name.end(), '/');
+        if (name == "chunks" || name == "players" || (name.starts_with("chunks/") && depth != 4) ||
+            (name.starts_with("players/") && depth != 1)) {
+            return false;
+        }
         bool fits = true;
         forEachParent(name, [&](const std::string& parent) {
             if (isWorldFileName(lastComponent(parent))) fits = false;

@@ -48,8 +48,8 @@ public:
     static StagedFiles decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits = {});
     // Whether every file of the batch can be written beside the others: no
     // name is also a directory of another (or of its ".gz" variant), no
-    // directory is named like one of the world's files ("*.dat"), and the
-    // world's fixed directories are no files.
+    // directory is named like one of the world's files ("*.dat"), and no
+    // file takes the place of one of the world's directories.
     static bool namesFitTogether(const StagedFiles& batch);
     // The bytes of the plan file for a batch.
     static Bytes encodePlan(const StagedFiles& batch);

@@ -159,6 +159,8 @@ TEST_F(WorldFiles, DamagedPlansAreDroppedAndDataKept) {
         {{"chunks/x0/y0/z0/grid.dat/x", filled(3, 9)}},
         {{"chunks", filled(3, 9)}},
         {{"players", filled(300, 9)}},
+        {{"chunks/x0/y0/z0", filled(3, 9)}},
+        {{"players/x/y.dat", filled(3, 9)}},
         {{"dir", filled(3, 9)}},          // a directory on disk
         {{"notes/x", filled(3, 9)}},      // a file on disk
     };
