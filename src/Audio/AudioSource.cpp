@@ -2,7 +2,7 @@
 
 #include <AL/al.h>
 
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 
 AudioSource::AudioSource() : sound(&Sound::NONE) {
     ALuint name = 0;

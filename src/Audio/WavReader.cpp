@@ -6,7 +6,7 @@
 
 #include <AL/al.h>
 
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 

@@ -10,7 +10,7 @@
 
 #include "Audio/AudioManager.h"
 #include "Audio/AudioSource.h"
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 #include "Audio/WavReader.h"
 #include "TestSupport.h"
 #include "WavFiles.h"

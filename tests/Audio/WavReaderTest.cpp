@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 #include "Audio/WavReader.h"
 #include "Core/Log.h"
 #include "Core/Program.h"

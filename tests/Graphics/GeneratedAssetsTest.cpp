@@ -8,7 +8,7 @@
 #include <stb_image.h>
 
 #include "Audio/WavReader.h"
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 
 namespace {
 
