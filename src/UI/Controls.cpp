@@ -1,10 +1,10 @@
 #include "UI/Controls.h"
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/GuiText.h"
 #include "UI/Layout.h"
 #include "UI/Painter.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 namespace {
 constexpr glm::vec4 white{1, 1, 1, 1};

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Core/Format.h"
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/Painter.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/Fluid.h"
 
 namespace {

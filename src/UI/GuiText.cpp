@@ -1,6 +1,6 @@
 #include "UI/GuiText.h"
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 
 namespace {
 bool isPrintable(unsigned char c) { return c >= 32 && c <= 127; }

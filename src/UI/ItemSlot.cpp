@@ -4,7 +4,7 @@
 #include "Item/Item.h"
 #include "UI/ItemStackDrawing.h"
 #include "UI/Painter.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/Player.h"
 
 namespace {

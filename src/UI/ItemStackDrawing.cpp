@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "Item/ItemStack.h"
 #include "UI/GuiText.h"
 #include "UI/Painter.h"

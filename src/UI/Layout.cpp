@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/Painter.h"
 
 Layout::Layout(const std::list<Widget*>& widgets) {

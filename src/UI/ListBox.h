@@ -12,7 +12,7 @@
 
 #include <glm/vec4.hpp>
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/GuiClock.h"
 #include "UI/Painter.h"
 #include "UI/Widget.h"

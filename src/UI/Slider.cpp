@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Core/Format.h"
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/GuiText.h"
 #include "UI/Painter.h"
 

@@ -4,8 +4,8 @@
 
 #include <glm/common.hpp>
 
-#include "Graphics/Material.h"
-#include "UI/ToolTip.h"
+#include "Presentation/Material.h"
+#include "Presentation/ToolTip.h"
 #include "UI/Painter.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/GuiText.h"
 #include "UI/Painter.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 void drawToolTipBox(Painter& painter, const ToolTip& tip, int x, int y) {
     int width = 0;

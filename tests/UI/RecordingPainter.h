@@ -10,10 +10,10 @@
 
 #include <glm/vec4.hpp>
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "UI/GuiViewport.h"
 #include "UI/Painter.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 struct PaintOp {
     enum class Kind { Rect, Material, Text };
