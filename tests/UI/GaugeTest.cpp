@@ -4,18 +4,18 @@
 #include "TestWidgets.h"
 #include "UI/Gauges.h"
 #include "World/Fluid.h"
+#include "World/GameContent.h"
 
 namespace {
 
 class Gauges : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (fluidRegistry.getFluidByName("main:water") == nullptr) {
-            fluidRegistry.registerAllFluids();
-            static BlockAtlas atlas;
-            fluidRegistry.registerFluidTextures(atlas);
-        }
+    static void SetUpTestSuite() { content = new GameContent; }
+    static void TearDownTestSuite() {
+        delete content;
+        content = nullptr;
     }
+    static inline GameContent* content = nullptr;
 
     Gauges() { atlas.setSize(256, 256); }
 
