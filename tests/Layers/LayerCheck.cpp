@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace layers {
@@ -57,13 +56,30 @@ bool isProgramEntry(const std::string& file) {
 }
 
 bool isDeviceHeader(const std::string& header) {
-    static const std::regex device(R"(^(SDL2?[/_.]|SDL$|vulkan/|vk_|AL/|al\.h$|alc\.h$))");
-    return std::regex_search(header, device);
+    for (const char* prefix : {"SDL", "vulkan/", "vk_", "AL/"}) {
+        if (header.starts_with(prefix)) return true;
+    }
+    return header == "al.h" || header == "alc.h";
+}
+
+// The quote or bracket and the header of an include line; false for any
+// other line.
+bool parseInclude(const std::string& text, char& opening, std::string& header) {
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || text[at] != '#') return false;
+    at = text.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || text.compare(at, 7, "include") != 0) return false;
+    at = text.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (text[at] != '"' && text[at] != '<')) return false;
+    opening = text[at];
+    const size_t end = text.find(opening == '"' ? '"' : '>', at + 1);
+    if (end == std::string::npos) return false;
+    header = text.substr(at + 1, end - at - 1);
+    return true;
 }
 
 void checkFile(const std::filesystem::path& path, const std::string& file, const std::string& folder,
                std::vector<Violation>& found) {
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     const std::set<std::string> allowed = allowedFrom(folder);
     const bool client = folderLayers().at(folder) == Layer::Client;
     std::ifstream in(path);
@@ -71,14 +87,14 @@ void checkFile(const std::filesystem::path& path, const std::string& file, const
     int number = 0;
     while (std::getline(in, text)) {
         ++number;
-        std::smatch match;
-        if (!std::regex_search(text, match, include)) continue;
-        const std::string header = match[2];
+        char opening;
+        std::string header;
+        if (!parseInclude(text, opening, header)) continue;
         if (!client && isDeviceHeader(header)) {
             found.push_back({file, number, "includes the device header <" + header + ">, which only the client may"});
             continue;
         }
-        if (match[1] != "\"") continue;
+        if (opening != '"') continue;
         const size_t slash = header.find('/');
         if (slash == std::string::npos) continue;
         const std::string target = header.substr(0, slash);
