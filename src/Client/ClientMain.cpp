@@ -1,0 +1,3 @@
+#include "Client/ClientProgram.h"
+
+int main() { return runClient(); }
