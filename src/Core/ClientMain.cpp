@@ -1,3 +1,3 @@
-#include "Client/ClientProgram.h"
+#include "UI/ClientProgram.h"
 
 int main() { return runClient(); }

@@ -1,4 +1,4 @@
-#include "Client/ClientProgram.h"
+#include "UI/ClientProgram.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Client/XSession.h"
+#include "UI/XSession.h"
 #include "TestSupport.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST_F(ClientWindowTest, OpensDrawsTogglesFullScreenResizesAndQuitsCleanlyOnClos
     test::writeFile(dir.path() / "kettlebrim-client.conf", "validationLayers=on\n");
     test::BackgroundProcess client(KB_CLIENT_BINARY, dir.path(), environment(), dir.path() / "output.txt");
 
-    std::optional<Window> window = x.findWindow("Kettlebrim 0.0.0", startTimeout);
+    std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", startTimeout);
     ASSERT_TRUE(window) << test::readFile(dir.path() / "output.txt");
     EXPECT_EQ(x.windowSize(*window), std::make_pair(1000, 800));
 
@@ -93,9 +93,10 @@ TEST_F(ClientWindowTest, OpensDrawsTogglesFullScreenResizesAndQuitsCleanlyOnClos
         << x.windowSize(*window).first << "x" << x.windowSize(*window).second;
 
     // A resized window gets a new swapchain and goes on drawing.
-    x.resize(*window, 640, 480);
     EXPECT_TRUE(test::waitUntil(
         [&] {
+            // Asked again while the client's own return to 1000 x 800 may still be on its way.
+            if (x.windowSize(*window) != std::make_pair(640, 480)) x.resize(*window, 640, 480);
             pixels = x.screenshot(*window, width, height);
             // The bar of a 640 x 480 window: 256 x 16 window pixels from (192, 352).
             return width == 640 && at(pixels, width, 200, 358).g > 200 && at(pixels, width, 440, 358).g > 200 &&
@@ -123,7 +124,7 @@ TEST_F(ClientWindowTest, MissingValidationLayerIsReportedAndTheClientRunsWithout
     env["VK_LAYER_PATH"] = noLayers.path().string();
     test::BackgroundProcess client(KB_CLIENT_BINARY, dir.path(), env, dir.path() / "output.txt");
 
-    std::optional<Window> window = x.findWindow("Kettlebrim 0.0.0", startTimeout);
+    std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", startTimeout);
     ASSERT_TRUE(window) << test::readFile(dir.path() / "output.txt");
     ASSERT_TRUE(test::waitUntil(
         [&] {

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
+
+// Kept free of Xlib's own header, whose `Display` would clash with the
+// client's screen class.
+struct _XDisplay;
 
 namespace test {
+
+using Window = unsigned long;  // an X window id
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -47,7 +52,7 @@ private:
     int m_displayNumber = -1;
     int m_serverPid = -1;
     int m_windowManagerPid = -1;
-    Display* m_display = nullptr;
+    _XDisplay* m_display = nullptr;
 };
 
 // A program started in the background with its own environment changes,

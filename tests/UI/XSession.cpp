@@ -1,4 +1,6 @@
-#include "Client/XSession.h"
+#include "UI/XSession.h"
+
+#include <X11/Xlib.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -27,7 +29,15 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds time
     return condition();
 }
 
+namespace {
+// A window that is being mapped, moved or taken full screen refuses some
+// requests for a moment (BadMatch from XGetImage or XSetInputFocus); Xlib's
+// default handler would end the test program. The callers retry instead.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 XSession::XSession() {
+    XSetErrorHandler(ignoreXError);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     m_serverPid = fork();
@@ -64,6 +74,22 @@ XSession::XSession() {
         execlp("evilwm", "evilwm", "-fn", "fixed", nullptr);
         _exit(127);
     }
+    // Windows mapped while the manager starts up race with its taking over
+    // the screen: wait until it announces itself.
+    Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool ready = waitUntil(
+        [&] {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data) XFree(data);
+            return count > 0;
+        },
+        std::chrono::seconds(20));
+    if (!ready) throw std::runtime_error("the window manager did not start");
 }
 
 XSession::~XSession() {
@@ -81,7 +107,7 @@ XSession::~XSession() {
 namespace {
 // Searches the tree below `parent`: a window manager puts each top-level
 // window into a frame of its own.
-std::optional<Window> findNamed(Display* display, Window parent, const std::string& title) {
+std::optional<test::Window> findNamed(Display* display, Window parent, const std::string& title) {
     Window root, parentOfParent;
     Window* children = nullptr;
     unsigned count = 0;
