@@ -1,6 +1,9 @@
 #include "UI/PreloaderDisplay.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include <vulkan/vulkan.h>
 
@@ -46,30 +49,41 @@ float srgbToLinear(uint8_t value) {
 }
 
 // Fills rectangles of the open GUI pass's colour attachment, in virtual
-// pixels; each rectangle is cut to the swapchain image.
+// pixels, cut to the swapchain image. Rectangles of one colour are cleared
+// together in one command at flush().
 class RectFiller {
 public:
-    RectFiller(GraphicsContext& context) : m_context(context), m_extent(context.swapchain()->getExtent()) {}
+    explicit RectFiller(GraphicsContext& context) : m_context(context), m_extent(context.swapchain()->getExtent()) {}
+    ~RectFiller() { flush(); }
 
     void fill(int x, int y, int w, int h, float r, float g, float b) {
         int x0 = std::max(0, x * 4), y0 = std::max(0, y * 4);
         int x1 = std::min(static_cast<int>(m_extent.width), (x + w) * 4);
         int y1 = std::min(static_cast<int>(m_extent.height), (y + h) * 4);
         if (x1 <= x0 || y1 <= y0) return;
-        VkClearAttachment attachment{};
-        attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
-        attachment.colorAttachment = 0;
-        attachment.clearValue.color = {{r, g, b, 1.0f}};
         VkClearRect rect{};
         rect.rect = {{x0, y0}, {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)}};
-        rect.baseArrayLayer = 0;
         rect.layerCount = 1;
-        vkCmdClearAttachments(m_context.cmdbuf().inner(), 1, &attachment, 1, &rect);
+        m_rects[{r, g, b}].push_back(rect);
+    }
+
+    // Clears every rectangle so far; later ones land on top.
+    void flush() {
+        for (const auto& [color, rects] : m_rects) {
+            VkClearAttachment attachment{};
+            attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
+            attachment.colorAttachment = 0;
+            attachment.clearValue.color = {{color[0], color[1], color[2], 1.0f}};
+            vkCmdClearAttachments(m_context.cmdbuf().inner(), 1, &attachment, static_cast<uint32_t>(rects.size()),
+                                  rects.data());
+        }
+        m_rects.clear();
     }
 
 private:
     GraphicsContext& m_context;
     VkExtent2D m_extent;
+    std::map<std::array<float, 3>, std::vector<VkClearRect>> m_rects;
 };
 }  // namespace
 
@@ -92,10 +106,14 @@ void PreloaderDisplay::drawScreen(GraphicsContext& context) {
         }
     }
 
+    filler.flush();
+
     int barX = w / 2 - 32, barY = 3 * h / 4 - 2;
     filler.fill(barX, barY, 64, 4, 0.0063f, 0.0063f, 0.0063f);
+    filler.flush();
     uint32_t done = progress.load();
     int filled = tasks.empty() ? 64 : static_cast<int>(std::min<uint64_t>(done, tasks.size()) * 64 / tasks.size());
     filler.fill(barX, barY, filled, 4, 0.0707f, 1.0f, 0.0707f);
+    filler.flush();
     context.endGui();
 }
