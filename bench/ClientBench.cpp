@@ -27,7 +27,7 @@ KB_BENCH(client) {
     std::filesystem::path dir = pattern;
     std::filesystem::path frames = dir / "frames.txt";
     std::string command = "cd '" + dir.string() + "' && KETTLEBRIM_RUN_SECONDS=20 KETTLEBRIM_FRAME_LOG='" +
-                          frames.string() + "' ALSOFT_DRIVERS=null xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                          frames.string() + "' ALSOFT_DRIVERS=null timeout -k 10 60 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
                           KB_CLIENT_BINARY + "' > client-output.txt 2>&1";
     int status = std::system(command.c_str());
     std::vector<double> intervals;

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ namespace {
 // requests for a moment (BadMatch from XGetImage or XSetInputFocus); Xlib's
 // default handler would end the test program. The callers retry instead.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// In a child: whatever ends the test program (a crash, a kill, a timeout)
+// ends the child too, so no X server or client outlives its test.
+void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 }  // namespace
 
 XSession::XSession() {
@@ -42,6 +47,7 @@ XSession::XSession() {
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     m_serverPid = fork();
     if (m_serverPid == 0) {
+        dieWithParent();
         close(fds[0]);
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 0);
@@ -65,6 +71,7 @@ XSession::XSession() {
     // A window manager, as every desktop has: full screen is its job.
     m_windowManagerPid = fork();
     if (m_windowManagerPid == 0) {
+        dieWithParent();
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 0);
         dup2(devNull, 1);
@@ -217,6 +224,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::file
                                      const std::filesystem::path& outputFile) {
     m_pid = fork();
     if (m_pid == 0) {
+        dieWithParent();
         if (chdir(workDir.c_str()) != 0) _exit(126);
         for (const auto& [name, value] : environment) {
             if (value)
