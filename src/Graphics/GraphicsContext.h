@@ -4,10 +4,9 @@
 // passes and pipeline, and the GPU job queue by which other threads hand
 // finished upload work to the main thread.
 //
-// The record types (the mesh vertex and the point light, laid out as the
-// shaders read them) and the frame counter are plain data that the
-// simulation uses without a window; this header names the GPU objects only
-// by forward declaration, so it pulls in no Vulkan or SDL header.
+// Meshes reach it as the simulation's plain records (Presentation/MeshRecords.h).
+// The GPU objects are named only by forward declaration, so the header pulls
+// in no Vulkan or SDL header.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -16,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "Core/CommandQueue.h"
+#include "Presentation/FrameCounter.h"
+#include "Presentation/MeshRecords.h"
 
 struct SDL_Window;
 class ToolTip;
@@ -42,25 +41,9 @@ class DescriptorSetLayout;
 
 class GraphicsContext {
 public:
-    // One vertex of world geometry and models: 56 bytes, all floats.
-    struct WorldVertex {
-        glm::vec3 position{};  // block units, relative to the chunk origin for chunk meshes
-        glm::vec3 normal{};
-        glm::vec3 uVec{};  // direction in which the texture's u grows across the face
-        glm::vec3 vVec{};  // direction in which v grows
-        glm::vec2 texCoords{};
-
-        bool operator==(const WorldVertex&) const = default;
-    };
-
-    // One point light of the light pass: 28 bytes.
-    struct LightSource {
-        LightSource(glm::vec3 position, glm::vec3 color);
-
-        glm::vec3 position;
-        glm::vec3 color;
-        float radius;  // where a light of this brightness has faded out
-    };
+    // The mesh records, as the simulation writes them.
+    using WorldVertex = ::WorldVertex;
+    using LightSource = ::LightSource;
 
     // The push constants of one GUI quad, 48 bytes (within the 128 bytes
     // every Vulkan device offers). A GUI quad is only ever scaled and moved,
@@ -139,8 +122,8 @@ public:
     int getWindowHeight() const { return m_height; }
     bool isFullscreen() const { return m_fullscreen; }
     static int getPendingSubmissions() { return m_numPendingSubmissions.load(); }
-    // Frames begun so far; stays 0 in a program without a window.
-    static uint64_t getFrameCounter() { return m_frameCounter.load(); }
+    // Frames begun so far.
+    static uint64_t getFrameCounter() { return frameCounter.load(); }
 
     // How many GPU jobs one frame runs with `pending` jobs waiting: doubles
     // with every ten, and never falls as the backlog grows.
@@ -149,7 +132,6 @@ public:
     static GraphicsContext* instance;
     static glm::vec4 color;
     static std::shared_ptr<Vk::DescriptorSetLayout> materialLayout;
-    static std::atomic<uint64_t> m_frameCounter;
     static std::atomic<int32_t> m_numPendingSubmissions;
     static CommandQueue<GraphicsContext> m_asyncCommandQueue;
 
@@ -188,6 +170,4 @@ private:
     static std::vector<std::function<void()>> m_shutdownReleases;
 };
 
-static_assert(sizeof(GraphicsContext::WorldVertex) == 56);
-static_assert(sizeof(GraphicsContext::LightSource) == 28);
 static_assert(sizeof(GraphicsContext::GuiRectInfo) <= 128);

@@ -9,7 +9,7 @@
 #include "Graphics/Vk/Pipeline.h"
 #include "Graphics/Vk/Swapchain.h"
 #include "UI/Display.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 
 uint32_t GraphicsContext::jobBudget(int pending) {
@@ -60,7 +60,7 @@ bool GraphicsContext::drawFrame() {
     }
 
     m_nextFrame = (slot + 1) % framesInFlight;
-    m_frameCounter.fetch_add(1);
+    frameCounter.fetch_add(1);
     frame.inFlight->reset();
 
     m_currentCommandBuffer = frame.commandBuffer;

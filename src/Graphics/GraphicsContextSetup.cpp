@@ -15,7 +15,7 @@
 #include "Graphics/Vk/Surface.h"
 #include "Graphics/Vk/Swapchain.h"
 #include "Graphics/WindowIcon.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 GraphicsContext* GraphicsContext::instance = nullptr;
 glm::vec4 GraphicsContext::color{0.0f};

@@ -16,12 +16,9 @@
 #include "Core/Program.h"
 #include "Core/Startup.h"
 #include "Graphics/GraphicsContext.h"
-#include "Item/FuelRules.h"
-#include "Item/ItemRecipeRegistry.h"
-#include "Item/MaceratorRules.h"
-#include "Item/SmeltingRules.h"
 #include "UI/Display.h"
 #include "UI/PreloaderDisplay.h"
+#include "World/GameContent.h"
 
 unsigned nextUpdateTime(unsigned now) { return (now & ~15u) + 16; }
 
@@ -113,6 +110,7 @@ bool startSdl() {
 int runClient() {
     programKind = ProgramKind::Client;
     startCoreServices();
+    GameContent content;
     // A server that drops the connection must give the user an error
     // message, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -126,9 +124,5 @@ int runClient() {
         releaseCurrentScreen();
     }
     SDL_Quit();
-    itemRecipeRegistry.shutdown();
-    maceratorRuleRegistry.shutdown();
-    smeltingRuleRegistry.shutdown();
-    fuelRuleRegistry.shutdown();
     return 0;
 }
