@@ -12,6 +12,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "Audio/AudioManager.h"
 #include "Core/FrameStats.h"
 #include "Core/Program.h"
 #include "Core/Startup.h"
@@ -116,6 +117,7 @@ int runClient() {
     std::signal(SIGPIPE, SIG_IGN);
 
     if (!startSdl()) return 1;
+    AudioManager::init();
     {
         GraphicsContext context;
         Display::m_currentDisplay = std::make_shared<PreloaderDisplay>();
@@ -123,6 +125,7 @@ int runClient() {
         runMainLoop(context);
         releaseCurrentScreen();
     }
+    AudioManager::shutdown();
     SDL_Quit();
     return 0;
 }
