@@ -40,13 +40,14 @@ nice cmake --build build-fuzz -j"${KB_FUZZ_BUILD_JOBS:-4}" --target "${programs[
 
 fuzz_one() {
   local target=$1
-  local dir=build-fuzz/fuzzing/$target
+  # Absolute: the programs work in a scratch directory of their own.
+  local dir=$PWD/build-fuzz/fuzzing/$target
   mkdir -p "$dir/corpus" "$dir/findings"
   KB_FUZZ_SEEDS="$dir/corpus" "build-fuzz/fuzz_$target" > /dev/null 2>&1
   if [ -d "tests/Fuzz/regressions/$target" ]; then cp -f "tests/Fuzz/regressions/$target"/* "$dir/corpus/" 2> /dev/null || true; fi
   local options=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=60 -rss_limit_mb=2560
                  -artifact_prefix="$dir/findings/")
-  if [ -f "tests/Fuzz/dictionaries/$target.dict" ]; then options+=(-dict="tests/Fuzz/dictionaries/$target.dict"); fi
+  if [ -f "tests/Fuzz/dictionaries/$target.dict" ]; then options+=(-dict="$PWD/tests/Fuzz/dictionaries/$target.dict"); fi
   nice -n 10 "build-fuzz/fuzz_$target" "${options[@]}" "$dir/corpus" > "$dir/log" 2>&1 || true
   local executions findings
   executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | awk '{print $2}')
