@@ -94,7 +94,10 @@ KB_BENCH(save) {
         for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
 
         for (int round = 0; round < 5; ++round) {
-            for (auto& chunk : chunks) world.flushChunk(*chunk);
+            for (auto& chunk : chunks) {
+                chunk->markNeedsSaving();
+                world.flushChunk(*chunk);
+            }
             world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
             auto start = std::chrono::steady_clock::now();
             world.update();

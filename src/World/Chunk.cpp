@@ -117,6 +117,11 @@ void Chunk::retain() {
 }
 
 void Chunk::markNeedsSaving() {
+    cellsNeedSaving = true;
+    markMachinesNeedSaving();
+}
+
+void Chunk::markMachinesNeedSaving() {
     if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
         owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
     }
@@ -124,7 +129,7 @@ void Chunk::markNeedsSaving() {
 
 void Chunk::updateMachines() {
     if (loading.load()) return;
-    if (!machines.empty()) markNeedsSaving();
+    if (!machines.empty()) markMachinesNeedSaving();
     for (auto it = machines.begin(); it != machines.end();) {
         // Hold the machine: its update may drop the world's last other reference.
         std::shared_ptr<Machine> machine = *it;

@@ -90,9 +90,12 @@ public:
 
     // Marks the chunk wanted in its tree (until the next cache pass).
     void retain();
-    // Marks the chunk for the next flush, also when it is idle: an edit of an
-    // idle chunk must still reach the disk.
+    // Marks the chunk's cells changed and the chunk for the next flush, also
+    // when it is idle: an edit of an idle chunk must still reach the disk.
     void markNeedsSaving();
+    // Marks the chunk for the next flush without touching its cells: its
+    // machines may have changed.
+    void markMachinesNeedSaving();
     // One machine tick; removed machines are dropped without being updated.
     void updateMachines();
     // Frees the meshes when the renderer allows; true when nothing is left.
@@ -111,6 +114,8 @@ public:
     std::atomic<bool> loading{false};
     std::shared_ptr<Chunk> nextLit;  // the client's per-frame list of lit chunks
     std::list<std::shared_ptr<Machine>> machines;
+    // The cells changed since the flush last staged them (tick thread only).
+    bool cellsNeedSaving = false;
 
 private:
     // Serialises the loading test of whenLoaded with the end of loading.
