@@ -134,9 +134,28 @@ void Chunk::updateMachines() {
         // Hold the machine: its update may drop the world's last other reference.
         std::shared_ptr<Machine> machine = *it;
         if (!machine->removed) machine->update();
-        if (machine->removed) it = machines.erase(it);
-        else ++it;
+        if (machine->removed) {
+            it = machines.erase(it);
+            machinesChanged();
+        } else {
+            ++it;
+        }
     }
+}
+
+const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
+    if (!machineIndexValid) {
+        machineIndex.assign(numCells, nullptr);
+        // A cell has at most one machine still in the world, besides removed
+        // ones waiting for the machine pass to drop them.
+        for (const std::shared_ptr<Machine>& machine : machines) {
+            if (machine->removed) continue;
+            machineIndex[size_t(cellIndex(machine->x & 15, machine->y & 15, machine->z & 15))] = &machine;
+        }
+        machineIndexValid = true;
+    }
+    const std::shared_ptr<Machine>* found = machineIndex[size_t(cell)];
+    return found != nullptr && !(*found)->removed ? found : nullptr;
 }
 
 bool Chunk::purgeMeshes() {

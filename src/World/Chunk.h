@@ -98,6 +98,12 @@ public:
     void markMachinesNeedSaving();
     // One machine tick; removed machines are dropped without being updated.
     void updateMachines();
+    // The machine anchored at a cell index that is still in the world, or
+    // null: network walks ask this for every endpoint of every walk.
+    const std::shared_ptr<Machine>* findMachine(int cell);
+    // Tells the chunk that its machine list changed (every change of
+    // `machines` must).
+    void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
 
@@ -120,4 +126,10 @@ public:
 private:
     // Serialises the loading test of whenLoaded with the end of loading.
     mutable std::mutex loadingMutex;
+    // The machines still in the world by cell index, rebuilt on the first
+    // lookup after the list changed (a machine removed since reads as
+    // absent). Empty in chunks whose machines were never looked up. Tick
+    // thread only, like the list.
+    std::vector<const std::shared_ptr<Machine>*> machineIndex;
+    bool machineIndexValid = false;
 };
