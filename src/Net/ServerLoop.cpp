@@ -1,37 +1,122 @@
 #include "Net/ServerLoop.h"
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 #include "Core/Clock.h"
+#include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
+#include "Net/ServerHandshake.h"
+#include "Net/ServerThreads.h"
+#include "Net/ServerWorld.h"
+#include "Net/Socket.h"
+#include "Net/UserDB.h"
+
+CommandQueue<ServerWorld> serverCommandQueue;
+UserDB userDB("server/users");
+
+void onSigInt(int) { running.store(false); }
 
 namespace {
-void onInterrupt(int) {
-    running.store(false);
-}
 
 constexpr uint64_t tickMs = 16;
+
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onSigInt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
+
+// Durations of the world's ticks, for the line logged at shutdown.
+class TickTimes {
+public:
+    void add(double milliseconds) { samples.push_back(float(milliseconds)); }
+    void log() {
+        if (samples.empty()) return;
+        std::sort(samples.begin(), samples.end());
+        auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
+        Log::info(formatString("Tick times: $+ ticks, p50 $+ ms, p99 $+ ms, max $+ ms", samples.size(), at(0.5),
+                               at(0.99), samples.back()));
+    }
+
+private:
+    std::vector<float> samples;
+};
+
+// Sleeps until the listener has a connection or at most `milliseconds`, so
+// the loop neither spins a core nor lets queued jobs wait more than that.
+void waitForWork(SocketHandle listener, int milliseconds) {
+    pollfd entry{listener, POLLIN, 0};
+    ::poll(&entry, 1, milliseconds);
+}
+
+}  // namespace
 
 void startServer() {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    Log::warn("This build has no network listener and no world yet: the server only waits for an interrupt.");
-    uint64_t nextTick = getTicksMs() / tickMs * tickMs + tickMs;
+    Log::info("Starting Kettlebrim server...");
+    std::error_code ignored;
+    std::filesystem::create_directories("server", ignored);
+    std::string error;
+    SocketHandle listener = openListener(serverPort, 5, error);
+    if (listener == invalidSocket) {
+        Log::error(error);
+        return;
+    }
+    Log::info(formatString("Successfully opened server socket on port $+", serverPort));
+    installSignalHandlers();
+    if (!userDB.ensureDirectory()) Log::error("Could not create the user database directory 'server/users'");
+
+    std::unique_ptr<ServerWorld> world;
+    try {
+        world = std::make_unique<ServerWorld>("server/world", userDB);
+    } catch (const std::exception& failure) {
+        closeSocket(listener);
+        return;
+    }
+    Log::info("World initialization complete.");
+
+    ServerThreads threads;
+    ServerContext context{userDB, serverCommandQueue, threads};
+    TickTimes tickTimes;
+    uint64_t nextTick = 0;
     while (running.load()) {
-        uint64_t now = getTicksMs();
-        if (now < nextTick) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(nextTick - now));
+        SocketHandle accepted = acceptConnection(listener);
+        if (accepted != invalidSocket) {
+            auto socket = std::make_shared<Socket>(accepted);
+            // Over the cap of handshakes the connection is simply closed.
+            threads.start(socket, true, [&context, socket] { clientThread(context, socket); });
             continue;
         }
-        nextTick = now / tickMs * tickMs + tickMs;
+        serverCommandQueue.drain(*world);
+        uint64_t now = getTicksMs();
+        if (now >= nextTick) {
+            const auto start = NetClock::now();
+            world->update();
+            tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count());
+            nextTick = getTicksMs() / tickMs * tickMs + tickMs;
+            continue;
+        }
+        waitForWork(listener, int(std::min<uint64_t>(1, nextTick - now)));
     }
-    Log::info("Server stopped.");
-}
 
-bool serverInit() {
-    Log::error("The interactive set-up is not available in this build yet.");
-    return false;
+    Log::info("Shutting down server...");
+    closeSocket(listener);
+    // Players first: their connections are shut down and their senders
+    // joined, then every connection thread is woken and waited for, so no
+    // thread is left to post to the queue or write to a socket.
+    world->disconnectAll();
+    threads.stopAll();
+    serverCommandQueue.drain(*world);
+    world->close();
+    while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tickTimes.log();
+    Log::info("Shutdown complete.");
 }

@@ -8,6 +8,7 @@
 #include "Item/ItemRecipeRegistry.h"
 #include "Item/MaceratorRules.h"
 #include "Item/SmeltingRules.h"
+#include "Net/ServerInit.h"
 #include "Net/ServerLoop.h"
 
 std::string commandLineText(int argc, const char* const* argv) {
