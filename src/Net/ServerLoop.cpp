@@ -65,7 +65,9 @@ void startServer() {
     std::error_code ignored;
     std::filesystem::create_directories("server", ignored);
     std::string error;
-    SocketHandle listener = openListener(serverPort, 5, error);
+    // A backlog beyond the classic 5: a burst of connections must wait for
+    // the loop's next accept, not for the clients' SYN retries.
+    SocketHandle listener = openListener(serverPort, 128, error);
     if (listener == invalidSocket) {
         Log::error(error);
         return;
