@@ -72,8 +72,8 @@ KB_BENCH(worldgen) {
 
     auto single = freshGenerator();
     bench::report("worldgen_surface_chunks_per_s_1core", chunksPerSecond(*single, surfaceChunks(-7168, 2560), 1));
-    // Per region of columns: one height grid and the cave slabs at z 0 (its
-    // 17 lowest layers) and −32.
+    // Per region of columns: one height grid and the cave slabs at z 0 and
+    // −32.
     const size_t terrainRegions = single->terrain.cache().size(), caveSlabs = single->tunnels.cache().size();
     bench::report("worldgen_cache_bytes_per_region", double(single->cacheBytes()) / double(terrainRegions));
     bench::report("worldgen_cache_terrain_regions", double(terrainRegions));

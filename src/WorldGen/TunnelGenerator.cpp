@@ -219,7 +219,7 @@ bool TunnelGenerator::Probe::isInsideTunnel(int x, int y, int z) {
 }
 
 void TunnelGenerator::generate(ChunkCells& chunk) {
-    if (chunk.originZ > highestCarvedZ) return;
+    if (chunk.originZ > highestCarvedChunkZ) return;
     if (chunk.originZ < -16) {
         carveDeep(chunk);
         return;
@@ -239,7 +239,7 @@ void TunnelGenerator::carveDeep(ChunkCells& chunk) {
 }
 
 void TunnelGenerator::generate(ChunkCells& chunk, const ColumnTops& tops) {
-    if (chunk.originZ > highestCarvedZ) return;
+    if (chunk.originZ > highestCarvedChunkZ) return;
     if (chunk.originZ < -16) {
         carveDeep(chunk);
         return;
@@ -248,15 +248,14 @@ void TunnelGenerator::generate(ChunkCells& chunk, const ColumnTops& tops) {
     const int gx = chunk.originX & 255, gy = chunk.originY & 255, gz = chunk.originZ & 255;
     // Near the surface: the lowest top among each column and its eight
     // neighbours decides whether tunnels may open there.
-    const int highestLocalZ = std::min(15, highestCarvedZ - chunk.originZ);
     for (int ly = 0; ly < 16; ++ly) {
         for (int lx = 0; lx < 16; ++lx) {
             const int x = int(uint32_t(chunk.originX) + uint32_t(lx)), y = int(uint32_t(chunk.originY) + uint32_t(ly));
-            int f = highestCarvedZ;
+            int f = surfaceCarvingCap;
             for (int j = -1; j <= 1; ++j) {
                 for (int i = -1; i <= 1; ++i) f = std::min(f, tops.at(int(uint32_t(x) + uint32_t(i)), int(uint32_t(y) + uint32_t(j))));
             }
-            for (int lz = 0; lz <= highestLocalZ; ++lz) {
+            for (int lz = 0; lz < 16; ++lz) {
                 if (!grid->get(gx + lx, gy + ly, gz + lz)) continue;
                 if (f > 0 || chunk.originZ + lz < f) chunk.at(lx, ly, lz) = 0;
             }

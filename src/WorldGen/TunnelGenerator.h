@@ -11,10 +11,10 @@
 // tunnels' geometry is still laid out relative to their region's origin, so
 // the cells are those of a grid of the whole region.
 //
-// Tunnels carve only up to z 16, the height isInsideTunnel answers for, so
-// that the decoration step's test of a surface cell always agrees with what
-// was carved: the slab at z 0 keeps its 17 lowest layers, slabs above it
-// none.
+// Chunks up to origin z 16 are carved, so cells up to z 31; isInsideTunnel
+// answers from the grids for all of them, so that the decoration step's test
+// of a surface cell always agrees with what was carved. The slab at z 0 keeps
+// all its layers, slabs above it none.
 //
 // Floating point: double precision throughout; the ball test and the
 // normalisation are evaluated as written in docs/worldgen.md.
@@ -39,7 +39,12 @@ class WorldGenerator;
 class TunnelGenerator {
 public:
     static constexpr int regionSize = 256;
-    static constexpr int highestCarvedZ = 16;
+    // The highest chunk origin carved, and the top of that chunk.
+    static constexpr int highestCarvedChunkZ = 16;
+    static constexpr int highestCarvedZ = highestCarvedChunkZ + 15;
+    // Near the surface a column is carved whole only when the tops around
+    // it are above 0; the lowest of them counts from this height down.
+    static constexpr int surfaceCarvingCap = 16;
     static constexpr int maxSegments = 128;
 
     struct TunnelSegment {
@@ -90,7 +95,7 @@ public:
         void setRun(int y, int layer, int x0, int x1);
     };
     // How many layers the slab from region-local `firstLayer` of the region
-    // at `regionZ` keeps: 32, fewer at z 0, none above.
+    // at `regionZ` keeps: 32, none above z 31.
     static int layersOfSlab(int regionZ, int firstLayer);
 
     TunnelGenerator(WorldGenerator& generator, size_t maxCachedSlabs);
@@ -102,7 +107,8 @@ public:
     void computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer, int layers);
     // The grid of the slab that holds the world cell, computed on first use.
     std::shared_ptr<const CaveGrid> gridAt(int x, int y, int z);
-    // Whether a world cell is carved; false above z 16.
+    // Whether a world cell lies in a tunnel; false above z 31, where nothing
+    // is carved.
     bool isInsideTunnel(int x, int y, int z);
     void generate(ChunkCells& chunk);
     // The same with the tops of the columns around the chunk at hand; they

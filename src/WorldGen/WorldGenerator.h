@@ -28,8 +28,8 @@
 #include "WorldGen/UndergroundGenerator.h"
 
 // How many grids the height and cave caches keep: a height region of 256 ×
-// 256 columns is 256 KiB, a cave slab of 256 × 256 × 32 cells 256 KiB (the
-// one at z 0, 17 layers, 136 KiB). See docs/worldgen.md.
+// 256 columns is 256 KiB, a cave slab of 256 × 256 × 32 cells 256 KiB. See
+// docs/worldgen.md.
 struct WorldGenCacheLimits {
     size_t terrainRegions = 96;
     size_t caveSlabs = 160;

@@ -60,26 +60,42 @@ TEST(DecorationGenerator, DecorationsStandOnSolidGroundAboveTheLakes) {
     EXPECT_GT(caveColumns, 0);
 }
 
-// Above z 16 nothing is carved: a surface between 17 and 31 stays whole, so
-// the decoration step's tunnel test (false there) matches the cells.
-TEST(DecorationGenerator, HighSurfacesAreNeverCarved) {
+// Under mountains tunnels carve the chunk at z 16 whole, up to z 31: caves
+// open there, and no decoration stands on a surface cell they removed (the
+// tunnel test of the decoration step reads the same cells).
+TEST(DecorationGenerator, CavesUnderMountainsReachAboveSixteenAndCarryNothing) {
     auto generator = test::makeGenerator(12);
-    test::Column hills = test::findCell(
+    const test::BlockTable& table = test::blockTable();
+    test::Column mountains = test::findCell(
         *generator, [&](Biome* biome) { return biome == &generator->biomes.mountains; }, -800, 900);
-    int highColumns = 0;
-    for (int i = 0; i < 64; ++i) {
-        const int cx = hills.x + 16 * (i % 8) - 64, cy = hills.y + 16 * (i / 8) - 64;
-        ChunkCells chunk = test::generated(*generator, cx, cy, 16);
+    int carvedAbove16 = 0, carvedSurfaces = 0, decorations = 0;
+    for (int i = 0; i < 100; ++i) {
+        const int cx = mountains.x + 16 * (i % 10) - 80, cy = mountains.y + 16 * (i / 10) - 80;
+        ChunkCells chunks[3] = {test::generated(*generator, cx, cy, 0), test::generated(*generator, cx, cy, 16),
+                                test::generated(*generator, cx, cy, 32)};
+        auto name = [&](int lx, int ly, int z) -> std::string {
+            if (z < 0 || z >= 48) return "?";
+            return table.name(chunks[z / 16].at(lx, ly, z % 16));
+        };
         for (int ly = 0; ly < 16; ++ly)
             for (int lx = 0; lx < 16; ++lx) {
-                int t = generator->terrain.getTopZ(cx + lx, cy + ly);
+                const int x = cx + lx, y = cy + ly, t = generator->terrain.getTopZ(x, y);
                 for (int z = 17; z <= std::min(t, 31); ++z) {
-                    ++highColumns;
-                    ASSERT_NE(chunk.at(lx, ly, z - 16), 0) << cx + lx << " " << cy + ly << " " << z;
+                    const bool carved = name(lx, ly, z) == "main:air";
+                    carvedAbove16 += carved;
+                    ASSERT_EQ(carved, generator->tunnels.isInsideTunnel(x, y, z)) << x << " " << y << " " << z;
+                }
+                const bool decorated = standing.count(name(lx, ly, t + 1)) != 0;
+                decorations += decorated;
+                if (t >= 0 && t < 48 && name(lx, ly, t) == "main:air") {
+                    ++carvedSurfaces;
+                    EXPECT_FALSE(decorated) << x << " " << y << " " << t;
                 }
             }
     }
-    EXPECT_GT(highColumns, 1000);
+    EXPECT_GT(carvedAbove16, 1000);
+    EXPECT_GT(carvedSurfaces, 100);
+    EXPECT_GT(decorations, 100);
 }
 
 TEST(DecorationGenerator, NothingBelowSeaLevelChunks) {

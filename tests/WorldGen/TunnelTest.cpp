@@ -117,7 +117,7 @@ TEST(TunnelGenerator, SlabsHoldEveryTunnelThatReachesTheirRegion) {
         for (int first = 0; first < 256; first += 32) {
             auto slab = generator->tunnels.gridAt(origin.x + 5, origin.y + 7, origin.z + first + 9);
             EXPECT_EQ(slab->firstLayer, first);
-            EXPECT_EQ(slab->layers, origin.z == 0 ? (first == 0 ? 17 : 0) : 32);
+            EXPECT_EQ(slab->layers, origin.z == 0 ? (first == 0 ? 32 : 0) : 32);
             std::vector<uint32_t> expected(direct.words.begin() + std::min(direct.words.size(), first * CaveGrid::wordsPerLayer),
                                            direct.words.begin() + std::min(direct.words.size(), (first + slab->layers) * CaveGrid::wordsPerLayer));
             EXPECT_TRUE(slab->words == expected) << origin.z << " " << first;
@@ -165,11 +165,12 @@ TEST(TunnelGenerator, RegionsWithoutTunnelsStillHoldTheirNeighbours) {
     }
 }
 
-TEST(TunnelGenerator, InsideTestEndsAtSixteen) {
+TEST(TunnelGenerator, InsideTestCoversEveryCarvableCell) {
     auto generator = test::makeGenerator(4);
     TunnelGenerator& tunnels = generator->tunnels;
     // Carved without the height limit, the tunnels of region (0, 0, 0) reach
-    // above z 16; those cells never count as inside.
+    // above z 31; the inside test reads the grid up to 31 (the top of the
+    // highest carved chunk) and is false above.
     CaveGrid unlimited;
     unlimited.reset(0, 256);
     for (int dz = -256; dz <= 256; dz += 256)
@@ -188,19 +189,21 @@ TEST(TunnelGenerator, InsideTestEndsAtSixteen) {
                     }
                 }
             }
-    int above = 0, at16 = 0;
+    int between17And31 = 0, above = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            for (int z = 17; z < 32; ++z) {
+            for (int z = 0; z <= 31; ++z) {
+                ASSERT_EQ(tunnels.isInsideTunnel(x, y, z), unlimited.get(x, y, z)) << x << " " << y << " " << z;
+                between17And31 += z > 16 && unlimited.get(x, y, z);
+            }
+            for (int z = 32; z < 48; ++z) {
                 if (!unlimited.get(x, y, z)) continue;
                 ++above;
                 EXPECT_FALSE(tunnels.isInsideTunnel(x, y, z));
             }
-            EXPECT_EQ(tunnels.isInsideTunnel(x, y, 16), unlimited.get(x, y, 16));
-            at16 += unlimited.get(x, y, 16);
         }
+    EXPECT_GT(between17And31, 0);
     EXPECT_GT(above, 0);
-    EXPECT_GT(at16, 0);
 }
 
 TEST(TunnelGenerator, CarvingAgreesWithTheInsideTest) {

@@ -2,7 +2,11 @@
 
 namespace test {
 
-const char* const pinnedDigest = "e0d0d835b2f60e8d29c048a53e247ab966cc66f553df05775a61b290206e8a7b";
+// Changed when tunnels began to carve the whole chunk at origin z 16 (up to
+// z 31) instead of stopping at z 16, and decorations stopped standing on the
+// cells that carving removes: the mountains among these chunks lost cells
+// above z 16 to caves.
+const char* const pinnedDigest = "94ec37fc7cf3e7b26aa2b73ea0d4ebcd0048dbda0191e44817f10e649465f544";
 
 std::vector<std::array<int, 3>> digestChunkOrigins() {
     std::vector<std::array<int, 3>> origins;
