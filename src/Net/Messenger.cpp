@@ -6,6 +6,14 @@
 #include "Net/Socket.h"
 #include "World/Entity.h"
 
+namespace {
+
+// Writes are gathered up to this size; a chunk burst does not wait for all
+// of its compression before the first bytes leave.
+constexpr size_t writeBatch = 256 * 1024;
+
+}  // namespace
+
 Messenger::Messenger(std::shared_ptr<Socket> connection) : socket(std::move(connection)) {
     sender = std::thread([this] { threadMain(); });
 }
@@ -14,60 +22,106 @@ Messenger::~Messenger() {
     if (!disconnected.load()) crash("Messenger deleted while still connected! This is a resource leak!");
 }
 
+bool Messenger::writeAll(const Bytes& bytes) {
+    return bytes.empty() ||
+           writeSocket(socket->handle(), reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
+}
+
 void Messenger::threadMain() {
-    int scratch = 0;
-    jobs.runUntilStopped(scratch);
+    std::deque<Segment> taken;
+    Bytes out;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return !pending.empty() || !running.load(); });
+            if (!running.load() || !connected.load()) return;
+            taken.swap(pending);
+        }
+        for (Segment& segment : taken) {
+            uint64_t size = segment.bytes.size();
+            if (segment.chunk) {
+                size = Protocol::ChunkDataPayload::byteSize;
+                Bytes packed = Protocol::compressChunkData(*segment.chunk);
+                if (packed.empty()) crash("Chunk compression failed!");
+                uint8_t header[Protocol::frameHeaderSize];
+                Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
+                out.insert(out.end(), header, header + sizeof header);
+                out.insert(out.end(), packed.begin(), packed.end());
+            } else if (out.empty() && segment.bytes.size() >= writeBatch) {
+                out.swap(segment.bytes);
+            } else {
+                out.insert(out.end(), segment.bytes.begin(), segment.bytes.end());
+            }
+            backlog.fetch_sub(size);
+            if (out.size() >= writeBatch) {
+                if (!writeAll(out)) return fail();
+                out.clear();
+            }
+        }
+        taken.clear();
+        if (!writeAll(out)) return fail();
+        out.clear();
+    }
 }
 
 void Messenger::fail() {
     connected.store(false);
     socket->shutdown();
-    jobs.stop();
 }
 
-void Messenger::queue(uint64_t bytes, std::function<bool()> write) {
-    if (!connected.load()) return;
+bool Messenger::admit(uint64_t bytes) {
+    if (!connected.load()) return false;
     if (backlog.fetch_add(bytes) + bytes > maxBacklogBytes) {
         // The peer takes nothing: give up on it rather than hoard its frames.
         backlog.fetch_sub(bytes);
         Log::warn("A connection stopped taking its messages; it is closed.");
         fail();
-        return;
+        return false;
     }
-    jobs.add([this, bytes, write = std::move(write)](int&) {
-        backlog.fetch_sub(bytes);
-        if (!connected.load()) return;
-        if (!write()) fail();
-    });
+    return true;
 }
 
-bool Messenger::writeFrame(uint32_t type, const uint8_t* payload, uint32_t length) {
+void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
+                           size_t bodyLength) {
+    const size_t length = headLength + bodyLength;
+    if (!admit(Protocol::frameHeaderSize + length)) return;
     uint8_t header[Protocol::frameHeaderSize];
-    Protocol::encodeFrameHeader(header, {type, length});
-    const SocketHandle fd = socket->handle();
-    if (!writeSocket(fd, reinterpret_cast<const char*>(header), sizeof header)) return false;
-    return length == 0 || writeSocket(fd, reinterpret_cast<const char*>(payload), length);
+    Protocol::encodeFrameHeader(header, {type, uint32_t(length)});
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        Bytes& bytes = pending.back().bytes;
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        if (headLength > 0) bytes.insert(bytes.end(), head, head + headLength);
+        if (bodyLength > 0) bytes.insert(bytes.end(), body, body + bodyLength);
+    }
+    // The sender only ever waits on an empty queue.
+    if (wasEmpty && !held.load()) wake.notify_one();
+}
+
+void Messenger::queueUnframed(const uint8_t* data, size_t length) {
+    if (!admit(length)) return;
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
 }
 
 void Messenger::sendRaw(Protocol::MessageType type, const void* data, uint32_t length) {
-    auto copy = std::make_shared<Bytes>(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    queue(length + Protocol::frameHeaderSize,
-          [this, type, copy] { return writeFrame(uint32_t(type), copy->data(), uint32_t(copy->size())); });
+    queueFrame(uint32_t(type), static_cast<const uint8_t*>(data), length, nullptr, 0);
 }
 
 void Messenger::sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload) {
-    const uint64_t size = payload->size() + Protocol::frameHeaderSize;
-    queue(size, [this, type, payload = std::move(payload)] {
-        return writeFrame(uint32_t(type), payload->data(), uint32_t(payload->size()));
-    });
+    queueFrame(uint32_t(type), payload->data(), payload->size(), nullptr, 0);
 }
 
-void Messenger::sendUnframed(Bytes bytes) {
-    auto copy = std::make_shared<Bytes>(std::move(bytes));
-    queue(copy->size(), [this, copy] {
-        return writeSocket(socket->handle(), reinterpret_cast<const char*>(copy->data()), uint32_t(copy->size()));
-    });
-}
+void Messenger::sendUnframed(Bytes bytes) { queueUnframed(bytes.data(), bytes.size()); }
 
 void Messenger::sendChunkRequest(int32_t x, int32_t y, int32_t z) {
     Bytes payload = serialize(x, y, z);
@@ -79,17 +133,16 @@ void Messenger::sendProtocolError(std::string text) {
 }
 
 void Messenger::sendEntityMessage(uint64_t id, const void* data, uint64_t length) {
-    Bytes payload = serialize(id);
-    payload.insert(payload.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    sendRaw(Protocol::MessageType::EntityMessage, payload.data(), uint32_t(payload.size()));
+    Bytes head = serialize(id);
+    queueFrame(uint32_t(Protocol::MessageType::EntityMessage), head.data(), head.size(),
+               static_cast<const uint8_t*>(data), length);
 }
 
 void Messenger::sendChat(const std::string& text, glm::vec3 color) {
-    Bytes payload;
-    payload.reserve(3 + text.size());
-    for (int i = 0; i < 3; ++i) payload.push_back(uint8_t(int(color[i] * 255.0f)));
-    payload.insert(payload.end(), text.begin(), text.end());
-    sendRaw(Protocol::MessageType::Chat, payload.data(), uint32_t(payload.size()));
+    uint8_t head[3];
+    for (int i = 0; i < 3; ++i) head[i] = uint8_t(int(color[i] * 255.0f));
+    queueFrame(uint32_t(Protocol::MessageType::Chat), head, 3, reinterpret_cast<const uint8_t*>(text.data()),
+               text.size());
 }
 
 void Messenger::sendCreateEntityMessage(std::shared_ptr<Entity> entity) {
@@ -118,18 +171,35 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    auto copy = std::make_shared<Protocol::ChunkDataPayload>(payload);
-    queue(Protocol::ChunkDataPayload::byteSize, [this, copy] {
-        Bytes packed = Protocol::compressChunkData(*copy);
-        if (packed.empty()) crash("Chunk compression failed!");
-        return writeFrame(uint32_t(Protocol::MessageType::ChunkData), packed.data(), uint32_t(packed.size()));
-    });
+    if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
+    auto copy = std::make_unique<Protocol::ChunkDataPayload>(payload);
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        pending.push_back(Segment{{}, std::move(copy)});
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
+}
+
+void Messenger::release() {
+    held.store(false);
+    bool waiting;
+    {
+        std::lock_guard lock(mutex);
+        waiting = !pending.empty();
+    }
+    if (waiting) wake.notify_one();
 }
 
 void Messenger::disconnect() {
-    connected.store(false);
+    {
+        std::lock_guard lock(mutex);
+        connected.store(false);
+        running.store(false);
+    }
     socket->shutdown();
-    jobs.stop();
+    wake.notify_all();
     if (sender.joinable()) sender.join();
     disconnected.store(true);
     // The socket itself is closed when its last owner lets go (the reading

@@ -1,8 +1,9 @@
 #pragma once
 // The sender of one connection after the log-in. Any thread may call the
-// send operations: each copies what it needs into a job and returns at once;
-// the Messenger's own thread runs the jobs in order and is the only writer
-// of the socket, so no game or world thread ever waits on a slow peer.
+// send operations: each appends its frame to the connection's pending bytes
+// and returns at once; the Messenger's own thread writes everything pending
+// in order, many frames per system call, and is the only writer of the
+// socket, so no game or world thread ever waits on a slow peer.
 //
 // The first failed write ends the connection for good: later sends are
 // dropped, and the socket is shut down so the reading side notices. A peer
@@ -10,14 +11,17 @@
 // its backlog passes maxBacklogBytes, so it cannot make the sender hoard
 // memory.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
-#include "Core/CommandQueue.h"
 #include "Net/Protocol.h"
 
 class Entity;
@@ -35,7 +39,7 @@ public:
     Messenger& operator=(const Messenger&) = delete;
 
     void sendRaw(Protocol::MessageType type, const void* data, uint32_t length);
-    // A payload built once and sent to many connections without copies.
+    // A payload built once and sent to many connections.
     void sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload);
     // Bytes without a frame header (the log-in reply and payload), ahead of
     // every frame queued after them.
@@ -59,20 +63,41 @@ public:
     // thread; once only.
     void disconnect();
 
+    // While held, sends only collect: the thread that holds a whole pass of
+    // sends (the server's world thread, for a tick) wakes the sender once at
+    // release instead of once per frame.
+    void hold() { held.store(true); }
+    void release();
+
     bool isConnected() const { return connected.load(); }
     uint64_t backlogBytes() const { return backlog.load(); }
 
 private:
-    using Job = CommandQueue<int>::Job;
-    void queue(uint64_t bytes, std::function<bool()> write);
-    bool writeFrame(uint32_t type, const uint8_t* payload, uint32_t length);
+    // What waits to be written, in order: runs of ready bytes, and chunk
+    // payloads still to be compressed.
+    struct Segment {
+        Bytes bytes;
+        std::unique_ptr<Protocol::ChunkDataPayload> chunk;
+    };
+
+    // Appends a frame (header, then the payload parts) to the pending bytes.
+    void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);
+    void queueUnframed(const uint8_t* bytes, size_t length);
+    // Reserves room in the backlog; false (and the connection given up) when
+    // it is full or the connection has ended.
+    bool admit(uint64_t bytes);
     void fail();
     void threadMain();
+    bool writeAll(const Bytes& bytes);
 
     std::shared_ptr<Socket> socket;
     std::atomic<bool> connected{true};
+    std::atomic<bool> running{true};
     std::atomic<bool> disconnected{false};
+    std::atomic<bool> held{false};
     std::atomic<uint64_t> backlog{0};
-    CommandQueue<int> jobs;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Segment> pending;  // guarded by mutex
     std::thread sender;
 };

@@ -1,6 +1,7 @@
 #include "Net/ServerLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -25,6 +26,10 @@ void onSigInt(int) { running.store(false); }
 
 namespace {
 
+std::atomic<bool> tickReportWanted{false};
+
+void onSigUsr1(int) { tickReportWanted.store(true); }
+
 constexpr uint64_t tickMs = 16;
 
 void installSignalHandlers() {
@@ -33,12 +38,18 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction report {};
+    report.sa_handler = onSigUsr1;
+    sigemptyset(&report.sa_mask);
+    sigaction(SIGUSR1, &report, nullptr);
 }
 
-// Durations of the world's ticks, for the line logged at shutdown.
+// Durations of the world's ticks, logged at shutdown and whenever SIGUSR1
+// asks (which also starts a new count).
 class TickTimes {
 public:
     void add(double milliseconds) { samples.push_back(float(milliseconds)); }
+    void clear() { samples.clear(); }
     void log() {
         if (samples.empty()) return;
         std::sort(samples.begin(), samples.end());
@@ -52,7 +63,8 @@ private:
 };
 
 // Sleeps until the listener has a connection or at most `milliseconds`, so
-// the loop neither spins a core nor lets queued jobs wait more than that.
+// the loop neither spins a core nor lets queued jobs or the next tick wait
+// more than that.
 void waitForWork(SocketHandle listener, int milliseconds) {
     pollfd entry{listener, POLLIN, 0};
     ::poll(&entry, 1, milliseconds);
@@ -97,16 +109,21 @@ void startServer() {
             threads.start(socket, true, [&context, socket] { clientThread(context, socket); });
             continue;
         }
+        world->holdSends();
         serverCommandQueue.drain(*world);
-        uint64_t now = getTicksMs();
-        if (now >= nextTick) {
+        if (tickReportWanted.exchange(false)) {
+            tickTimes.log();
+            tickTimes.clear();
+        }
+        const bool ticking = getTicksMs() >= nextTick;
+        if (ticking) {
             const auto start = NetClock::now();
             world->update();
             tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count());
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
-            continue;
         }
-        waitForWork(listener, int(std::min<uint64_t>(1, nextTick - now)));
+        world->releaseSends();
+        if (!ticking) waitForWork(listener, 1);
     }
 
     Log::info("Shutting down server...");

@@ -2,7 +2,8 @@
 // The dedicated server's life: the listener on port 14201, the world
 // "server/world", and the loop on the main (world) thread that accepts
 // connections, runs the jobs other threads queued for the world and ticks
-// it on the 16 ms grid until SIGINT clears `running`.
+// it on the 16 ms grid until SIGINT clears `running`. SIGUSR1 logs the tick
+// times so far ("Tick times: ...") and starts counting them anew.
 #include <cstdint>
 #include <string>
 

@@ -59,6 +59,7 @@ void ServerWorld::attachMessenger(const std::string& name, std::shared_ptr<Messe
     auto found = players.find(name);
     if (found == players.end()) return;
     found->second.messenger = messenger;
+    messenger->release();  // nothing held for it yet
     std::weak_ptr<Messenger> weak = messenger;
     found->second.player->sendChatToClient = [weak](const std::string& text, const glm::vec3& color) {
         if (auto target = weak.lock()) target->sendChat(text, color);
@@ -68,6 +69,7 @@ void ServerWorld::attachMessenger(const std::string& name, std::shared_ptr<Messe
 void ServerWorld::removePlayer(const std::string& name, const std::shared_ptr<Messenger>& messenger) {
     auto found = players.find(name);
     if (found == players.end() || found->second.messenger != messenger) return;
+    messenger->release();
     removePlayer(name);
 }
 
@@ -96,6 +98,18 @@ void ServerWorld::disconnectAll() {
 void ServerWorld::close() {
     for (auto& [name, connection] : players) stagePlayerState(playerFileName(name), *connection.player);
     LocalWorld::close();
+}
+
+void ServerWorld::holdSends() {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->hold();
+    }
+}
+
+void ServerWorld::releaseSends() {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->release();
+    }
 }
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 color) {

@@ -60,6 +60,10 @@ public:
     // Disconnects every player (shutdown), keeping their last states staged.
     void disconnectAll();
     void sendChatToAllPlayers(const std::string& text, glm::vec3 color);
+    // Around a pass of the world thread (queued jobs, a tick): what it sends
+    // to each player is written out together at the end.
+    void holdSends();
+    void releaseSends();
     // One frame received from a player's connection.
     void onFrame(const std::string& name, const std::shared_ptr<Messenger>& messenger, uint32_t type,
                  const Bytes& payload);
