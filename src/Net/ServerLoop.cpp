@@ -62,13 +62,34 @@ private:
     std::vector<float> samples;
 };
 
-// Sleeps until the listener has a connection or at most `milliseconds`, so
-// the loop neither spins a core nor lets queued jobs or the next tick wait
-// more than that.
-void waitForWork(SocketHandle listener, int milliseconds) {
-    pollfd entry{listener, POLLIN, 0};
-    ::poll(&entry, 1, milliseconds);
-}
+// Accepts connections on a thread of its own, so that a long world tick
+// never keeps a new client's greeting waiting, and starts a handshake
+// thread for each.
+class Acceptor {
+public:
+    Acceptor(SocketHandle listener, ServerThreads& threads, ServerContext& context)
+        : thread([this, listener, &threads, &context] { run(listener, threads, context); }) {}
+    ~Acceptor() {
+        stopping.store(true);
+        thread.join();
+    }
+
+private:
+    void run(SocketHandle listener, ServerThreads& threads, ServerContext& context) {
+        while (!stopping.load()) {
+            pollfd entry{listener, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            for (SocketHandle accepted; (accepted = acceptConnection(listener)) != invalidSocket;) {
+                auto socket = std::make_shared<Socket>(accepted);
+                // Over the cap of handshakes the connection is simply closed.
+                threads.start(socket, true, [&context, socket] { clientThread(context, socket); });
+            }
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
 
 }  // namespace
 
@@ -101,14 +122,8 @@ void startServer() {
     ServerContext context{userDB, serverCommandQueue, threads};
     TickTimes tickTimes;
     uint64_t nextTick = 0;
+    auto acceptor = std::make_unique<Acceptor>(listener, threads, context);
     while (running.load()) {
-        SocketHandle accepted = acceptConnection(listener);
-        if (accepted != invalidSocket) {
-            auto socket = std::make_shared<Socket>(accepted);
-            // Over the cap of handshakes the connection is simply closed.
-            threads.start(socket, true, [&context, socket] { clientThread(context, socket); });
-            continue;
-        }
         world->holdSends();
         serverCommandQueue.drain(*world);
         if (tickReportWanted.exchange(false)) {
@@ -123,10 +138,13 @@ void startServer() {
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
         }
         world->releaseSends();
-        if (!ticking) waitForWork(listener, 1);
+        // Jobs and the next tick wait at most this long; the loop does not
+        // spin a core.
+        if (!ticking) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     Log::info("Shutting down server...");
+    acceptor.reset();
     closeSocket(listener);
     // Players first: their connections are shut down and their senders
     // joined, then every connection thread is woken and waited for, so no

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         test::InTempDir::SetUp();
         initServerSessionTable();
+        server.configure("viewDistance=2");
     }
     test::TempDir serverDir;
     ServerProcess server{serverDir.path()};
@@ -94,7 +95,7 @@ TEST_F(Handshake, RegistrationFollowsTheServerSettings) {
     for (const Case& c : cases) {
         test::TempDir dir;
         ServerProcess process(dir.path());
-        process.configure(c.settings);
+        process.configure(std::string(c.settings) + "\nviewDistance=2");
         ASSERT_TRUE(process.start());
         RegisterResult registered = registerAccount(testHost, serverPort, "bob", "secret");
         EXPECT_TRUE(registered.answered);
