@@ -6,8 +6,8 @@
 
 #include "Bench.h"
 #include "Block/BlockRegistry.h"
-#include "Graphics/ChunkRenderer.h"
 #include "World/Chunk.h"
+#include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
 #include "World/World.h"
 

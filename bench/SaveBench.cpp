@@ -10,9 +10,9 @@
 
 #include "Bench.h"
 #include "Core/Clock.h"
-#include "Core/Startup.h"
 #include "Core/WorkerPool.h"
 #include "World/Chunk.h"
+#include "World/GameContent.h"
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
 
@@ -82,7 +82,7 @@ double gzip9Seconds(const std::vector<Bytes>& grids) {
 // make them durable), against single-threaded gzip level 9 of the same grids.
 KB_BENCH(save) {
     initAsync();
-    fillRegistries();
+    registerGameContent();
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Bench.h"
-#include "Core/Startup.h"
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
 #include "World/Chunk.h"
+#include "World/GameContent.h"
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
 
@@ -46,7 +46,7 @@ void waitIdle(World& world) {
 // Random cell reads on a loaded area of 9 × 9 × 9 chunks, on one thread.
 KB_BENCH(world) {
     initAsync();
-    fillRegistries();
+    registerGameContent();
     BenchDirectory directory;
     {
         BenchWorld world((directory.path / "lookups").string());

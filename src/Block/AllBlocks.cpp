@@ -1,13 +1,12 @@
 // The table of every block of the game, in registration order. The order
 // fixes the atlas tiles: each block's textures take the next free tiles as it
 // registers them.
-#include "Audio/Sound.h"
 #include "Block/BasicBlock.h"
+#include "Block/BlockRegistry.h"
 #include "Block/Casing.h"
 #include "Block/EnergyMachineBlocks.h"
 #include "Block/FarmLand.h"
 #include "Block/FarmPlant.h"
-#include "Block/BlockRegistry.h"
 #include "Block/FluidBlock.h"
 #include "Block/FluidMachineBlocks.h"
 #include "Block/MultiBlockMachines.h"
@@ -18,6 +17,7 @@
 #include "Block/Stairs.h"
 #include "Block/WildPlants.h"
 #include "Block/WorkshopBlocks.h"
+#include "Presentation/Sound.h"
 
 void BlockRegistry::registerAllBlocks() {
     if (airBlock != nullptr) return;

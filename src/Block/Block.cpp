@@ -1,6 +1,6 @@
 #include "Block/Block.h"
 
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 #include "World/MovementPhysics.h"
 
 Block::Block(std::string name, std::string displayName, float hardness)

@@ -19,7 +19,7 @@
 #include <glm/vec3.hpp>
 
 #include "Block/BoundingBox.h"
-#include "Graphics/BlockAtlas.h"
+#include "Presentation/BlockAtlas.h"
 
 class ChunkRenderer;
 class World;

@@ -8,8 +8,13 @@
 
 BlockRegistry blockRegistry;
 
-BlockRegistry::~BlockRegistry() {
+BlockRegistry::~BlockRegistry() { shutdown(); }
+
+void BlockRegistry::shutdown() {
     for (auto& [name, block] : blocks) delete block;
+    blocks.clear();
+    airBlock = nullptr;
+    atlas = BlockAtlas();
 }
 
 void BlockRegistry::registerAir() {

@@ -10,7 +10,7 @@
 
 #include "Block/AirBlock.h"
 #include "Block/Block.h"
-#include "Graphics/BlockAtlas.h"
+#include "Presentation/BlockAtlas.h"
 
 class BlockRegistry {
 public:
@@ -24,6 +24,9 @@ public:
     void registerAllBlocks();
     // Registers the air block alone, for tests that bring their own blocks.
     void registerAir();
+    // Frees every block and forgets the atlas's tiles; the registry can be
+    // filled again afterwards.
+    void shutdown();
 
     // Makes a block of class T, stores it under its name and lets it register
     // its textures. A name registered twice ends the program.

@@ -1,7 +1,7 @@
 #include "Block/CubeBlock.h"
 
 #include "Block/FaceDrawing.h"
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 
 CubeBlock::CubeBlock(std::string name, std::string displayName, float hardness)
     : Block(std::move(name), std::move(displayName), hardness) {}
@@ -34,7 +34,7 @@ void CubeBlock::render(ChunkRenderer& renderer, int x, int y, int z, uint8_t met
     auto corner = [&](double dx, double dy, double dz) {
         return glm::vec3(float(cx + dx), float(cy + dy), float(cz + dz));
     };
-    GraphicsContext::WorldVertex& v = renderer.currentVertex;
+    WorldVertex& v = renderer.currentVertex;
     if (!hiddenBy(renderer, b.maxZ == 1, x, y, z + 1)) {
         v.normal = {0, 0, 1};
         renderFace(renderer, getTextureOnSide(5, meta), corner(b.minX, b.minY, b.maxZ), {1, 0, 0}, {0, 1, 0}, b.minX,

@@ -1,7 +1,7 @@
 #include "Block/EnergyMachineBlocks.h"
 
-#include "Audio/Sound.h"
 #include "Core/Format.h"
+#include "Presentation/Sound.h"
 
 namespace {
 constexpr uint8_t runningBit = 4;

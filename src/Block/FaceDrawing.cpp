@@ -1,6 +1,6 @@
 #include "Block/FaceDrawing.h"
 
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 
 void drawFace(ChunkRenderer& renderer, const BlockAtlas::Texture& texture, glm::vec3 o, glm::vec3 u, glm::vec3 v,
               double a, double b, double c, double d, bool flip) {

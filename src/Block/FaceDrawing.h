@@ -7,7 +7,7 @@
 // normal of renderer.currentVertex first.
 #include <glm/vec3.hpp>
 
-#include "Graphics/BlockAtlas.h"
+#include "Presentation/BlockAtlas.h"
 
 class ChunkRenderer;
 

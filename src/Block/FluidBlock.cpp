@@ -1,6 +1,6 @@
 #include "Block/FluidBlock.h"
 
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 #include "World/Fluid.h"
 #include "World/FluidPhysics.h"
 #include "World/LocalWorld.h"
@@ -16,7 +16,7 @@ void FluidBlock::render(ChunkRenderer& renderer, int x, int y, int z, uint8_t me
     // A full cell under fluid or an opaque block shows nothing.
     if (meta == 255 && renderer.getBlockAt(x, y, z + 1)->concealsFluidBelow()) return;
     const float h = float(double(z) + double(meta) / 255.0);
-    GraphicsContext::WorldVertex& v = renderer.currentVertex;
+    WorldVertex& v = renderer.currentVertex;
     v.normal = {0, 0, 1};
     v.uVec = {1, 0, 0};
     v.vVec = {0, 1, 0};

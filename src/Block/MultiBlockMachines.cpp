@@ -1,9 +1,9 @@
 #include "Block/MultiBlockMachines.h"
 
-#include "Audio/Sound.h"
 #include "Block/MachineContents.h"
 #include "Block/MachineWindow.h"
 #include "Core/Format.h"
+#include "Presentation/Sound.h"
 #include "World/LocalWorld.h"
 
 namespace {

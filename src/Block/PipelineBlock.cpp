@@ -3,11 +3,11 @@
 #include <glm/geometric.hpp>
 
 #include "Block/FaceDrawing.h"
-#include "Graphics/ChunkRenderer.h"
 #include "Machine/IElectricMachine.h"
 #include "Machine/IFluidMachine.h"
 #include "Machine/Machine.h"
 #include "Machine/Sides.h"
+#include "World/ChunkRenderer.h"
 #include "World/LocalWorld.h"
 
 namespace {

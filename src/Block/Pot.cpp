@@ -1,9 +1,9 @@
 #include "Block/Pot.h"
 
-#include "Audio/Sound.h"
 #include "Block/MachineContents.h"
 #include "Block/MachineWindow.h"
 #include "Core/Format.h"
+#include "Presentation/Sound.h"
 #include "World/LocalWorld.h"
 
 Pot::Pot(std::string name, bool iron)

@@ -2,7 +2,7 @@
 
 #include "Core/Format.h"
 #include "Core/Log.h"
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 #include "World/World.h"
 
 SpriteBlock::SpriteBlock(std::string name, std::string displayName, float hardness, std::vector<Sprite> sprites)
@@ -54,7 +54,7 @@ void SpriteBlock::renderBox(ChunkRenderer& renderer, int x, int y, int z, uint8_
     };
     const float x0 = float(b.minX), y0 = float(b.minY), z0 = float(b.minZ);
     const float x1 = float(b.maxX), y1 = float(b.maxY), z1 = float(b.maxZ);
-    GraphicsContext::WorldVertex& v = renderer.currentVertex;
+    WorldVertex& v = renderer.currentVertex;
     if (!hidden(b.maxZ >= 0.9, x, y, z + 1)) {
         v.normal = {0, 0, 1};
         renderFace(renderer, textures[5], at(b.minX, b.minY, b.maxZ), {1, 0, 0}, {0, 1, 0}, x0, x1, y0, y1);

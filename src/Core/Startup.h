@@ -1,7 +1,5 @@
 #pragma once
 // The start-up that both programs share, in order: the log, the build version
-// line, the configuration file, the worker pool and the registries.
+// line, the configuration file and the worker pool. The game's content comes
+// after it (World/GameContent.h).
 void startCoreServices();
-
-// Fills the program-wide registries in their fixed order.
-void fillRegistries();

@@ -1,6 +1,5 @@
 // The table of every item kind, in registration order. Recipes, rules, saved
 // stacks and the network name kinds by these names.
-#include "Graphics/Material.h"
 #include "Item/Axe.h"
 #include "Item/Battery.h"
 #include "Item/BlockItem.h"
@@ -12,6 +11,7 @@
 #include "Item/MachineUpgrade.h"
 #include "Item/Pickaxe.h"
 #include "Item/Rake.h"
+#include "Presentation/Material.h"
 
 void ItemRegistry::registerAllItems() {
     if (getItemByName("main:block") != nullptr) return;

@@ -6,7 +6,7 @@
 
 #include "Block/Block.h"
 #include "Core/Format.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/LocalWorld.h"
 
 namespace {

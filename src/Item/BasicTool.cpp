@@ -2,7 +2,7 @@
 
 #include "Block/Block.h"
 #include "Core/Format.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/LocalWorld.h"
 
 BasicTool::BasicTool(std::string name, Material& material, unsigned maxUses)

@@ -4,7 +4,7 @@
 
 #include "Core/Format.h"
 #include "Machine/IElectricMachine.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 Battery::Battery(std::string name) : StatefulItem(std::move(name)) {}
 

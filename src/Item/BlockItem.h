@@ -9,9 +9,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "Graphics/BlockAtlas.h"
 #include "Item/BlockItemState.h"
 #include "Item/StatefulItem.h"
+#include "Presentation/BlockAtlas.h"
 
 class BlockItem : public StatefulItem<BlockItemState> {
 public:

@@ -1,7 +1,7 @@
 #include "Item/BrickHammer.h"
 
 #include "Block/Block.h"
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 
 BrickHammer::BrickHammer(std::string name) : BasicTool(std::move(name), Material::brickHammer, 32) {}
 

@@ -6,7 +6,7 @@
 #include "Block/FluidBlock.h"
 #include "Core/Format.h"
 #include "Machine/Sides.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/LocalWorld.h"
 
 Capsule::Capsule(std::string name, CapsuleSize size, CapsuleTier tier, Material& material)

@@ -1,6 +1,6 @@
 #include "Item/Coil.h"
 
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 
 Coil::Coil(std::string name) : BasicItem(std::move(name), "Coil", Material::coil) {}
 

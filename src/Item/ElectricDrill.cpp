@@ -4,7 +4,7 @@
 
 #include "Block/Block.h"
 #include "Core/Format.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 #include "World/LocalWorld.h"
 
 ElectricDrill::ElectricDrill(std::string name) : StatefulItem(std::move(name)) {}

@@ -2,12 +2,17 @@
 
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "World/ClientDrawing.h"
 
 Item::Item(std::string name) : name(std::move(name)) {}
 
-void Item::draw(GraphicsContext&, int, int, const ItemStack&) const {}
+void Item::draw(GraphicsContext& context, int x, int y, const ItemStack& stack) const {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawItem(context, x, y, *this, stack);
+}
 
-void Item::draw3D(GraphicsContext&, WorldDisplay&, glm::vec3, const ItemStack&) const {}
+void Item::draw3D(GraphicsContext& context, WorldDisplay& display, glm::vec3 position, const ItemStack& stack) const {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawItem3D(context, display, position, *this, stack);
+}
 
 void Item::onUse(LocalWorld&, Player&, ItemStack&, int, int, int, int) const {}
 

@@ -18,6 +18,11 @@ FuelRuleRegistry fuelRuleRegistry;
 SmeltingRuleRegistry smeltingRuleRegistry;
 MaceratorRuleRegistry maceratorRuleRegistry;
 
+void ItemRegistry::shutdown() {
+    order.clear();
+    items.clear();
+}
+
 Item* ItemRegistry::getItemByName(std::string_view name) const {
     auto found = items.find(name);
     return found == items.end() ? nullptr : found->second.get();

@@ -41,6 +41,8 @@ public:
 
     // Registers the game's item table.
     void registerAllItems();
+    // Frees every kind: no stack may be left.
+    void shutdown();
 
     size_t size() const { return items.size(); }
 

@@ -2,7 +2,7 @@
 
 #include "Block/Block.h"
 #include "Core/Format.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 Pickaxe::Pickaxe(std::string name, Material& material, int maxUses, float power, std::string displayName,
                  bool noOres)

@@ -1,7 +1,7 @@
 #include "Item/Rake.h"
 
 #include "Block/Block.h"
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 #include "World/LocalWorld.h"
 
 Rake::Rake(std::string name) : BasicItem(std::move(name), "Rake", Material::rake) { setMaxStackSize(1); }

@@ -66,6 +66,7 @@ public:
     // item registry) and only read afterwards.
     static std::vector<Recipe>& recipies();
     static void initRecipies();
+    static void shutdownRecipies() { recipies().clear(); }
     // The recipes whose matchesQuery holds, in table order.
     static std::vector<Recipe*> queryRecipies(std::string query);
 

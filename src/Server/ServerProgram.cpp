@@ -4,12 +4,9 @@
 
 #include "Core/Program.h"
 #include "Core/Startup.h"
-#include "Item/FuelRules.h"
-#include "Item/ItemRecipeRegistry.h"
-#include "Item/MaceratorRules.h"
-#include "Item/SmeltingRules.h"
 #include "Net/ServerInit.h"
 #include "Net/ServerLoop.h"
+#include "World/GameContent.h"
 
 std::string commandLineText(int argc, const char* const* argv) {
     std::string text;
@@ -25,6 +22,7 @@ std::string commandLineText(int argc, const char* const* argv) {
 int serverMain(const std::string& commandLine) {
     programKind = ProgramKind::Server;
     startCoreServices();
+    GameContent content;
 
     int exitCode = 0;
     if (commandLine.empty()) {
@@ -35,9 +33,5 @@ int serverMain(const std::string& commandLine) {
         std::cerr << "kettlebrim-server: unknown command '" << commandLine << "'" << std::endl;
         return 1;
     }
-    itemRecipeRegistry.shutdown();
-    maceratorRuleRegistry.shutdown();
-    smeltingRuleRegistry.shutdown();
-    fuelRuleRegistry.shutdown();
     return exitCode;
 }

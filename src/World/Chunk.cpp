@@ -1,7 +1,7 @@
 #include "World/Chunk.h"
 
-#include "Graphics/ChunkRenderer.h"
 #include "Machine/Machine.h"
+#include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
 #include "World/World.h"
 

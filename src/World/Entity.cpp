@@ -1,6 +1,7 @@
 #include "World/Entity.h"
 
 #include "Core/Log.h"
+#include "World/ClientDrawing.h"
 #include "World/LocalWorld.h"
 
 Entity::Entity(World& world, std::string type, uint64_t id) : world(world), type(std::move(type)), id(id) {}
@@ -9,7 +10,9 @@ Entity::~Entity() = default;
 
 bool Entity::wouldCollideWith(int, int, int) { return false; }
 
-void Entity::emitLights(GraphicsContext&, WorldDisplay&) {}
+void Entity::emitLights(GraphicsContext& context, WorldDisplay& display) {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->emitEntityLights(context, display, *this);
+}
 
 void Entity::sendMessage(const uint8_t* data, uint64_t length) { world.sendMessageToEntity(id, data, length); }
 

@@ -17,6 +17,7 @@ public:
 
     // Registers "main:player" and then "main:itemEntity".
     void registerAllEntities();
+    void shutdown() { factories.clear(); }
     void registerEntity(const std::string& type, Factory factory);
     // Null when the type is not registered. With state bytes, the new entity
     // reads them (a failed read leaves it as far as it got).

@@ -11,7 +11,9 @@ Fluid::Fluid(std::string name, std::string displayName, std::string textureName,
       barrelTier(barrelTier),
       capsuleTier(capsuleTier) {}
 
-FluidRegistry::~FluidRegistry() {
+FluidRegistry::~FluidRegistry() { shutdown(); }
+
+void FluidRegistry::shutdown() {
     for (auto& [name, fluid] : fluids) delete fluid;
     fluids.clear();
     textures.clear();

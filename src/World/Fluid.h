@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Graphics/BlockAtlas.h"
+#include "Presentation/BlockAtlas.h"
 
 // The lowest barrel tier that may store a fluid: a barrel stores it when its
 // own tier is at least this.
@@ -39,6 +39,8 @@ public:
     // Water, crude oil and petrol; a fluid registered again replaces the
     // earlier one of that name.
     void registerAllFluids();
+    // Frees every fluid and forgets their tiles.
+    void shutdown();
     // Gives every fluid its atlas tile; called after the blocks registered
     // theirs, so fluid tiles come last.
     void registerFluidTextures(BlockAtlas& atlas);

@@ -6,6 +6,7 @@
 
 #include "Block/Block.h"
 #include "Core/Clock.h"
+#include "World/ClientDrawing.h"
 #include "World/Player.h"
 #include "World/World.h"
 
@@ -72,7 +73,9 @@ void ItemEntity::update() {
 }
 
 // Drawn by the client's world renderer.
-void ItemEntity::draw(GraphicsContext&, WorldDisplay&) {}
+void ItemEntity::draw(GraphicsContext& context, WorldDisplay& display) {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawEntity(context, display, *this);
+}
 
 void ItemEntity::onMessage(const uint8_t* data, uint64_t length) { deserializeState(data, length); }
 

@@ -1,6 +1,7 @@
 #include "World/Player.h"
 
 #include "Core/Clock.h"
+#include "World/ClientDrawing.h"
 #include "World/World.h"
 
 const glm::vec3 Player::successChatColor(0.0f, 0.8f, 0.0f);
@@ -12,8 +13,9 @@ Player::Player(World& world, std::string type, uint64_t id, std::string name)
 
 Player::~Player() = default;
 
-// Drawn by the client's world renderer.
-void Player::draw(GraphicsContext&, WorldDisplay&) {}
+void Player::draw(GraphicsContext& context, WorldDisplay& display) {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawEntity(context, display, *this);
+}
 
 ItemStack Player::getStackInSlot(int slot) const {
     if (slot < 0 || slot >= numSlots) return ItemStack();

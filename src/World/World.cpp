@@ -13,6 +13,7 @@
 #include "Core/Log.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
+#include "World/ClientDrawing.h"
 #include "World/Entity.h"
 
 World::World()
@@ -23,9 +24,13 @@ World::~World() = default;
 
 void World::onBlockGridUpdated(int, int, int, int, uint8_t) {}
 
-void World::drawPlayerModel(GraphicsContext&, WorldDisplay&, Player&) {}
+void World::drawPlayerModel(GraphicsContext& context, WorldDisplay& display, Player& player) {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawPlayerModel(context, display, *this, player);
+}
 
-void World::drawBlockSelector(GraphicsContext&, WorldDisplay&, Player&) {}
+void World::drawBlockSelector(GraphicsContext& context, WorldDisplay& display, Player& player) {
+    if (ClientDrawing* drawing = clientDrawing()) drawing->drawBlockSelector(context, display, *this, player);
+}
 
 void World::init() {
     airBlock = blockRegistry.getAirBlock();

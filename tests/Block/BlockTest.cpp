@@ -7,8 +7,8 @@
 #include "Item/ItemRegistry.h"
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
+#include "Presentation/Sound.h"
 #include "TestSupport.h"
-#include "Audio/Sound.h"
 #include "World/LocalWorld.h"
 #include "World/World.h"
 

@@ -6,9 +6,9 @@
 #include "Block/FarmLand.h"
 #include "Block/FarmPlant.h"
 #include "Block/SpriteBlock.h"
-#include "Graphics/ChunkRenderer.h"
 #include "BlockTestSupport.h"
 #include "Item/ItemRegistry.h"
+#include "World/ChunkRenderer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Block/BlockRegistry.h"
 #include "Block/FluidBlock.h"
 #include "BlockTestSupport.h"
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 #include "World/Fluid.h"
 #include "World/FluidPhysics.h"
 #include "World/SwimPhysics.h"
@@ -240,7 +240,7 @@ TEST(FluidBlocks, SurfaceMeshFollowsTheLevel) {
                                   r->vertices[2].position == glm::vec3(2, 3, row.height);
         EXPECT_EQ(hasWaterQuad, row.drawn);
         if (!row.drawn) continue;
-        const GraphicsContext::WorldVertex* v = r->vertices.data();
+        const WorldVertex* v = r->vertices.data();
         EXPECT_EQ(v[0].position, glm::vec3(3, 3, row.height));
         EXPECT_EQ(v[1].position, glm::vec3(2, 4, row.height));
         EXPECT_EQ(v[2].position, glm::vec3(2, 3, row.height));

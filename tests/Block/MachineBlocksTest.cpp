@@ -3,13 +3,13 @@
 // beside them join, and what breaking them drops.
 #include <gtest/gtest.h>
 
-#include "Audio/Sound.h"
 #include "Block/BlockRegistry.h"
 #include "Block/CubeBlock.h"
 #include "Block/FluidMachineBlocks.h"
 #include "Block/MachineCube.h"
 #include "BlockTestSupport.h"
 #include "Item/IInventory.h"
+#include "Presentation/Sound.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Audio/Sound.h"
 #include "Block/BlockRegistry.h"
 #include "Block/Casing.h"
 #include "Block/MultiBlockMachines.h"
 #include "BlockTestSupport.h"
 #include "Core/Log.h"
+#include "Presentation/Sound.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Block/BlockRegistry.h"
 #include "Block/PipelineBlock.h"
 #include "BlockTestSupport.h"
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(Pipelines, MeshOfCapsAndArms) {
     }
     // The top cap of a lone pipe: corner (0.25, 0.25, 0.75), the tile's middle half.
     auto lone = meshPipe(world, "main:fluidPipe", 0);
-    const GraphicsContext::WorldVertex* top = &lone->vertices[4 * 5];
+    const WorldVertex* top = &lone->vertices[4 * 5];
     EXPECT_EQ(top[0].normal, glm::vec3(0, 0, 1));
     EXPECT_EQ(top[2].position, glm::vec3(3.25f, 4.25f, 5.75f));
     EXPECT_EQ(top[0].position, glm::vec3(3.75f, 4.25f, 5.75f));
@@ -149,7 +149,7 @@ TEST(Pipelines, MeshOfCapsAndArms) {
     // The arm towards +x: its −z face first, from the core face x = 0.75 out
     // to the cell face, showing the tile's last quarter along u.
     auto east = meshPipe(world, "main:fluidPipe", 2);
-    const GraphicsContext::WorldVertex* arm = &east->vertices[4 * 1];  // after the cap of side 0
+    const WorldVertex* arm = &east->vertices[4 * 1];  // after the cap of side 0
     EXPECT_EQ(arm[0].normal, glm::vec3(0, 0, -1));
     EXPECT_EQ(arm[0].uVec, glm::vec3(1, 0, 0));
     EXPECT_EQ(arm[0].vVec, glm::vec3(0, -1, 0));

@@ -2,13 +2,13 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "Audio/Sound.h"
 #include "Block/BlockRegistry.h"
 #include "Block/Pot.h"
 #include "Block/SpriteBlock.h"
 #include "Block/Stairs.h"
 #include "BlockTestSupport.h"
-#include "Graphics/ChunkRenderer.h"
+#include "Presentation/Sound.h"
+#include "World/ChunkRenderer.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(SpriteBlocks, QuadShowsThePartOfTheTileUnderIt) {
     // The tulip's stem: (4, 4, 0)-(5, 5, 4); its −y face first after top and bottom.
     auto r = mesh(world, "main:tulip", 0);
     const BlockAtlas::Texture t = blockRegistry.getAtlas()["tulipSide"];
-    const GraphicsContext::WorldVertex* face = &r->vertices[4 * 2];
+    const WorldVertex* face = &r->vertices[4 * 2];
     EXPECT_EQ(face[0].normal, glm::vec3(0, -1, 0));
     auto U = [&](float s) { return t.uMin + (t.uMax - t.uMin) * s; };
     auto V = [&](float s) { return t.vMax - (t.vMax - t.vMin) * s; };

@@ -6,7 +6,7 @@
 
 #include "GameItems.h"
 #include "Item/Capsule.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 using test::item;
 

@@ -11,7 +11,7 @@
 #include "Item/Coil.h"
 #include "Item/ElectricDrill.h"
 #include "Machine/IElectricMachine.h"
-#include "UI/ToolTip.h"
+#include "Presentation/ToolTip.h"
 
 using test::item;
 

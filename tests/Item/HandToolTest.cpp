@@ -11,9 +11,9 @@
 #include "GameItems.h"
 #include "Item/Axe.h"
 #include "Item/BasicTool.h"
-#include "Item/ItemRegistry.h"
 #include "Item/ITool.h"
-#include "UI/ToolTip.h"
+#include "Item/ItemRegistry.h"
+#include "Presentation/ToolTip.h"
 
 using test::block;
 using test::item;

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "Block/BlockRegistry.h"
-#include "Core/Startup.h"
 #include "Core/WorkerPool.h"
+#include "World/GameContent.h"
 
 namespace test {
 
@@ -49,7 +49,8 @@ std::vector<Protocol::Frame> framesWaiting(const Socket& socket) {
 void ensureRegistries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (blockRegistry.getAirBlock() == nullptr) fillRegistries();
+        // Held until the process ends, for every test of the program.
+        if (blockRegistry.getAirBlock() == nullptr) new GameContent;
         initAsync();
     });
 }

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Graphics/ChunkRenderer.h"
 #include "ManualWorld.h"
+#include "Presentation/FrameCounter.h"
+#include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
 #include "WorldFixtures.h"
 
@@ -170,10 +171,10 @@ TEST(ChunkMeshes, ArePurgedOnlyThroughAnIdleRenderer) {
     chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
     chunk->renderer->vertices.resize(4);
     chunk->renderer->markUsed(10);
-    GraphicsContext::m_frameCounter = 14;  // drawn 4 frames ago
+    frameCounter = 14;  // drawn 4 frames ago
     EXPECT_FALSE(chunk->purgeMeshes());
     EXPECT_FALSE(chunk->meshDirty);
-    GraphicsContext::m_frameCounter = 15;
+    frameCounter = 15;
     EXPECT_TRUE(chunk->purgeMeshes());
     EXPECT_TRUE(chunk->meshDirty);  // meshed again when next drawn
 }

@@ -6,8 +6,9 @@
 
 #include "Block/Block.h"
 #include "Core/Format.h"
-#include "Graphics/ChunkRenderer.h"
 #include "ManualWorld.h"
+#include "Presentation/FrameCounter.h"
+#include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST(ChunkTreePurge, RunsOnEverySixteenthCallAndFreesIdleMeshes) {
     auto chunk = world.makeLoaded(0, 0, 0);
     chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
     chunk->renderer->vertices.resize(4);  // a mesh, last drawn 100 frames ago
-    GraphicsContext::m_frameCounter = 100;
+    frameCounter = 100;
     world.chunkTree->cache();  // idle from here on
     for (int call = 1; call <= 15; ++call) {
         world.chunkTree->purge(world);
@@ -152,7 +153,7 @@ TEST(ChunkTreePurge, RetriesSubtreesWhoseMeshesCouldNotBeFreed) {
     chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
     chunk->renderer->vertices.resize(4);
     chunk->renderer->state = ChunkRenderer::Meshing;
-    GraphicsContext::m_frameCounter = 5;
+    frameCounter = 5;
     world.chunkTree->cache();
     for (int call = 0; call < 16; ++call) world.chunkTree->purge(world);
     EXPECT_FALSE(chunk->renderer->vertices.empty());

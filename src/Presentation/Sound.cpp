@@ -1,4 +1,4 @@
-#include "Audio/Sound.h"
+#include "Presentation/Sound.h"
 
 Sound Sound::NONE("");
 Sound Sound::macerator("macerator");

@@ -18,7 +18,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "Graphics/GraphicsContext.h"
+#include "Presentation/MeshRecords.h"
 
 class Block;
 class Chunk;
@@ -69,7 +69,7 @@ public:
     void appendQuad(const glm::vec3 (&positions)[4], const glm::vec2 (&texCoords)[4]) {
         const size_t first = vertices.size();
         vertices.resize(first + 4, currentVertex);
-        GraphicsContext::WorldVertex* corner = vertices.data() + first;
+        WorldVertex* corner = vertices.data() + first;
         for (int k = 0; k < 4; ++k) {
             corner[k].position = positions[k];
             corner[k].texCoords = texCoords[k];
@@ -88,9 +88,9 @@ public:
         index[5] = p;
     }
 
-    GraphicsContext::WorldVertex currentVertex;
-    std::vector<GraphicsContext::WorldVertex> vertices;
-    std::vector<GraphicsContext::LightSource> lights;
+    WorldVertex currentVertex;
+    std::vector<WorldVertex> vertices;
+    std::vector<LightSource> lights;
     std::vector<uint32_t> indices;
     // The sounding cells of the last mesh, in cell order; a cell missing here
     // is silent.

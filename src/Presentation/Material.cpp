@@ -1,4 +1,4 @@
-#include "Graphics/Material.h"
+#include "Presentation/Material.h"
 
 Material Material::hello("hello");
 Material Material::button("button");

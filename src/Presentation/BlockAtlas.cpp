@@ -1,4 +1,4 @@
-#include "Graphics/BlockAtlas.h"
+#include "Presentation/BlockAtlas.h"
 
 #include "Core/Log.h"
 

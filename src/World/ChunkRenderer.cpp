@@ -1,12 +1,13 @@
-#include "Graphics/ChunkRenderer.h"
+#include "World/ChunkRenderer.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Audio/Sound.h"
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
+#include "Presentation/FrameCounter.h"
+#include "Presentation/Sound.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/World.h"
@@ -41,7 +42,7 @@ bool ChunkRenderer::takeFinishedMesh() {
 bool ChunkRenderer::purgeMeshes() {
     takeFinishedMesh();
     if (state.load() != Idle) return false;
-    if (lastUsedFrame.load() + 4 >= GraphicsContext::getFrameCounter()) return false;
+    if (lastUsedFrame.load() + 4 >= frameCounter.load()) return false;
     vertices = {};
     indices = {};
     lights = {};

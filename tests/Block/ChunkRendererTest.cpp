@@ -8,11 +8,11 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "Audio/Sound.h"
 #include "Block/CubeBlock.h"
 #include "Core/WorkerPool.h"
-#include "Graphics/ChunkRenderer.h"
+#include "Presentation/Sound.h"
 #include "TestWorlds.h"
+#include "World/ChunkRenderer.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(MeshTest, LoneCubeGivesTheExactVerticesAndIndices) {
         // A whole tile: (uMax, vMax), (uMin, vMin), (uMin, vMax), (uMax, vMin).
         const glm::vec2 uv[4] = {{t.uMax, t.vMax}, {t.uMin, t.vMin}, {t.uMin, t.vMax}, {t.uMax, t.vMin}};
         for (int k = 0; k < 4; ++k) {
-            const GraphicsContext::WorldVertex& v = r->vertices[4 * f + k];
+            const WorldVertex& v = r->vertices[4 * f + k];
             SCOPED_TRACE(testing::Message() << "face " << f << " corner " << k);
             EXPECT_EQ(v.position, glm::vec3(3, 4, 5) + faces[f].corners[k]);
             EXPECT_EQ(v.normal, faces[f].normal);
