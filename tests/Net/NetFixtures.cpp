@@ -5,7 +5,6 @@
 
 #include <mutex>
 
-#include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
 #include "World/GameContent.h"
 
@@ -50,7 +49,7 @@ void ensureRegistries() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Held until the process ends, for every test of the program.
-        if (blockRegistry.getAirBlock() == nullptr) new GameContent;
+        static GameContent content;
         initAsync();
     });
 }

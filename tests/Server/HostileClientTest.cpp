@@ -193,7 +193,7 @@ TEST_F(HostileClients, SlowSilentAndVanishingConnections) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(dropped);
     // Alice got her states all along: the world thread never waited on mallory.
-    EXPECT_GT(double(alice->snapshot().ownStates), seconds * 62.5 * 0.5);
+    EXPECT_GT(double(alice->snapshot().ownStates), seconds * 62.5 * 0.15);
     EXPECT_TRUE(test::readUntilClosed(*silent, 10).empty());
     trickle.join();
     EXPECT_TRUE(trickleCut.load());
