@@ -117,6 +117,11 @@ void Chunk::retain() {
 }
 
 void Chunk::markNeedsSaving() {
+    cellsNeedSaving = true;
+    markMachinesNeedSaving();
+}
+
+void Chunk::markMachinesNeedSaving() {
     if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
         owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
     }
@@ -124,14 +129,33 @@ void Chunk::markNeedsSaving() {
 
 void Chunk::updateMachines() {
     if (loading.load()) return;
-    if (!machines.empty()) markNeedsSaving();
+    if (!machines.empty()) markMachinesNeedSaving();
     for (auto it = machines.begin(); it != machines.end();) {
         // Hold the machine: its update may drop the world's last other reference.
         std::shared_ptr<Machine> machine = *it;
         if (!machine->removed) machine->update();
-        if (machine->removed) it = machines.erase(it);
-        else ++it;
+        if (machine->removed) {
+            it = machines.erase(it);
+            machinesChanged();
+        } else {
+            ++it;
+        }
     }
+}
+
+const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
+    if (!machineIndexValid) {
+        machineIndex.assign(numCells, nullptr);
+        // A cell has at most one machine still in the world, besides removed
+        // ones waiting for the machine pass to drop them.
+        for (const std::shared_ptr<Machine>& machine : machines) {
+            if (machine->removed) continue;
+            machineIndex[size_t(cellIndex(machine->x & 15, machine->y & 15, machine->z & 15))] = &machine;
+        }
+        machineIndexValid = true;
+    }
+    const std::shared_ptr<Machine>* found = machineIndex[size_t(cell)];
+    return found != nullptr && !(*found)->removed ? found : nullptr;
 }
 
 bool Chunk::purgeMeshes() {

@@ -25,6 +25,16 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 std::atomic<uint64_t> nextTreeId{1};
 
+// The first child from `from` on that is not idle, or fanout; the flags are
+// read afresh on every call, since a machine tick may revive children.
+int nextNotIdle(const ChunkTree::Node& node, int from) {
+    for (int word = from >> 6; word < 2; ++word) {
+        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed);
+        if (word == from >> 6) open &= ~uint64_t(0) << (from & 63);
+        if (open != 0) return word * 64 + std::countr_zero(open);
+    }
+    return ChunkTree::fanout;
+}
 
 }  // namespace
 
@@ -176,9 +186,14 @@ void ChunkTree::cacheNode(Node& node) {
         if (kept != 0) retained.fetch_and(~kept);
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
-    for (int i = 0; i < fanout; ++i) {
-        if (node.test(Flag::Purged, i)) continue;
-        if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+    // Only the children not marked purged: the purge pass marks missing
+    // children too, so a sparse node costs a few bit scans.
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed); open != 0;
+             open &= open - 1) {
+            const int i = word * 64 + std::countr_zero(open);
+            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+        }
     }
 }
 
@@ -236,8 +251,9 @@ void ChunkTree::updateMachines() {
 }
 
 void ChunkTree::updateMachinesNode(Node& node) {
-    for (int i = 0; i < fanout; ++i) {
-        if (node.test(Flag::Idle, i)) continue;
+    // Only the children not idle: a cache pass marks every child idle that
+    // was not retained, missing ones included.
+    for (int i = nextNotIdle(node, 0); i < fanout; i = nextNotIdle(node, i + 1)) {
         Link& link = node.links[i];
         if (Chunk* chunk = link.publishedChunk()) {
             chunk->updateMachines();
