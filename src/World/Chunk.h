@@ -120,8 +120,9 @@ public:
     std::atomic<bool> loading{false};
     std::shared_ptr<Chunk> nextLit;  // the client's per-frame list of lit chunks
     std::list<std::shared_ptr<Machine>> machines;
-    // The cells changed since the flush last staged them (tick thread only).
-    bool cellsNeedSaving = false;
+    // The cells changed since the flush last staged them. Set by whoever
+    // edits the chunk, cleared by the tick's flush.
+    std::atomic<bool> cellsNeedSaving{false};
 
 private:
     // Serialises the loading test of whenLoaded with the end of loading.
