@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <thread>
+#include <vector>
 
 #include "World/Chunk.h"
 #include "World/World.h"
@@ -26,11 +27,13 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 std::atomic<uint64_t> nextTreeId{1};
 
-// The first child from `from` on that is not idle, or fanout; the flags are
-// read afresh on every call, since a machine tick may revive children.
-int nextNotIdle(const ChunkTree::Node& node, int from) {
+// The first child from `from` on that is not idle and has machines below, or
+// fanout; the flags are read afresh on every call, since a machine tick may
+// revive children or give chunks machines.
+int nextWithMachines(const ChunkTree::Node& node, int from) {
     for (int word = from >> 6; word < 2; ++word) {
-        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed);
+        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed) &
+                        node.withMachines[word];
         if (word == from >> 6) open &= ~uint64_t(0) << (from & 63);
         if (open != 0) return word * 64 + std::countr_zero(open);
     }
@@ -52,6 +55,7 @@ Chunk* ChunkTree::Link::publishedChunk() const {
 }
 
 void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z) {
+    if (published.load(std::memory_order_acquire) == &chunk) return;  // the common case: made long ago
     std::shared_ptr<Chunk>* expected = nullptr;
     if (!published.compare_exchange_strong(expected, claimMarker(), std::memory_order_acq_rel)) {
         // Made already, or being made by another creator: wait until it is
@@ -119,23 +123,87 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
     return *link->published.load(std::memory_order_acquire);
 }
 
-void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
-    // Only chunks of the world are kept (and so made).
-    const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
-                               std::max(wanted.minZ, worldRange::minCell), std::min(wanted.maxX, worldRange::maxCell + 1),
-                               std::min(wanted.maxY, worldRange::maxCell + 1), std::min(wanted.maxZ, worldRange::maxCell + 1)};
-    if (box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ) return;
-    const uint32_t prefix[3] = {0, 0, 0};
-    retainLevel(world, root, 0, box, prefix);
+namespace {
+
+// The box of whole chunks meeting `wanted`, cut to the world; empty boxes come
+// back with max <= min on some axis.
+BoundingBox<int> chunksOfBox(const BoundingBox<int>& wanted) {
+    auto lower = [](int c) {
+        return int(std::max<int64_t>(floorDiv(c, 16) * 16, worldRange::minCell));
+    };
+    auto upper = [](int c) {
+        return int(std::min<int64_t>(floorDiv(int64_t(c) + 15, 16) * 16, int64_t(worldRange::maxCell) + 1));
+    };
+    return {lower(wanted.minX), lower(wanted.minY), lower(wanted.minZ),
+            upper(wanted.maxX), upper(wanted.maxY), upper(wanted.maxZ)};
 }
 
-void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box,
-                            const uint32_t prefix[3]) {
-    if (level == levels) {
-        link.loadChunk(world, prefix[0], prefix[1], prefix[2]);
+bool isEmpty(const BoundingBox<int>& box) {
+    return box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ;
+}
+
+// `a` minus `b` as at most six disjoint boxes: the slabs of `a` beyond `b` on
+// x, then on y within b's x range, then on z within both.
+std::vector<BoundingBox<int>> subtractBox(const BoundingBox<int>& a, const BoundingBox<int>& b) {
+    const BoundingBox<int> overlap{std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::max(a.minZ, b.minZ),
+                                   std::min(a.maxX, b.maxX), std::min(a.maxY, b.maxY), std::min(a.maxZ, b.maxZ)};
+    if (isEmpty(overlap)) return {a};
+    std::vector<BoundingBox<int>> pieces;
+    auto add = [&](const BoundingBox<int>& piece) {
+        if (!isEmpty(piece)) pieces.push_back(piece);
+    };
+    add({a.minX, a.minY, a.minZ, overlap.minX, a.maxY, a.maxZ});
+    add({overlap.maxX, a.minY, a.minZ, a.maxX, a.maxY, a.maxZ});
+    add({overlap.minX, a.minY, a.minZ, overlap.maxX, overlap.minY, a.maxZ});
+    add({overlap.minX, overlap.maxY, a.minZ, overlap.maxX, a.maxY, a.maxZ});
+    add({overlap.minX, overlap.minY, a.minZ, overlap.maxX, overlap.maxY, overlap.minZ});
+    add({overlap.minX, overlap.minY, overlap.maxZ, overlap.maxX, overlap.maxY, a.maxZ});
+    return pieces;
+}
+
+}  // namespace
+
+void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
+    markBox(&world, chunksOfBox(wanted), BoxMark::Retain);
+}
+
+void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wanted) {
+    const BoundingBox<int> box = chunksOfBox(wanted);
+    auto found = holds.find(holder);
+    if (found == holds.end()) {
+        if (isEmpty(box)) return;
+        markBox(&world, box, BoxMark::Hold);
+        holds.emplace(holder, Hold{box});
         return;
     }
-    Node* node = nodeOf(link, true);
+    Hold& hold = found->second;
+    hold.renewed = true;
+    if (hold.box == box) return;
+    if (!isEmpty(box)) {
+        for (const auto& piece : subtractBox(box, hold.box)) markBox(&world, piece, BoxMark::Hold);
+    }
+    for (const auto& piece : subtractBox(hold.box, box)) markBox(nullptr, piece, BoxMark::Release);
+    if (isEmpty(box)) {
+        holds.erase(found);
+    } else {
+        hold.box = box;
+    }
+}
+
+void ChunkTree::markBox(World* world, const BoundingBox<int>& box, BoxMark mark) {
+    if (isEmpty(box)) return;
+    const uint32_t prefix[3] = {0, 0, 0};
+    markBox(world, root, 0, box, prefix, mark);
+}
+
+uint32_t ChunkTree::markBox(World* world, Link& link, int level, const BoundingBox<int>& box,
+                            const uint32_t prefix[3], BoxMark mark) {
+    if (level == levels) {
+        if (mark != BoxMark::Release) link.loadChunk(*world, prefix[0], prefix[1], prefix[2]);
+        return 1;
+    }
+    Node* node = nodeOf(link, mark != BoxMark::Release);
+    if (node == nullptr) return 0;  // never held: nothing to release
     int axis = level / 4;
     int shift = shifts[level & 3];
     int64_t width = int64_t(1) << shift;
@@ -147,15 +215,26 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
     int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
     int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
     int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
+    uint32_t total = 0;
     for (int64_t j = first; j <= last; ++j) {
         int d = top ? int((j + 64) & 127) : int(j);
-        node->clearIfSet(Flag::Idle, d);
+        // A released child must be looked at by the next cache pass.
         node->clearIfSet(Flag::Purged, d);
-        node->set(Flag::Retained, d);
+        if (mark != BoxMark::Release) node->clearIfSet(Flag::Idle, d);
+        if (mark == BoxMark::Retain) node->set(Flag::Retained, d);
         uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
         childPrefix[axis] |= uint32_t(d) << shift;
-        retainLevel(world, node->links[d], level + 1, box, childPrefix);
+        const uint32_t count = markBox(world, node->links[d], level + 1, box, childPrefix, mark);
+        total += count;
+        if (mark == BoxMark::Hold) {
+            node->holdCounts[d] += count;
+            if (node->holdCounts[d] != 0) node->held[d >> 6] |= uint64_t(1) << (d & 63);
+        } else if (mark == BoxMark::Release) {
+            node->holdCounts[d] -= std::min(count, node->holdCounts[d]);
+            if (node->holdCounts[d] == 0) node->held[d >> 6] &= ~(uint64_t(1) << (d & 63));
+        }
     }
+    return total;
 }
 
 void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
@@ -181,23 +260,46 @@ void ChunkTree::markNeedsFlush(unsigned x, unsigned y, unsigned z) {
     }
 }
 
+void ChunkTree::markHasMachines(unsigned x, unsigned y, unsigned z) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return;
+        int d = digit(level, x, y, z);
+        node->withMachines[d >> 6] |= uint64_t(1) << (d & 63);
+        link = &node->links[d];
+    }
+}
+
 void ChunkTree::cache() {
+    for (auto hold = holds.begin(); hold != holds.end();) {
+        if (hold->second.renewed) {
+            hold->second.renewed = false;
+            ++hold;
+        } else {
+            markBox(nullptr, hold->second.box, BoxMark::Release);
+            hold = holds.erase(hold);
+        }
+    }
     if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node);
     idleGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ChunkTree::cacheNode(Node& node) {
+    uint64_t marked[2];
     for (int word = 0; word < 2; ++word) {
         auto& retained = node.flags[int(Flag::Retained)][word];
-        uint64_t kept = retained.load(std::memory_order_relaxed);
-        if (kept != 0) retained.fetch_and(~kept);
+        marked[word] = retained.load(std::memory_order_relaxed);
+        if (marked[word] != 0) retained.fetch_and(~marked[word]);
+        const uint64_t kept = marked[word] | node.held[word];
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
-    // Only the children not marked purged: the purge pass marks missing
+    // Only the children not marked purged, and those marked retained (whose
+    // marks below must be consumed too): the purge pass marks missing
     // children too, so a sparse node costs a few bit scans.
     for (int word = 0; word < 2; ++word) {
-        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed); open != 0;
-             open &= open - 1) {
+        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed) | marked[word];
+             open != 0; open &= open - 1) {
             const int i = word * 64 + std::countr_zero(open);
             if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
         }
@@ -216,13 +318,16 @@ bool ChunkTree::purgeLink(Link& link) {
     bool complete = true;
     for (int i = 0; i < fanout; ++i) {
         Link& childLink = node->links[i];
-        if (node->test(Flag::Idle, i)) {
+        const bool idle = node->test(Flag::Idle, i);
+        if (idle) {
             if (Chunk* chunk = childLink.publishedChunk()) {
                 if (!chunk->purgeMeshes()) complete = false;
             }
         }
         if (!node->test(Flag::Purged, i)) {
-            bool childComplete = purgeLink(childLink);
+            // A child in use without a hold goes idle at a later cache pass,
+            // which must still look at it (and a later purge free its meshes).
+            bool childComplete = purgeLink(childLink) && (idle || node->isHeld(i));
             if (childComplete) node->set(Flag::Purged, i);
             complete = complete && childComplete;
         }
@@ -258,14 +363,16 @@ void ChunkTree::updateMachines() {
 }
 
 void ChunkTree::updateMachinesNode(Node& node) {
-    // Only the children not idle: a cache pass marks every child idle that
-    // was not retained, missing ones included.
-    for (int i = nextNotIdle(node, 0); i < fanout; i = nextNotIdle(node, i + 1)) {
+    // Only the children that are not idle (a cache pass marks every child
+    // idle that was not kept, missing ones included) and hold machines.
+    for (int i = nextWithMachines(node, 0); i < fanout; i = nextWithMachines(node, i + 1)) {
         Link& link = node.links[i];
         if (Chunk* chunk = link.publishedChunk()) {
             chunk->updateMachines();
+            if (chunk->machines.empty()) node.clearMachines(i);
         } else if (Node* child = link.child.load(std::memory_order_acquire)) {
             updateMachinesNode(*child);
+            if ((child->withMachines[0] | child->withMachines[1]) == 0) node.clearMachines(i);
         }
     }
 }
