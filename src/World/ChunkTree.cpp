@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "World/Chunk.h"
+#include "World/ChunkMemory.h"
 #include "World/World.h"
 #include "World/WorldRange.h"
 
@@ -64,7 +65,8 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
         return;
     }
     world.incLoadedChunks();
-    chunk = std::make_shared<Chunk>(world.getChunkTree(), int32_t(x), int32_t(y), int32_t(z));
+    chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), world.getChunkTree(), int32_t(x), int32_t(y),
+                                        int32_t(z));
     chunk->loading.exchange(true);
     world.beginChunkLoad(chunk);
     published.exchange(&chunk, std::memory_order_acq_rel);
@@ -281,11 +283,11 @@ void ChunkTree::cache() {
             hold = holds.erase(hold);
         }
     }
-    if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node);
+    if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node, 0);
     idleGeneration.fetch_add(1, std::memory_order_release);
 }
 
-void ChunkTree::cacheNode(Node& node) {
+void ChunkTree::cacheNode(Node& node, int level) {
     uint64_t marked[2];
     for (int word = 0; word < 2; ++word) {
         auto& retained = node.flags[int(Flag::Retained)][word];
@@ -294,6 +296,8 @@ void ChunkTree::cacheNode(Node& node) {
         const uint64_t kept = marked[word] | node.held[word];
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
+    // The children of the bottom nodes are chunks: nothing below them.
+    if (level == levels - 1) return;
     // Only the children not marked purged, and those marked retained (whose
     // marks below must be consumed too): the purge pass marks missing
     // children too, so a sparse node costs a few bit scans.
@@ -301,7 +305,7 @@ void ChunkTree::cacheNode(Node& node) {
         for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed) | marked[word];
              open != 0; open &= open - 1) {
             const int i = word * 64 + std::countr_zero(open);
-            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child, level + 1);
         }
     }
 }

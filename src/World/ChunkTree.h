@@ -149,7 +149,7 @@ private:
     uint32_t markBox(World* world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3],
                      BoxMark mark);
     void markBox(World* world, const BoundingBox<int>& box, BoxMark mark);
-    static void cacheNode(Node& node);
+    static void cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
     static void flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
