@@ -340,16 +340,18 @@ bool ChunkTree::purgeLink(Link& link) {
 }
 
 void ChunkTree::flush(const std::function<void(std::shared_ptr<Chunk>)>& fn) {
-    flushLink(root, fn);
+    flushLink(root, [&fn](std::shared_ptr<Chunk> chunk) {
+        fn(std::move(chunk));
+        return true;
+    });
 }
 
-void ChunkTree::flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn) {
-    if (link.publishedChunk() != nullptr) {
-        fn(*link.published.load(std::memory_order_acquire));
-        return;
-    }
+void ChunkTree::flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn) { flushLink(root, fn); }
+
+bool ChunkTree::flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn) {
+    if (link.publishedChunk() != nullptr) return fn(*link.published.load(std::memory_order_acquire));
     Node* node = link.child.load(std::memory_order_acquire);
-    if (node == nullptr) return;
+    if (node == nullptr) return true;
     for (int word = 0; word < 2; ++word) {
         uint64_t marked = node->flags[int(Flag::NeedsFlush)][word].load(std::memory_order_relaxed);
         while (marked != 0) {
@@ -357,9 +359,13 @@ void ChunkTree::flushLink(Link& link, const std::function<void(std::shared_ptr<C
             marked &= marked - 1;
             int i = word * 64 + bit;
             node->clear(Flag::NeedsFlush, i);
-            flushLink(node->links[i], fn);
+            if (!flushLink(node->links[i], fn)) {
+                node->set(Flag::NeedsFlush, i);  // something below is still marked
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void ChunkTree::updateMachines() {

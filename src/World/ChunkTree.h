@@ -134,6 +134,9 @@ public:
     void purge(World& world);
     // Hands every chunk marked NeedsFlush to fn and clears the marks.
     void flush(const std::function<void(std::shared_ptr<Chunk>)>& fn);
+    // The same in the same order, until fn answers false: that chunk and
+    // every one not reached keep their marks for a later flush.
+    void flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     // Ticks the machines of every chunk that is not idle, in tree order.
     void updateMachines();
 
@@ -151,7 +154,8 @@ private:
     void markBox(World* world, const BoundingBox<int>& box, BoxMark mark);
     static void cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
-    static void flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn);
+    // False when fn stopped the flush below this link.
+    static bool flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
 
     // The chunks this thread found lately, by chunk coordinates. Only positive
