@@ -147,7 +147,8 @@ void LocalWorld::update() {
     for (const std::shared_ptr<Entity>& entity : current) entity->update();
 
     updateMachines();
-    StagingBudget budget;
+    StagingBudget budget = stagingBudget;
+    budget.start = std::chrono::steady_clock::now();
     stagingBacklog = false;
     chunkTree->flushWhile([this, &budget](std::shared_ptr<Chunk> chunk) {
         if (flushChunk(*chunk, &budget)) return true;
@@ -229,10 +230,8 @@ constexpr size_t gridBufferFill = 256;
 
 }  // namespace
 
-LocalWorld::StagingBudget::StagingBudget() : start(std::chrono::steady_clock::now()) {}
-
 bool LocalWorld::StagingBudget::allows() {
-    if (!exhausted && grids >= minGrids && grids % 8 == 0) {
+    if (!exhausted && grids >= minGrids && (grids - minGrids) % 8 == 0) {
         exhausted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
                     milliseconds;
     }

@@ -97,16 +97,15 @@ public:
     // tick, and no background save starts until a flush has staged every
     // marked chunk: each save then holds the world as it was at one tick.
     struct StagingBudget {
-        static constexpr int minGrids = 8;
-        static constexpr double milliseconds = 1.0;
+        int minGrids = 8;
+        double milliseconds = 1.0;
 
-        StagingBudget();
         // True when one more grid may be staged now (and counts it).
         bool allows();
 
         int grids = 0;
         bool exhausted = false;
-        std::chrono::steady_clock::time_point start;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     };
 
     // Stages the chunk's grid when its cells changed since it was last
@@ -144,6 +143,8 @@ public:
     uint32_t lastSaveEnd = 0;  // written by the save job before it clears `saving`
     WorldDataManager dataManager;
     DataUpdatePlanner planner;
+    // Each tick's flush starts from this budget (tests make it small).
+    StagingBudget stagingBudget;
 
 private:
     void deliverSignals();
