@@ -140,7 +140,7 @@ std::vector<std::string> GameWorld::takeDrops() {
 WindowLog::WindowLog(bool keepOpen) {
     setMachineWindowOpener([this, keepOpen](Player& player, const MachineWindowRequest& request) {
         entries.push_back({int(request.kind), request.controllerName, request.machine.get()});
-        if (keepOpen) player.controller = std::make_unique<Controller>();
+        if (keepOpen) player.controller = std::make_unique<Controller>(&player);
     });
 }
 

@@ -1,0 +1,125 @@
+#pragma once
+// A window session over real worlds: the game's content, a local world in a
+// temporary directory (all air, its chunks loaded at once) and a player
+// standing in it, with player messages travelling one of two ways:
+//   SinglePlayer  every message comes straight back to the same player,
+//                 inside the send, as in the single-player world;
+//   Split         the local world's player is the server's copy; a client's
+//                 mirror player lives in a remote (non-local) world, and the
+//                 messages between the two wait in queues until pump().
+// Every controller call the authoritative side sends is recorded by name.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Controller/Controller.h"
+#include "Item/ItemStack.h"
+#include "TestWorlds.h"
+#include "World/Player.h"
+
+namespace test {
+
+// Registers the game's content once per program.
+void registerContent();
+
+struct QueuedMessage {
+    uint64_t entity;
+    Bytes bytes;
+};
+
+// The server side: a test local world whose messages go to `outbox`, or
+// back to the addressed entity when `loopback` is set.
+class HostWorld : public TestLocalWorld {
+public:
+    using TestLocalWorld::TestLocalWorld;
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) override { created.push_back(entity); }
+
+    bool loopback = true;
+    std::deque<QueuedMessage> outbox;
+    std::vector<std::string> callsSent;  // command names of controller calls, in order
+    std::vector<std::shared_ptr<Entity>> created;
+};
+
+// The client side: a world that is not local and sends to `outbox`.
+class MirrorWorld : public World {
+public:
+    void close() override {}
+    void update() override {}
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
+        outbox.push_back({id, Bytes(data, data + length)});
+    }
+    bool isLocal() override { return false; }
+    void beginChunkLoad(std::shared_ptr<Chunk>) override {}
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
+    void sendDeleteEntityMessageToClients(uint64_t) override {}
+    void onPlayerMessage(Player&, const uint8_t*, uint64_t) override {}
+
+    std::deque<QueuedMessage> outbox;
+};
+
+enum class Mode { SinglePlayer, Split };
+
+class WindowSession {
+public:
+    explicit WindowSession(Mode mode);
+    ~WindowSession();
+
+    // The local world's player and the one whose window is shown (the same
+    // player in a single-player session).
+    Player& host() { return *hostPlayer; }
+    Player& client() { return clientPlayer ? *clientPlayer : *hostPlayer; }
+    HostWorld& world() { return holder->world; }
+
+    // Delivers queued messages both ways until none are left.
+    void pump();
+    // Drops what the client sent and has not been delivered yet.
+    void dropClientMessages();
+    // One tick: the world (machines), then each player's update, then pump.
+    void tick(int count = 1);
+
+    void put(int x, int y, int z, const std::string& name, uint8_t meta = 0) { world().put(x, y, z, name, meta); }
+    // Uses the block at the cell as the host's player would (opens its window).
+    void interact(int x, int y, int z);
+    // The open controller of the player whose window is shown, as a T.
+    template <typename T>
+    T* window() {
+        return dynamic_cast<T*>(client().controller.get());
+    }
+    template <typename T>
+    T* hostWindow() {
+        return dynamic_cast<T*>(host().controller.get());
+    }
+    // A call from the client's player to the host's, bypassing any
+    // controller (what a hostile client can send).
+    void sendCall(uint64_t callId, const std::string& command, const Bytes& arguments);
+    // Names of the calls the host sent since the last clear.
+    std::vector<std::string>& callsSent() { return world().callsSent; }
+    int callsNamed(const std::string& name) const;
+
+    const Mode mode;
+
+private:
+    struct Holder {
+        Holder() : world((initAsync(), dir.path().string())) {}
+        TempDir dir;
+        HostWorld world;
+    };
+    std::unique_ptr<Holder> holder;
+    std::shared_ptr<Player> hostPlayer;
+    std::unique_ptr<MirrorWorld> mirror;
+    std::shared_ptr<Player> clientPlayer;
+};
+
+// Stacks of the game's items.
+ItemStack stackOf(const std::string& name, int count = 1);
+// "name count", or "empty"; block items by their block's name.
+std::string describe(const ItemStack& stack);
+// Counts of every kind in the player's inventory and held stack together.
+int countOf(Player& player, const std::string& name);
+
+}  // namespace test
