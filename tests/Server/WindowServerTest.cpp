@@ -63,7 +63,7 @@ public:
         read();
         client->clear();
         seen = 0;
-        chatSeen = 0;
+        syncs = 0;
     }
 
     // Reads what arrived since the last call.
@@ -73,10 +73,16 @@ public:
         seen = received.ownMessages.size();
     }
     // Waits (bounded) until the server has had time to answer everything sent.
+    // The server answers a bare "/time" with one line after everything
+    // sent before it; pushes of the window follow in the next ticks.
     void settle() {
-        client->sendChat("/time");
-        client->waitFor([&](const auto& r) { return r.chat.size() > chatSeen; }, 10);
-        chatSeen = client->snapshot().chat.size();
+        for (int round = 0; round < 2; ++round) {
+            client->sendChat("/time");
+            const long wanted = ++syncs;
+            client->waitFor(
+                [&](const auto& r) { return std::count(r.chat.begin(), r.chat.end(), syncLine) >= wanted; }, 10);
+            if (round == 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
         read();
     }
     int count(const std::string& kind) {
@@ -100,7 +106,7 @@ public:
     std::vector<ItemStack> machine;
     std::string window;
     std::map<uint64_t, Bytes> returns;
-    int grindPushes = 0;
+    uint32_t grindProgress = 0;
     uint64_t callId = 0;
 
 private:
@@ -138,14 +144,15 @@ private:
                 deserialize(arguments, length, index, stack);
                 if (index < machine.size()) machine[index] = stack;
             } else if (command == "main:GrindingBowlController:updateGrindingProgress") {
-                ++grindPushes;
+                deserialize(arguments, length, grindProgress);
             }
         }
     }
 
     std::unique_ptr<HeadlessClient> client;
     size_t seen = 0;
-    size_t chatSeen = 0;
+    long syncs = 0;
+    static inline const std::string syncLine = "time: Invalid syntax.";
 };
 
 class WindowsOnTheServer : public test::InTempDir {
@@ -189,9 +196,11 @@ Bytes use(const glm::vec3& eye, const glm::vec3& direction) {
     return serialize(uint32_t(Type::Use), eye.x, eye.y, eye.z, direction.x, direction.y, direction.z);
 }
 
-// Gives the player a stack of the block, places it on the ground beside the
-// player and opens its window; the cell, or nothing.
-std::optional<glm::ivec3> placeAndOpen(WindowClient& client, const std::string& block, const glm::vec3& direction) {
+// Gives the player a stack of the block, places it on the ground near the
+// player (trying the directions in turn: the terrain decides where a block
+// fits) and opens its window; the cell, or nothing.
+std::optional<glm::ivec3> placeAndOpen(WindowClient& client, const std::string& block,
+                                       const std::vector<glm::vec3>& directions) {
     auto standing = standStill(client);
     if (!standing) return std::nullopt;
     const auto& names = client.raw().blockNames();
@@ -200,21 +209,28 @@ std::optional<glm::ivec3> placeAndOpen(WindowClient& client, const std::string& 
     client.sendChat("/giveme " + block);
     client.settle();
     const int slot = client.slotOf(block);
-    if (slot < 0) return std::nullopt;
+    if (slot < 0) {
+        ADD_FAILURE() << "no " << block << " was given";
+        return std::nullopt;
+    }
     client.send(serialize(uint32_t(Type::SelectSlot), uint32_t(slot)));
     const glm::vec3 eye(standing->position);
-    client.clear();
-    client.send(use(eye, direction));
     auto placed = [id](const HeadlessClient::Received& r) {
         return std::any_of(r.blockUpdates.begin(), r.blockUpdates.end(), [&](auto& u) { return u.id == id; });
     };
-    if (!client.raw().waitFor(placed, 10)) return std::nullopt;
-    auto updates = client.raw().snapshot().blockUpdates;
-    auto update = *std::find_if(updates.begin(), updates.end(), [&](auto& u) { return u.id == id; });
-    const glm::ivec3 cell(update.x, update.y, update.z);
-    client.send(use(eye, glm::normalize(glm::vec3(cell) + glm::vec3(0.5f) - eye)));
-    client.settle();
-    return cell;
+    for (const glm::vec3& direction : directions) {
+        client.clear();
+        client.send(use(eye, direction));
+        if (!client.raw().waitFor(placed, 2)) continue;
+        auto updates = client.raw().snapshot().blockUpdates;
+        auto update = *std::find_if(updates.begin(), updates.end(), [&](auto& u) { return u.id == id; });
+        const glm::ivec3 cell(update.x, update.y, update.z);
+        client.send(use(eye, glm::normalize(glm::vec3(cell) + glm::vec3(0.5f) - eye)));
+        client.settle();
+        return cell;
+    }
+    ADD_FAILURE() << block << " found no place";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -225,7 +241,7 @@ TEST_F(WindowsOnTheServer, AHostileClientGainsNothingAndOnlyTheOwnerHearsOfTheWi
     ASSERT_TRUE(alice && bob);
     alice->settle();
     alice->sendChat("/giveme main:ironIngot");
-    ASSERT_TRUE(placeAndOpen(*alice, "main:crate", {1.0f, 0.0f, -1.0f}));
+    ASSERT_TRUE(placeAndOpen(*alice, "main:crate", {{1.0f, 0.0f, -1.0f}, {0.0f, 1.0f, -1.0f}}));
     ASSERT_EQ(alice->window, "main:CrateController");
     ASSERT_EQ(alice->machine.size(), 60u);
     // Half the ingots go into the crate: picked up, then put into slot 100.
@@ -293,33 +309,40 @@ TEST_F(WindowsOnTheServer, AHostileClientGainsNothingAndOnlyTheOwnerHearsOfTheWi
     // but the server grinds only at a hand's pace.
     alice->sendChat("/giveme main:diamondOreX");
     alice->settle();
-    ASSERT_TRUE(placeAndOpen(*alice, "main:grindingBowl", {0.0f, 1.0f, -1.0f}));
+    ASSERT_TRUE(placeAndOpen(*alice, "main:grindingBowl", {{0.0f, 2.0f, -1.0f}, {0.0f, -2.0f, -1.0f}, {2.0f, 2.0f, -1.0f}, {-2.0f, -2.0f, -1.0f}}));
     ASSERT_EQ(alice->window, "main:GrindingBowlController");
     const uint32_t ore = uint32_t(alice->slotOf("main:diamondOreX"));
     alice->click(ore);
     alice->click(100);
     alice->settle();
     ASSERT_EQ(kindOf(alice->machine[0]), "main:diamondOreX");
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 1000; ++i) {
         alice->send(call(2000 + uint64_t(i), "main:GrindingBowlController:grind", serialize(uint32_t(0))));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     alice->settle();
-    EXPECT_EQ(alice->count("main:diamond"), 0);
-    EXPECT_GT(alice->grindPushes, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At most one grind per four ticks of 16 ms (a thousand unlimited
+    // grinds would have made fifty diamonds).
+    const int grinds = 20 * alice->count("main:diamond") + int(alice->grindProgress);
+    EXPECT_GT(grinds, 0);
+    EXPECT_LE(grinds, int(seconds * 1000.0 / 16.0 / 4.0) + 2) << seconds << " s";
 
     // The held stack survives a logout: picked up, then Alice leaves.
     alice->send(serialize(uint32_t(Type::CloseController)));
-    ASSERT_TRUE(placeAndOpen(*alice, "main:crate", {-1.0f, 0.0f, -1.0f}));
-    alice->click(uint32_t(alice->slotOf("main:ironIngot")));
+    ASSERT_TRUE(placeAndOpen(*alice, "main:crate", {{-2.0f, 0.0f, -1.0f}, {-2.0f, 2.0f, -1.0f}, {2.0f, -2.0f, -1.0f}}));
+    const int total = alice->count("main:ironIngot");
+    const uint32_t picked = uint32_t(alice->slotOf("main:ironIngot"));
+    const int held = alice->slots[picked].getCount();
+    alice->click(picked);
     alice->settle();
-    const int before = alice->count("main:ironIngot");
+    ASSERT_EQ(alice->count("main:ironIngot"), total - held);  // the rest is on the cursor
     alice->raw().logout();
     alice.reset();
     auto again = logIn("alice", "pw-alice");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->count("main:ironIngot"), 128);
-    EXPECT_LT(before, 128);  // the held half was on the cursor, not in a slot
-    EXPECT_TRUE(probeServer(test::testHost, serverPort).answered);
+    EXPECT_EQ(again->count("main:ironIngot"), total);
+    EXPECT_TRUE(probeServer(testHost, serverPort).answered);
     EXPECT_EQ(server.stop(), 0);
 }
