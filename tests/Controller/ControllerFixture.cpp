@@ -64,7 +64,7 @@ WindowSession::WindowSession(Mode mode) : mode(mode) {
     hostPlayer->noclip = true;
     world().entities[hostPlayer->id] = hostPlayer;
     if (mode == Mode::Split) {
-        mirror = std::make_unique<MirrorWorld>();
+        mirror = std::make_unique<ClientTestWorld>();
         clientPlayer = std::make_shared<Player>(*mirror, "main:player", hostPlayer->id, "alice");
         clientPlayer->position = hostPlayer->position;
     }
@@ -86,7 +86,7 @@ void WindowSession::pump() {
             if (message.entity == clientPlayer->id) clientPlayer->onMessage(message.bytes.data(), message.bytes.size());
         }
         while (!mirror->outbox.empty()) {
-            QueuedMessage message = std::move(mirror->outbox.front());
+            ClientTestWorld::Sent message = std::move(mirror->outbox.front());
             mirror->outbox.pop_front();
             world().deliverEntityMessage(message.entity, message.bytes.data(), message.bytes.size());
         }

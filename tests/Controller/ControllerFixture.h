@@ -44,24 +44,6 @@ public:
     std::vector<std::shared_ptr<Entity>> created;
 };
 
-// The client side: a world that is not local and sends to `outbox`.
-class MirrorWorld : public World {
-public:
-    void close() override {}
-    void update() override {}
-    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
-        outbox.push_back({id, Bytes(data, data + length)});
-    }
-    bool isLocal() override { return false; }
-    void beginChunkLoad(std::shared_ptr<Chunk>) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void onPlayerMessage(Player&, const uint8_t*, uint64_t) override {}
-
-    std::deque<QueuedMessage> outbox;
-};
-
 enum class Mode { SinglePlayer, Split };
 
 class WindowSession {
@@ -111,7 +93,7 @@ private:
     };
     std::unique_ptr<Holder> holder;
     std::shared_ptr<Player> hostPlayer;
-    std::unique_ptr<MirrorWorld> mirror;
+    std::unique_ptr<ClientTestWorld> mirror;
     std::shared_ptr<Player> clientPlayer;
 };
 

@@ -31,25 +31,6 @@ public:
     }
 };
 
-// A client's world: not local; it keeps the types of the messages sent.
-class ClientWorld : public World {
-public:
-    void close() override {}
-    void update() override {}
-    void sendMessageToEntity(uint64_t, const uint8_t* data, uint64_t length) override {
-        uint32_t type = 0;
-        if (length >= 4) std::memcpy(&type, data, 4);
-        sent.push_back(type);
-    }
-    bool isLocal() override { return false; }
-    void beginChunkLoad(std::shared_ptr<Chunk>) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void onPlayerMessage(Player&, const uint8_t*, uint64_t) override {}
-    std::vector<uint32_t> sent;
-};
-
 class ControllerWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -91,8 +72,16 @@ protected:
         clientPlayer->onMessage(message.data(), message.size());
     }
 
+    // The types of the messages the client's player sent since the last call.
+    std::vector<uint32_t> sentTypes() {
+        std::vector<uint32_t> types;
+        for (const auto& message : client.outbox) types.push_back(message.type());
+        client.outbox.clear();
+        return types;
+    }
+
     GuiMaterials materials;
-    ClientWorld client;
+    test::ClientTestWorld client;
     std::shared_ptr<Player> clientPlayer = std::make_shared<Player>(client, "main:player", 1, "alice");
 };
 
@@ -162,9 +151,9 @@ TEST_F(ControllerWindows, TheGrindButtonSendsGrind) {
     openOnClient("main:GrindingBowlController");
     ControllerView view(clientPlayer);
     RecordingPainter painter = draw(view);
-    client.sent.clear();
+    sentTypes();
     press(view, painter, "Grind");
-    EXPECT_EQ(client.sent, std::vector<uint32_t>{uint32_t(Player::MessageType::ControllerCall)});
+    EXPECT_EQ(sentTypes(), std::vector<uint32_t>{uint32_t(Player::MessageType::ControllerCall)});
 }
 
 TEST_F(ControllerWindows, AWindowWhoseControllerWasDeletedNeitherDrawsNorSends) {
@@ -178,17 +167,17 @@ TEST_F(ControllerWindows, AWindowWhoseControllerWasDeletedNeitherDrawsNorSends) 
     EXPECT_FALSE(view->isCurrent());
     RecordingPainter after = draw(*view);
     EXPECT_TRUE(after.ops.empty());
-    client.sent.clear();
+    sentTypes();
     press(*view, before, "Grind");
-    EXPECT_TRUE(client.sent.empty());
+    EXPECT_TRUE(sentTypes().empty());
     openOnClient("main:CrateController");
     view.reset();  // must not close the crate, which it never showed
     EXPECT_NE(clientPlayer->controller, nullptr);
-    EXPECT_TRUE(client.sent.empty());
+    EXPECT_TRUE(sentTypes().empty());
     // A view of the crate closes it, and tells the server.
     { ControllerView crate(clientPlayer); }
     EXPECT_EQ(clientPlayer->controller, nullptr);
-    EXPECT_EQ(client.sent, std::vector<uint32_t>{uint32_t(Player::MessageType::CloseController)});
+    EXPECT_EQ(sentTypes(), std::vector<uint32_t>{uint32_t(Player::MessageType::CloseController)});
 }
 
 }  // namespace
