@@ -16,6 +16,8 @@ run_suite() {
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Leaks that system libraries keep for the life of a process (see the file).
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitizers/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

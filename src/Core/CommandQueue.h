@@ -63,7 +63,7 @@ public:
         return jobs.size();
     }
 
-private:
+    // Moves the front closure out, or returns an empty one when none waits.
     Job takeFront() {
         std::lock_guard lock(mutex);
         if (jobs.empty()) return {};
@@ -72,6 +72,7 @@ private:
         return job;
     }
 
+private:
     std::mutex mutex;
     std::deque<Job> jobs;
     std::condition_variable condition;
