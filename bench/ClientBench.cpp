@@ -26,6 +26,7 @@ KB_BENCH(client) {
     }
     std::filesystem::path dir = pattern;
     std::filesystem::path frames = dir / "frames.txt";
+    std::filesystem::create_symlink(KB_ASSETS_DIR, dir / "assets");  // the client loads its assets from there
     std::string command = "cd '" + dir.string() + "' && KETTLEBRIM_RUN_SECONDS=20 KETTLEBRIM_FRAME_LOG='" +
                           frames.string() + "' ALSOFT_DRIVERS=null timeout -k 10 60 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
                           KB_CLIENT_BINARY + "' > client-output.txt 2>&1";

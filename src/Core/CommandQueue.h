@@ -29,6 +29,14 @@ public:
         while (Job job = takeFront()) job(owner);
     }
 
+    // Runs the oldest queued closure, if any; whether one ran.
+    bool runOne(T& owner) {
+        Job job = takeFront();
+        if (!job) return false;
+        job(owner);
+        return true;
+    }
+
     // Waits for closures and runs them until `stop` is called; then returns.
     void runUntilStopped(T& owner) {
         for (;;) {

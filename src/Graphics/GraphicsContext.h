@@ -12,17 +12,20 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include <glm/vec4.hpp>
 
 #include "Core/CommandQueue.h"
+#include "UI/GuiViewport.h"
 #include "Presentation/FrameCounter.h"
 #include "Presentation/MeshRecords.h"
 
 struct SDL_Window;
 class ToolTip;
+class Material;
 
 namespace Vk {
 class Instance;
@@ -111,6 +114,36 @@ public:
     int getVirtualWidth() const { return m_width / 4; }
     int getVirtualHeight() const { return m_height / 4; }
 
+    // GUI drawing in virtual pixels relative to the top viewport's top-left
+    // corner, tinted by `color`; nothing is drawn while the top viewport has
+    // no area. Only inside the current screen's draw, between beginGui and
+    // endGui.
+    void drawRect(int x, int y, int w, int h);
+    // The whole material at its texel size.
+    void drawMaterial(Material& material, int x, int y);
+    // Its top-left w x h texels, unscaled (the texture repeats beyond its edge).
+    void drawMaterial(Material& material, int x, int y, int w, int h);
+    // Texels (sx, sy, sw, sh) stretched over (x, y, w, h).
+    void drawMaterial(Material& material, int sx, int sy, int sw, int sh, int x, int y, int w, int h);
+    // Text in a font of 32 x 3 glyph cells (UI/GuiText.h has the pen rules).
+    void drawText(Material& font, int x, int y, const std::string& text, bool masked);
+    static glm::ivec2 measureText(const Material& font, const std::string& text);
+    // The viewport stack (UI/GuiViewport.h has the clip rule); a viewport
+    // with area becomes the Vulkan viewport, an empty one hides all drawing.
+    void pushViewport();
+    void clipViewport(glm::ivec2 offset, glm::ivec2 size);
+    void popViewport();
+    const GuiViewport& topViewport() const { return m_viewports.top(); }
+    // The clip-space transform of a rectangle in the top viewport.
+    glm::vec4 makeRectMatrix(int x, int y, int w, int h) const;
+    // Pushes one quad's record and draws it with whatever material set the
+    // caller bound; nothing while the top viewport has no area.
+    void drawGuiRect(const GuiRectInfo& info);
+    // The frame's tool tip: a new empty one replaces any earlier one of the
+    // frame; the context owns it until the next call or beginGui.
+    ToolTip* createToolTip();
+    ToolTip* frameToolTip() const { return m_tooltip; }
+
     std::shared_ptr<Vk::Swapchain> swapchain() const { return m_swapchain; }
     Vk::CommandBuffer& cmdbuf() const { return *m_currentCommandBuffer; }
     Vk::Framebuffer& framebuffer() const { return *m_currentFramebuffer; }
@@ -137,11 +170,13 @@ public:
 
 protected:
     // The GUI viewport stack and the frame's tool tip, for the GUI drawing calls.
-    std::deque<VirtualViewport> m_viewports;
+    GuiViewportStack m_viewports;
     ToolTip* m_tooltip = nullptr;
 
 private:
     void runJobs();
+    // The textured quad behind every GUI drawing call.
+    void drawQuad(Material& material, float sx, float sy, float sw, float sh, int x, int y, int w, int h);
     void buildSwapchainObjects();
 
     SDL_Window* m_window = nullptr;

@@ -118,8 +118,7 @@ void GraphicsContext::clearGui(glm::vec4 clearColor) {
 void GraphicsContext::beginGui() {
     delete m_tooltip;
     m_tooltip = nullptr;
-    m_viewports.clear();
-    m_viewports.push_back({0, 0, getVirtualWidth(), getVirtualHeight()});
+    m_viewports.reset({getVirtualWidth(), getVirtualHeight()});
 
     VkExtent2D extent = m_swapchain->getExtent();
     VkClearValue unused{};

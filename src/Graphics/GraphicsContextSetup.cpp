@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 #include "Core/Version.h"
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/MaterialTextures.h"
 #include "Graphics/Vk/Buffer.h"
 #include "Graphics/Vk/Command.h"
 #include "Graphics/Vk/Descriptor.h"
@@ -61,11 +62,11 @@ GraphicsContext::GraphicsContext() {
         frame.inFlight = std::make_shared<Vk::Fence>(m_device, VK_FENCE_CREATE_SIGNALED_BIT);
     }
     Vk::Sampler::createAll(m_device);
+    MaterialTextures::createBuiltIns(*this);
 }
 
 GraphicsContext::~GraphicsContext() {
     m_device->waitIdle();
-    m_viewports.clear();
     delete m_tooltip;
     m_tooltip = nullptr;
     m_currentFramebuffer.reset();

@@ -19,6 +19,8 @@
 #include "Graphics/GraphicsContext.h"
 #include "UI/Display.h"
 #include "UI/PreloaderDisplay.h"
+#include "Block/BlockRegistry.h"
+#include "Graphics/AssetLoading.h"
 #include "World/GameContent.h"
 
 unsigned nextUpdateTime(unsigned now) { return (now & ~15u) + 16; }
@@ -120,7 +122,11 @@ int runClient() {
     AudioManager::init();
     {
         GraphicsContext context;
-        Display::m_currentDisplay = std::make_shared<PreloaderDisplay>();
+        std::vector<PreloaderDisplay::Task> tasks;
+        appendMaterialTasks(tasks);
+        appendSoundTasks(tasks);
+        appendAtlasTasks(blockRegistry, tasks);
+        Display::m_currentDisplay = std::make_shared<PreloaderDisplay>(std::move(tasks));
         SDL_ShowCursor(0);
         runMainLoop(context);
         releaseCurrentScreen();

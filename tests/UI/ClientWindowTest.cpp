@@ -18,6 +18,8 @@ const std::filesystem::path artefactDir = KB_ARTEFACT_DIR;
 
 class ClientWindowTest : public ::testing::Test {
 protected:
+    // The client reads its assets from its working directory.
+    ClientWindowTest() { std::filesystem::create_symlink(KB_ASSETS_DIR, dir.path() / "assets"); }
     std::map<std::string, std::optional<std::string>> environment() {
         return {{"DISPLAY", x.displayName()},
                 {"WAYLAND_DISPLAY", std::nullopt},

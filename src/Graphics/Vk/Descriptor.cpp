@@ -82,28 +82,30 @@ DescriptorSet::DescriptorSet(std::shared_ptr<Device> device, std::shared_ptr<Des
         crash("Failed to allocate descriptor set!");
 }
 
-void DescriptorSet::setImageSampler(int binding, ImageView& view, Sampler& sampler) {
-    VkDescriptorImageInfo imageInfo{sampler.inner(), view.inner(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+namespace {
+// Writes one descriptor of `set` from either an image or a buffer record.
+void writeDescriptor(VkDevice device, VkDescriptorSet set, int binding, VkDescriptorType type,
+                     const VkDescriptorImageInfo* image, const VkDescriptorBufferInfo* buffer) {
     VkWriteDescriptorSet write{};
     write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = m_set;
+    write.dstSet = set;
     write.dstBinding = static_cast<uint32_t>(binding);
     write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    write.pImageInfo = &imageInfo;
-    vkUpdateDescriptorSets(m_device->inner(), 1, &write, 0, nullptr);
+    write.descriptorType = type;
+    write.pImageInfo = image;
+    write.pBufferInfo = buffer;
+    vkUpdateDescriptorSets(device, 1, &write, 0, nullptr);
+}
+}  // namespace
+
+void DescriptorSet::setImageSampler(int binding, ImageView& view, Sampler& sampler) {
+    VkDescriptorImageInfo imageInfo{sampler.inner(), view.inner(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    writeDescriptor(m_device->inner(), m_set, binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &imageInfo, nullptr);
 }
 
 void DescriptorSet::setUniformBuffer(int binding, Buffer& buffer, uint64_t offset, uint64_t range) {
     VkDescriptorBufferInfo bufferInfo{buffer.inner(), offset, range};
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = m_set;
-    write.dstBinding = static_cast<uint32_t>(binding);
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    write.pBufferInfo = &bufferInfo;
-    vkUpdateDescriptorSets(m_device->inner(), 1, &write, 0, nullptr);
+    writeDescriptor(m_device->inner(), m_set, binding, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, nullptr, &bufferInfo);
 }
 
 std::unique_ptr<Sampler> Sampler::m_pixelated;
