@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +21,19 @@
 #pragma GCC diagnostic pop
 
 namespace test {
+
+std::map<std::string, std::optional<std::string>> clientEnvironment(const XSession& x) {
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::string asan = sanitizerOptions ? std::string(sanitizerOptions) + ":" : std::string();
+    return {{"DISPLAY", x.displayName()},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"ALSOFT_DRIVERS", "null"},
+            {"LD_PRELOAD", KB_KEEP_DRIVER_LIBRARY},
+            // The preloaded library comes before the sanitizer runtime; the
+            // order matters to nothing else.
+            {"ASAN_OPTIONS", asan + "verify_asan_link_order=0"}};
+}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -75,6 +75,12 @@ private:
     int m_status = 0;
 };
 
+// The environment of a client started on this X server: its display, no
+// Wayland, OpenAL's null output, and the software Vulkan driver held loaded
+// for the leak checker (KeepDriverLoaded.cpp), preloaded in front of the
+// sanitizer runtime of a sanitizer build.
+std::map<std::string, std::optional<std::string>> clientEnvironment(const XSession& x);
+
 // Polls `condition` until it holds or `timeout` passes.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout);
 
