@@ -40,6 +40,18 @@ public:
     // Width and height of a window.
     std::pair<int, int> windowSize(Window window);
     void pressKey(Window window, unsigned long keysym);
+    // Input as a real keyboard and mouse give it (the XTest extension): the
+    // client sees the keys held in its keyboard state, typed text, raw mouse
+    // motion and button presses.
+    void holdKey(Window window, unsigned long keysym, std::chrono::milliseconds duration);
+    void tapKey(Window window, unsigned long keysym);
+    // Lower-case letters, digits, blanks and "/" (what the tests type).
+    void typeText(Window window, const std::string& text);
+    // Moves the pointer to (x, y) in the window and clicks there.
+    void click(Window window, int x, int y, unsigned button = 1);
+    void pressButton(Window window, unsigned button, std::chrono::milliseconds duration);
+    // Moves the pointer by (dx, dy), as a mouse does.
+    void moveMouseBy(int dx, int dy);
     // What a window manager sends when the user closes the window.
     void requestClose(Window window);
     void resize(Window window, int width, int height);
