@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "World/LocalWorld.h"
 #include "World/World.h"
+#include "TestContent.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ struct Registered {
 };
 
 const Registered& registered() {
-    static const Registered r = [] {
+    static test::PerTest<Registered> r;
+    return r.get([] {
         blockRegistry.registerAir();
         itemRegistry.registerItem<StatelessItem>("main:diamond", "Diamond");
         Registered made{
@@ -83,8 +85,7 @@ const Registered& registered() {
         };
         made.diamondOre.grindsTo("main:diamond");
         return made;
-    }();
-    return r;
+    });
 }
 
 TEST(BlockNames, PureNamePrefixAndSuffix) {

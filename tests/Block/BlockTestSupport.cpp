@@ -9,6 +9,7 @@
 #include "Item/StatelessItem.h"
 #include "World/Fluid.h"
 #include "World/ItemEntity.h"
+#include "TestContent.h"
 
 namespace test {
 
@@ -57,7 +58,8 @@ ItemStack TestCanister::filled(const std::string& fluid, int amount) const {
 }
 
 void registerGame() {
-    static const bool done = [] {
+    static PerTest<bool> done;
+    done.get([] {
         initAsync();
         fluidRegistry.registerAllFluids();
         blockRegistry.registerAllBlocks();
@@ -69,8 +71,7 @@ void registerGame() {
         }
         itemRegistry.registerItem<TestCanister>("test:canister");
         return true;
-    }();
-    (void)done;
+    });
 }
 
 GameWorld::GameWorld(int x0, int y0, int z0, int x1, int y1, int z1,

@@ -15,22 +15,18 @@
 #include "Item/SmeltingRules.h"
 #include "World/Fluid.h"
 #include "World/ItemEntity.h"
+#include "TestContent.h"
+#include "World/GameContent.h"
 
 namespace test {
 
 void registerGameTables() {
-    static const bool done = [] {
+    static PerTest<bool> done;
+    done.get([] {
         initAsync();
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
-        itemRegistry.registerAllItems();
-        itemRecipeRegistry.registerAllRecipies();
-        fuelRuleRegistry.registerAllRules();
-        smeltingRuleRegistry.registerAllRules();
-        maceratorRuleRegistry.registerAllRules();
+        registerGameContent();
         return true;
-    }();
-    (void)done;
+    });
 }
 
 ItemStack item(const std::string& name, int count) {

@@ -185,7 +185,7 @@ TEST(ItemStack, RightClick) {
 TEST(ItemStack, SplitStacksOwnTheirState) {
     testItems();
     // A stackable stateful kind: a split gives each half its own state.
-    static Flask& jars = static_cast<Flask&>(itemRegistry.registerItem<Flask>("main:testJar").setMaxStackSize(16));
+    Flask& jars = static_cast<Flask&>(itemRegistry.registerItem<Flask>("main:testJar").setMaxStackSize(16));
     ItemStack slot(jars, 6);
     jars.fill(slot, "main:water", 100);
     ItemStack held;

@@ -1,11 +1,14 @@
 #include "TestItems.h"
 
 #include "Item/ItemRegistry.h"
+#include "TestContent.h"
 
 namespace test {
 
 const TestItems& testItems() {
-    static const TestItems items{
+    static PerTest<TestItems> items;
+    return items.get([] {
+        return TestItems{
         itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
         itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
         static_cast<StatelessItem&>(
@@ -13,8 +16,8 @@ const TestItems& testItems() {
         itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
         itemRegistry.registerItem<Cell>("main:testCell", 5000),
         itemRegistry.registerItem<Flask>("main:testFlask"),
-    };
-    return items;
+        };
+    });
 }
 
 ItemStack coal(int count) { return ItemStack(testItems().coal, count); }

@@ -11,38 +11,20 @@
 #include "Machine/MChemicalReactor.h"
 #include "World/Chunk.h"
 #include "World/Fluid.h"
+#include "TestContent.h"
+#include "World/GameContent.h"
 
 namespace test {
 
-namespace {
-
-// The rule tables hold stacks of registered items: empty them before the
-// item registry goes at exit.
-class RuleTables : public ::testing::Environment {
-public:
-    void TearDown() override {
-        fuelRuleRegistry.shutdown();
-        smeltingRuleRegistry.shutdown();
-    }
-};
-
-}  // namespace
-
 void registerGame() {
-    static const bool done = [] {
+    static PerTest<bool> done;
+    done.get([] {
         initAsync();
-        fluidRegistry.registerAllFluids();
-        blockRegistry.registerAllBlocks();
+        registerGameContent();
         std::vector<BlockAtlas::LoadingTask> tasks;
         blockRegistry.addLoadingTasks(tasks);
-        itemRegistry.registerAllItems();
-        fuelRuleRegistry.registerAllRules();
-        smeltingRuleRegistry.registerAllRules();
-        MChemicalReactor::initRecipies();
-        ::testing::AddGlobalTestEnvironment(new RuleTables);
         return true;
-    }();
-    (void)done;
+    });
 }
 
 MachineWorld::MachineWorld(int lo, int hi) {

@@ -14,6 +14,7 @@
 #include "Machine/MCrate.h"
 #include "Machine/MPump.h"
 #include "MachineTestSupport.h"
+#include "TestContent.h"
 
 using namespace test;
 
@@ -37,8 +38,8 @@ public:
 
 const SelfChargingCell& cellKind() {
     registerGame();
-    static SelfChargingCell& kind = itemRegistry.registerItem<SelfChargingCell>("test:selfChargingCell");
-    return kind;
+    static test::PerTest<const SelfChargingCell*> kind;
+    return *kind.get([] { return &itemRegistry.registerItem<SelfChargingCell>("test:selfChargingCell"); });
 }
 
 }  // namespace

@@ -271,10 +271,17 @@ TEST_F(LocalWorldTick, ClosingSavesEverythingAndReopeningContinues) {
 }
 
 TEST_F(LocalWorldTick, BackgroundSavesRunOneAtATimeAfterTwoSecondsIdle) {
+    // The world opens on a clock the test steps.
+    ManualClock clock(100000);
+    close();
+    open();
     world->update();
     EXPECT_FALSE(world->saving.load());
     EXPECT_FALSE(world->isBusy());  // less than 2 s since opening
-    world->lastSaveEnd = uint32_t(getTicksMs()) - 2500;
+    clock.advance(2000);
+    world->update();
+    EXPECT_FALSE(world->isBusy());  // 2 s since opening are not yet more than 2 s
+    clock.advance(500);
     world->saving = true;  // one is running: no second one starts
     world->update();
     EXPECT_FALSE(world->isBusy());

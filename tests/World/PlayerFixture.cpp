@@ -6,6 +6,7 @@
 #include "Core/Settings.h"
 #include "Item/ItemRegistry.h"
 #include "World/Chunk.h"
+#include "TestContent.h"
 
 namespace test {
 
@@ -54,7 +55,8 @@ void TestController::onConnect(std::shared_ptr<Machine> bound) {
 }
 
 const PlayerTestContent& playerTestContent() {
-    static const PlayerTestContent content = [] {
+    static PerTest<PlayerTestContent> content;
+    return content.get([] {
         testBlocks();
         controllerRegistry.registerController("main:PlayerInventoryController", [](Player* player) {
             playerEvents().push_back("inventory controller made");
@@ -73,8 +75,7 @@ const PlayerTestContent& playerTestContent() {
             itemRegistry.registerItem<TestPickaxe>("main:testPickaxe"),
             itemRegistry.registerItem<StatelessItem>("main:screwdriver", "Screwdriver"),
         };
-    }();
-    return content;
+    });
 }
 
 void PlayerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {

@@ -9,6 +9,7 @@
 #include "Core/WorkerPool.h"
 #include "Item/ItemRegistry.h"
 #include "World/ChunkTree.h"
+#include "TestContent.h"
 
 namespace test {
 
@@ -59,20 +60,23 @@ void Wand::onUse(LocalWorld&, Player&, ItemStack& stack, int x, int y, int z, in
 }
 
 const TestItems& testItems() {
-    static const TestItems items{
+    static PerTest<TestItems> items;
+    return items.get([] {
+        return TestItems{
         itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
         itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
         itemRegistry.registerItem<TestBlockItem>("main:block"),
         itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
-    };
-    return items;
+        };
+    });
 }
 
 ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
 ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
 
 const TestBlocks& testBlocks() {
-    static const TestBlocks blocks = [] {
+    static PerTest<TestBlocks> blocks;
+    return blocks.get([] {
         initAsync();
         testItems();
         blockRegistry.registerAir();
@@ -82,8 +86,7 @@ const TestBlocks& testBlocks() {
             blockRegistry.registerBlock<MachineBlock>("main:testMachine", "Test machine"),
             blockRegistry.registerBlock<DroppingBlock>("main:testDropper", "Test dropper"),
         };
-    }();
-    return blocks;
+    });
 }
 
 void TestLocalWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {

@@ -12,6 +12,7 @@
 #include "ManualWorld.h"
 #include "World/Player.h"
 #include "WorldFixtures.h"
+#include "TestContent.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ std::vector<std::string> GhostBlock::tested;
 // A world whose every cell (id 0) is a ghost.
 struct GhostWorld : ManualWorld {
     GhostWorld() {
-        static bool registered = [] {
+        static test::PerTest<bool> registered;
+        registered.get([] {
             test::testBlocks();
             blockRegistry.registerBlock<GhostBlock>("main:ghost", "Ghost");
             return true;
-        }();
-        (void)registered;
+        });
         blockTable = {"main:ghost"};
         blocks.clear();
         init();
@@ -190,12 +191,14 @@ TEST(WorldTime, SkyColourAndPlayerLight) {
 
 TEST(WorldJobs, BusyUntilTheJobReturns) {
     ManualWorld world;
-    std::atomic<bool> release{false};
+    std::atomic<bool> started{false}, release{false};
     world.runAsync([&] {
+        started = true;
+        started.notify_all();
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }, 0.5f, PriorityClass::Fifo);
     EXPECT_TRUE(world.isBusy());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    started.wait(false);  // running now, not only queued
     EXPECT_TRUE(world.isBusy());
     release = true;
     test::waitIdle(world);
