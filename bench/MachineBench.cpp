@@ -21,7 +21,11 @@
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Fluid.h"
+#include "World/GameContent.h"
 #include "World/LocalWorld.h"
+#include "MachineBytes.h"
+
+using test::slotsThen;
 
 namespace {
 
@@ -53,14 +57,6 @@ void putMachine(BenchWorld& world, int x, int y, int z, const char* block, uint8
     world.planner.write(LocalWorld::machineFileName(x & ~15, y & ~15, z & ~15, x, y, z), state);
     world.setBlockAt(x, y, z, block, meta, false);
     world.getMachine(x, y, z);
-}
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
 }
 
 // One base in the chunk at (cx, cy, 0), in the plane z = 8: the generators'
@@ -95,11 +91,7 @@ void buildBase(BenchWorld& world, int cx, int cy) {
 
 KB_BENCH(machines) {
     initAsync();
-    fluidRegistry.registerAllFluids();
-    blockRegistry.registerAllBlocks();
-    itemRegistry.registerAllItems();
-    fuelRuleRegistry.registerAllRules();
-    smeltingRuleRegistry.registerAllRules();
+    GameContent content;
     BenchDirectory directory;
     {
         BenchWorld world(directory.path.string());
@@ -131,6 +123,4 @@ KB_BENCH(machines) {
         world.close();
         while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    fuelRuleRegistry.shutdown();
-    smeltingRuleRegistry.shutdown();
 }

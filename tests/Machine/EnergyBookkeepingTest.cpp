@@ -9,21 +9,10 @@
 #include "Machine/MElectricLamp.h"
 #include "Machine/MOilRefinery.h"
 #include "Machine/MPump.h"
+#include "MachineBytes.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
-
-namespace {
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
-}
-
-}  // namespace
 
 TEST(EnergyBookkeeping, StoredEqualsGeneratedMinusConsumedOver10000Ticks) {
     MachineWorld w(-16, 15);

@@ -12,18 +12,11 @@
 #include "Machine/MPump.h"
 #include "Machine/MSteamGenerator.h"
 #include "MachineTestSupport.h"
+#include "MachineBytes.h"
 
 using namespace test;
 
 namespace {
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
-}
 
 std::shared_ptr<MCombustionGenerator> generator(MachineWorld& w, int x, int y, int z, int stored, uint8_t meta) {
     return w.withState<MCombustionGenerator>(x, y, z, "main:combustionGenerator",

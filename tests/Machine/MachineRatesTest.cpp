@@ -12,24 +12,12 @@
 #include "Machine/MPot.h"
 #include "Machine/MPump.h"
 #include "Machine/MSteamGenerator.h"
+#include "MachineBytes.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
 
 namespace {
-
-Bytes emptySlots(int n) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    return out;
-}
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = emptySlots(n);
-    serializeInto(out, fields...);
-    return out;
-}
 
 std::shared_ptr<MCombustionGenerator> generator(MachineWorld& w, int x, int y, int z, bool on, int petrol, int stored,
                                                 uint8_t meta = 0) {
