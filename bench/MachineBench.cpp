@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/BlockRegistry.h"
 #include "Block/BoundingBox.h"
 #include "Core/WorkerPool.h"
@@ -18,39 +19,18 @@
 #include "Item/ItemRegistry.h"
 #include "Item/SmeltingRules.h"
 #include "Machine/Machine.h"
+#include "MachineBytes.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Fluid.h"
 #include "World/GameContent.h"
 #include "World/LocalWorld.h"
-#include "MachineBytes.h"
 
+using bench::BenchDirectory;
+using bench::BenchWorld;
 using test::slotsThen;
 
 namespace {
-
-// A local world whose chunks are empty air, loaded at once on the caller's
-// thread, with nobody to send anything to.
-class BenchWorld : public LocalWorld {
-public:
-    explicit BenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(*this); }
-};
-
-class BenchDirectory {
-public:
-    BenchDirectory()
-        : path(std::filesystem::temp_directory_path() / ("kettlebrim-machines-" + std::to_string(getpid()))) {}
-    ~BenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    const std::filesystem::path path;
-};
 
 // Makes a machine block's machine from its state, as a chunk load would.
 void putMachine(BenchWorld& world, int x, int y, int z, const char* block, uint8_t meta, const Bytes& state) {
@@ -92,9 +72,9 @@ void buildBase(BenchWorld& world, int cx, int cy) {
 KB_BENCH(machines) {
     initAsync();
     GameContent content;
-    BenchDirectory directory;
+    BenchDirectory directory("machines");
     {
-        BenchWorld world(directory.path.string());
+        BenchWorld world(directory.path.string(), true);
         // One base in every other chunk of a 9 × 9 square, so that no two
         // bases' wires touch.
         const BoundingBox<int> box{0, 0, 0, 144, 144, 16};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Core/Clock.h"
 #include "Core/WorkerPool.h"
 #include "World/Chunk.h"
@@ -17,15 +18,6 @@
 #include "WorldGen/WorldGenerator.h"
 
 namespace {
-
-class SaveBenchWorld : public LocalWorld {
-public:
-    explicit SaveBenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-};
 
 constexpr int numChunks = 1000;
 
@@ -49,10 +41,6 @@ std::vector<std::shared_ptr<Chunk>> makeTerrain(LocalWorld& world) {
         chunks.push_back(chunk);
     }
     return chunks;
-}
-
-void waitIdle(World& world) {
-    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 double gzip9Seconds(const std::vector<Bytes>& grids) {
@@ -88,7 +76,7 @@ KB_BENCH(save) {
 
     double bestSave = 1e9, bestGzip = 1e9;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         std::vector<std::shared_ptr<Chunk>> chunks = makeTerrain(world);
         std::vector<Bytes> grids(chunks.size());
         for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
@@ -98,12 +86,12 @@ KB_BENCH(save) {
             world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
             auto start = std::chrono::steady_clock::now();
             world.update();
-            waitIdle(world);
+            bench::waitIdle(world);
             bestSave = std::min(bestSave, bench::secondsSince(start));
             bestGzip = std::min(bestGzip, gzip9Seconds(grids));
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

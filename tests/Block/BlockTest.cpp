@@ -8,10 +8,10 @@
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
 #include "Presentation/Sound.h"
+#include "TestContent.h"
 #include "TestSupport.h"
 #include "World/LocalWorld.h"
 #include "World/World.h"
-#include "TestContent.h"
 
 namespace {
 

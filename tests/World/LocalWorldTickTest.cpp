@@ -6,9 +6,9 @@
 
 #include "Core/Clock.h"
 #include "Core/Format.h"
+#include "LocalWorldFixture.h"
 #include "World/ChunkTree.h"
 #include "World/Player.h"
-#include "LocalWorldFixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "Core/Format.h"
 #include "Core/Settings.h"
 #include "Item/ItemRegistry.h"
-#include "World/Chunk.h"
 #include "TestContent.h"
+#include "World/Chunk.h"
 
 namespace test {
 

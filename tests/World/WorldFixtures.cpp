@@ -8,8 +8,8 @@
 #include "Core/Log.h"
 #include "Core/WorkerPool.h"
 #include "Item/ItemRegistry.h"
-#include "World/ChunkTree.h"
 #include "TestContent.h"
+#include "World/ChunkTree.h"
 
 namespace test {
 

@@ -10,9 +10,9 @@
 #include "Core/Format.h"
 #include "Core/Settings.h"
 #include "ManualWorld.h"
+#include "TestContent.h"
 #include "World/Player.h"
 #include "WorldFixtures.h"
-#include "TestContent.h"
 
 namespace {
 
