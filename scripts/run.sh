@@ -8,5 +8,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_BUILD_TESTS=OFF > /dev/null
 cmake --build build -j"$(nproc)" --target kettlebrim-server kettlebrim-client
 mkdir -p run
+# The client reads "assets" from its working directory: the generated one.
+ln -sfn ../build/assets run/assets
 cd run
 exec ../build/kettlebrim-server

@@ -18,6 +18,7 @@ BlockAtlas::Texture BlockAtlas::operator[](const std::string& name) {
     texture.y = row * tileSize;
     texture.assigned = true;
     textures.emplace(name, texture);
+    names.push_back(name);
     return texture;
 }
 

@@ -27,6 +27,8 @@ public:
     Texture operator[](const std::string& name);
 
     int numTextures() const { return static_cast<int>(textures.size()); }
+    // Every name with a tile, tile 0 first.
+    const std::vector<std::string>& namesInTileOrder() const { return names; }
 
     // One step of the client's loading screen; adds 1 to the counter when done.
     using LoadingTask = std::function<void(std::atomic<unsigned>&)>;
@@ -37,4 +39,5 @@ public:
 
 private:
     std::unordered_map<std::string, Texture> textures;
+    std::vector<std::string> names;
 };

@@ -1,0 +1,37 @@
+#include "UI/GuiText.h"
+
+#include "Presentation/Material.h"
+
+namespace {
+bool isPrintable(unsigned char c) { return c >= 32 && c <= 127; }
+}  // namespace
+
+glm::ivec2 measureGuiText(GuiFontCells cells, const std::string& text) {
+    glm::ivec2 size{1, cells.height};
+    for (unsigned char c : text) {
+        if (isPrintable(c))
+            size.x += cells.width - 1;
+        else if (c == '\n')
+            size.y += cells.height - 1;
+    }
+    return size;
+}
+
+void layOutGuiText(GuiFontCells cells, const std::string& text, bool masked,
+                   const std::function<void(const GuiGlyph&)>& glyph) {
+    glm::ivec2 pen{0, 0};
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            pen = {0, pen.y + cells.height - 1};
+            continue;
+        }
+        if (!isPrintable(c)) continue;
+        const int shown = masked ? '*' : c;
+        glyph({{(shown % 32) * cells.width, (shown / 32 - 1) * cells.height}, pen});
+        pen.x += cells.width - 1;
+    }
+}
+
+glm::ivec2 measureText(const Material& font, const std::string& text) {
+    return measureGuiText(GuiFontCells::ofFont(font.width(), font.height()), text);
+}
