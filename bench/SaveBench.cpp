@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,9 +11,11 @@
 
 #include "Bench.h"
 #include "BenchWorld.h"
+#include "Block/BoundingBox.h"
 #include "Core/Clock.h"
 #include "Core/WorkerPool.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/GameContent.h"
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
@@ -82,7 +85,10 @@ KB_BENCH(save) {
         for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
 
         for (int round = 0; round < 5; ++round) {
-            for (auto& chunk : chunks) world.flushChunk(*chunk);
+            for (auto& chunk : chunks) {
+                chunk->markNeedsSaving();
+                world.flushChunk(*chunk);
+            }
             world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
             auto start = std::chrono::steady_clock::now();
             world.update();
@@ -100,4 +106,67 @@ KB_BENCH(save) {
     bench::report("save_chunks_per_s", savePerSecond);
     bench::report("gzip9_chunks_per_s", gzipPerSecond);
     bench::report("save_to_gzip_ratio", savePerSecond / gzipPerSecond);
+}
+
+// The ticks around a background save of 1,000 chunks changed in the tick
+// that starts it: that tick (which stages their grids and hands the batch to
+// the save) and every tick while the save runs, one every 16 ms, each editing
+// a few cells as play goes on. Five saves; p99 and the worst of all ticks.
+KB_BENCH(save_tick) {
+    initAsync();
+    registerGameContent();
+    const auto directory =
+        std::filesystem::temp_directory_path() / ("kettlebrim-save-tick-bench-" + std::to_string(getpid()));
+    std::vector<double> tickMs, startMs;
+    {
+        SaveBenchWorld world(directory.string());
+        const BoundingBox<int> box{-80, -80, -96, 80, 80, 64};
+        world.chunkTree->retain(world, box);
+        std::vector<std::shared_ptr<Chunk>> chunks;
+        for (int x = -80; x < 80; x += 16)
+            for (int y = -80; y < 80; y += 16)
+                for (int z = -96; z < 64; z += 16) chunks.push_back(world.getChunk(x, y, z, true, false));
+        for (auto& chunk : chunks) {
+            while (chunk->isLoading()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::mt19937 random(99);
+        std::uniform_int_distribution<int> cell(0, 15);
+        const int stone = world.getBlockId("main:stone"), dirt = world.getBlockId("main:dirt");
+        auto edit = [&](const Chunk& chunk) {
+            world.setBlockAt(chunk.origin.x + cell(random), chunk.origin.y + cell(random), chunk.origin.z + cell(random),
+                             random() % 2 ? stone : dirt, 0, false);
+        };
+        auto tick = [&] {
+            world.chunkTree->retain(world, box);
+            auto start = std::chrono::steady_clock::now();
+            world.update();
+            return bench::secondsSince(start) * 1e3;
+        };
+        for (int round = 0; round < 5; ++round) {
+            waitIdle(world);
+            for (const auto& chunk : chunks) {
+                for (int e = 0; e < 20; ++e) edit(*chunk);
+            }
+            world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
+            auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
+            startMs.push_back(tick());
+            tickMs.push_back(startMs.back());
+            while (world.saving.load()) {
+                std::this_thread::sleep_until(next);
+                next += std::chrono::milliseconds(16);
+                for (int e = 0; e < 10; ++e) edit(*chunks[size_t(random() % chunks.size())]);
+                tickMs.push_back(tick());
+            }
+        }
+        world.close();
+        waitIdle(world);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+
+    std::sort(tickMs.begin(), tickMs.end());
+    bench::report("save_tick_p99_ms", tickMs[std::min(tickMs.size() - 1, size_t(double(tickMs.size()) * 0.99))]);
+    bench::report("save_tick_max_ms", tickMs.back());
+    bench::report("save_start_tick_worst_ms", *std::max_element(startMs.begin(), startMs.end()));
+    bench::report("save_ticks_measured", double(tickMs.size()));
 }

@@ -14,7 +14,7 @@ packages=(
   libcrypto++-dev
   libstb-dev
   libglm-dev
-  xvfb xauth
+  xvfb xauth evilwm
 )
 
 missing=()

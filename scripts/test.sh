@@ -7,25 +7,31 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
+# run_suite DIR FILTER TARGET CMAKE-ARGS...: builds TARGET ("all" for
+# everything) and runs the tests matching FILTER (all when empty).
 run_suite() {
   local dir=$1; shift
   local filter=$1; shift
+  local target=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" -j"$jobs" --target "$target"
   (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"})
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# Leaks that system libraries keep for the life of a process (see the file).
+export LSAN_OPTIONS=suppressions=$PWD/scripts/sanitizers/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== tests"
-run_suite build "" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+run_suite build "" all -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 # Sanitizer builds: -O1 and light debug info keep a 2-core CI run short while
 # still naming every frame of a report.
 sanitized="-O1 -g1 -DNDEBUG"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan "" -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
+run_suite build-asan "" all -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
+# Only the test programs that hold threaded tests are built for this pass.
 echo "== threaded tests under ThreadSanitizer"
-run_suite build-tsan "Threads" -DKB_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
+run_suite build-tsan "Threads" threaded_tests -DKB_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
 echo "== all tests passed"

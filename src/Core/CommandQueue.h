@@ -29,6 +29,14 @@ public:
         while (Job job = takeFront()) job(owner);
     }
 
+    // Runs the oldest queued closure, if any; whether one ran.
+    bool runOne(T& owner) {
+        Job job = takeFront();
+        if (!job) return false;
+        job(owner);
+        return true;
+    }
+
     // Waits for closures and runs them until `stop` is called; then returns.
     void runUntilStopped(T& owner) {
         for (;;) {
@@ -63,7 +71,7 @@ public:
         return jobs.size();
     }
 
-private:
+    // Moves the front closure out, or returns an empty one when none waits.
     Job takeFront() {
         std::lock_guard lock(mutex);
         if (jobs.empty()) return {};
@@ -72,6 +80,7 @@ private:
         return job;
     }
 
+private:
     std::mutex mutex;
     std::deque<Job> jobs;
     std::condition_variable condition;

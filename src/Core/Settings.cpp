@@ -1,5 +1,7 @@
 #include "Core/Settings.h"
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -23,10 +25,16 @@ int32_t parseInt(const std::string& value) {
     }
 }
 
-std::string setInt(const char* key, const std::string& value, int32_t& field, int32_t minimum) {
+// Numbers below `raisedTo` are raised to it; numbers outside minimum..maximum
+// are refused (the reason names the range).
+std::string setInt(const char* key, const std::string& value, int32_t& field, int32_t raisedTo,
+                   int32_t minimum = INT32_MIN, int32_t maximum = INT32_MAX) {
     try {
-        int32_t number = parseInt(value);
-        field = number < minimum ? minimum : number;
+        int32_t number = std::max(parseInt(value), raisedTo);
+        if (number < minimum || number > maximum) {
+            throw std::runtime_error(formatString("not between $+ and $+", minimum, maximum));
+        }
+        field = number;
         return "";
     } catch (const std::exception& reason) {
         return formatString("Invalid value for `$+`: $+: $+", key, value, reason.what());
@@ -48,14 +56,16 @@ const char* Settings::fileName() {
 
 std::string Settings::set(const std::string& key, const std::string& value) {
     constexpr int32_t noMinimum = INT32_MIN;
-    if (key == "viewDistance") return setInt("viewDistance", value, viewDistance, noMinimum);
+    if (key == "viewDistance") {
+        return setInt("viewDistance", value, viewDistance, noMinimum, minViewDistance, maxViewDistance);
+    }
     if (key == "numAsyncThreads") {
         if (value == "auto") {
             numAsyncThreads.reset();
             return "";
         }
         int32_t count = 0;
-        std::string error = setInt("numAsyncThreads", value, count, 1);
+        std::string error = setInt("numAsyncThreads", value, count, 1, 1, maxAsyncThreads);
         if (error.empty()) numAsyncThreads = count;
         return error;
     }

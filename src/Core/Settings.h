@@ -8,6 +8,14 @@
 
 class Settings {
 public:
+    // The chunks kept around a player grow with the cube of the distance, and
+    // the kept box is computed in 32 bits: far larger values would exhaust
+    // memory or overflow.
+    static constexpr int32_t minViewDistance = 1;
+    static constexpr int32_t maxViewDistance = 64;
+    // Every worker is a thread with its own stack.
+    static constexpr int32_t maxAsyncThreads = 1024;
+
     int32_t viewDistance = 8;
     std::optional<int32_t> numAsyncThreads;  // unset: "auto", sized by the hardware
     int32_t maxCachedChunksK = 60;

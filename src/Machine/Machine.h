@@ -20,6 +20,7 @@
 // world, and take no locks.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Core/Serial.h"
@@ -79,6 +80,12 @@ public:
     // Made by the multi-block controller at placement and changed by
     // screwdriver clicks on its casings; saved by the machines that use them.
     std::vector<CasingConnector> casingConnectors;
+    // The state the world's chunk flush last staged for the machine's file,
+    // and that file's name: most machines tick without changing their
+    // state, and staging the same bytes again every tick would cost more
+    // than the machines themselves.
+    Bytes stagedState;
+    std::string stateFileName;
 
 protected:
     // The meta byte of the machine's own cell (0 while its chunk is absent).

@@ -47,15 +47,18 @@ struct DepthTables {
 
 thread_local DepthTables depthTables;
 
-// A stable sort by distance. Networks have a few dozen endpoints, for which
-// inserting each in turn beats a merge sort with its buffer.
-void sortByDistance(std::vector<Walker::Endpoint>& list) {
-    for (size_t i = 1; i < list.size(); ++i) {
-        const Walker::Endpoint e = list[i];
-        size_t j = i;
-        for (; j > 0 && list[j - 1].distance > e.distance; --j) list[j] = list[j - 1];
-        list[j] = e;
-    }
+// A stable sort by distance, counting: distances run from 2 to the walk's
+// maximum distance, and every consumer walks its network every tick.
+void sortByDistance(std::vector<Walker::Endpoint>& list, int maxDistance) {
+    if (list.size() < 2) return;
+    thread_local std::vector<uint32_t> starts;
+    thread_local std::vector<Walker::Endpoint> sorted;
+    starts.assign(size_t(maxDistance) + 2, 0);
+    for (const Walker::Endpoint& e : list) ++starts[size_t(e.distance) + 1];
+    for (size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+    sorted.resize(list.size());
+    for (const Walker::Endpoint& e : list) sorted[starts[size_t(e.distance)]++] = e;
+    std::copy(sorted.begin(), sorted.end(), list.begin());
 }
 
 }  // namespace
@@ -85,15 +88,9 @@ void Walker::performWalk(int x, int y, int z) {
     // The depths are only needed during the walk; the chunks stay held.
     returnDepthTables();
     if (!ready) return;
-    sortByDistance(endpoints);
+    sortByDistance(endpoints, maxDistance);
     prepareEndpoints(endpoints.size());
     for (const Endpoint& e : endpoints) addEndpoint(e.x, e.y, e.z, e.side);
-    // The gathered machine lists point into the chunks' lists, which change
-    // after this tick step.
-    for (auto& v : visitors) {
-        v->machines.clear();
-        v->machinesGathered = false;
-    }
 }
 
 Walker::ChunkVisitor* Walker::getVisitor(int cx, int cy, int cz) {
@@ -163,22 +160,11 @@ std::shared_ptr<Machine> Walker::machineAt(int x, int y, int z) {
     const glm::ivec3 origin(x & ~15, y & ~15, z & ~15);
     for (auto& v : visitors) {
         if (v->chunk->origin != origin) continue;
-        if (!v->machinesGathered) {
-            v->machines.reserve(v->chunk->machines.size());
-            // A machine still in the world stands on its machine block, so a
-            // machine found here is the one the world would give.
-            for (const std::shared_ptr<Machine>& machine : v->chunk->machines) {
-                if (machine->removed) continue;
-                v->machines.push_back({Chunk::cellIndex(machine->x & 15, machine->y & 15, machine->z & 15), &machine});
-            }
-            std::sort(v->machines.begin(), v->machines.end(),
-                      [](const auto& a, const auto& b) { return a.cell < b.cell; });
-            v->machinesGathered = true;
+        // A machine still in the world stands on its machine block, so a
+        // machine found here is the one the world would give.
+        if (const std::shared_ptr<Machine>* found = v->chunk->findMachine(Chunk::cellIndex(x & 15, y & 15, z & 15))) {
+            return *found;
         }
-        const int cell = Chunk::cellIndex(x & 15, y & 15, z & 15);
-        auto found = std::lower_bound(v->machines.begin(), v->machines.end(), cell,
-                                      [](const auto& a, int c) { return a.cell < c; });
-        if (found != v->machines.end() && found->cell == cell) return *found->machine;
         break;
     }
     return world->getMachine(x, y, z);

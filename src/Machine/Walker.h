@@ -42,14 +42,6 @@ public:
     struct ChunkVisitor {
         std::shared_ptr<Chunk> chunk;
         uint64_t* depth = nullptr;
-        // During the walk: the chunk's machines still in the world by cell
-        // index, gathered when the first endpoint in the chunk is looked up.
-        struct Anchored {
-            int cell;
-            const std::shared_ptr<Machine>* machine;
-        };
-        std::vector<Anchored> machines;
-        bool machinesGathered = false;
     };
 
     Walker(LocalWorld& world, int maxDistance);

@@ -4,7 +4,10 @@
 // the static materials as their icons whether or not anything is ever loaded
 // (the server never loads them); the textures, the descriptor set and the
 // loading come with the client's renderer.
+#include <memory>
 #include <string>
+
+class MaterialTextures;
 
 class Material {
 public:
@@ -25,6 +28,11 @@ public:
 
     // Null for materials that are not loaded by name.
     const char* const name = nullptr;
+
+    // The textures on the GPU and the set that binds them, once the client
+    // has loaded the material (Graphics/MaterialTextures.h); empty before
+    // and in programs without a window.
+    std::shared_ptr<MaterialTextures> textures;
 
     // The images of "assets/images", in loading order.
     static Material hello, button, crosshair, fntGenericText, cursor, stick, brickHammer, brick, basicAxe, stoneAxe,

@@ -4,6 +4,7 @@
 
 #include "Core/Program.h"
 #include "Core/Startup.h"
+#include "Net/ServerInit.h"
 #include "Net/ServerLoop.h"
 #include "World/GameContent.h"
 

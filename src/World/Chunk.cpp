@@ -4,6 +4,7 @@
 #include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
 #include "World/World.h"
+#include "World/WorldRange.h"
 
 Chunk::Chunk(std::weak_ptr<ChunkTree> tree, int x, int y, int z) : tree(std::move(tree)), origin(x, y, z) {}
 
@@ -90,12 +91,14 @@ void Chunk::markLoadingComplete(World& world) {
         callbacks.swap(pendingCallbacks);
     }
     meshDirty.exchange(true);
-    world.markChunkDirty(origin.x - size, origin.y, origin.z);
-    world.markChunkDirty(origin.x + size, origin.y, origin.z);
-    world.markChunkDirty(origin.x, origin.y - size, origin.z);
-    world.markChunkDirty(origin.x, origin.y + size, origin.z);
-    world.markChunkDirty(origin.x, origin.y, origin.z - size);
-    world.markChunkDirty(origin.x, origin.y, origin.z + size);
+    // Neighbours re-mesh their borders against the new faces; a chunk at the
+    // world's edge has none beyond it.
+    static constexpr int steps[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (const auto& [dx, dy, dz] : steps) {
+        const int64_t x = int64_t(origin.x) + size * dx, y = int64_t(origin.y) + size * dy,
+                      z = int64_t(origin.z) + size * dz;
+        if (worldRange::contains(x, y, z)) world.markChunkDirty(int(x), int(y), int(z));
+    }
     for (Callback& callback : callbacks) callback(*this);
 }
 
@@ -117,6 +120,11 @@ void Chunk::retain() {
 }
 
 void Chunk::markNeedsSaving() {
+    cellsNeedSaving = true;
+    markMachinesNeedSaving();
+}
+
+void Chunk::markMachinesNeedSaving() {
     if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
         owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
     }
@@ -124,14 +132,33 @@ void Chunk::markNeedsSaving() {
 
 void Chunk::updateMachines() {
     if (loading.load()) return;
-    if (!machines.empty()) markNeedsSaving();
+    if (!machines.empty()) markMachinesNeedSaving();
     for (auto it = machines.begin(); it != machines.end();) {
         // Hold the machine: its update may drop the world's last other reference.
         std::shared_ptr<Machine> machine = *it;
         if (!machine->removed) machine->update();
-        if (machine->removed) it = machines.erase(it);
-        else ++it;
+        if (machine->removed) {
+            it = machines.erase(it);
+            machinesChanged();
+        } else {
+            ++it;
+        }
     }
+}
+
+const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
+    if (!machineIndexValid) {
+        machineIndex.assign(numCells, nullptr);
+        // A cell has at most one machine still in the world, besides removed
+        // ones waiting for the machine pass to drop them.
+        for (const std::shared_ptr<Machine>& machine : machines) {
+            if (machine->removed) continue;
+            machineIndex[size_t(cellIndex(machine->x & 15, machine->y & 15, machine->z & 15))] = &machine;
+        }
+        machineIndexValid = true;
+    }
+    const std::shared_ptr<Machine>* found = machineIndex[size_t(cell)];
+    return found != nullptr && !(*found)->removed ? found : nullptr;
 }
 
 bool Chunk::purgeMeshes() {

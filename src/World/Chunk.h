@@ -90,11 +90,20 @@ public:
 
     // Marks the chunk wanted in its tree (until the next cache pass).
     void retain();
-    // Marks the chunk for the next flush, also when it is idle: an edit of an
-    // idle chunk must still reach the disk.
+    // Marks the chunk's cells changed and the chunk for the next flush, also
+    // when it is idle: an edit of an idle chunk must still reach the disk.
     void markNeedsSaving();
+    // Marks the chunk for the next flush without touching its cells: its
+    // machines may have changed.
+    void markMachinesNeedSaving();
     // One machine tick; removed machines are dropped without being updated.
     void updateMachines();
+    // The machine anchored at a cell index that is still in the world, or
+    // null: network walks ask this for every endpoint of every walk.
+    const std::shared_ptr<Machine>* findMachine(int cell);
+    // Tells the chunk that its machine list changed (every change of
+    // `machines` must).
+    void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
 
@@ -111,8 +120,17 @@ public:
     std::atomic<bool> loading{false};
     std::shared_ptr<Chunk> nextLit;  // the client's per-frame list of lit chunks
     std::list<std::shared_ptr<Machine>> machines;
+    // The cells changed since the flush last staged them. Set by whoever
+    // edits the chunk, cleared by the tick's flush.
+    std::atomic<bool> cellsNeedSaving{false};
 
 private:
     // Serialises the loading test of whenLoaded with the end of loading.
     mutable std::mutex loadingMutex;
+    // The machines still in the world by cell index, rebuilt on the first
+    // lookup after the list changed (a machine removed since reads as
+    // absent). Empty in chunks whose machines were never looked up. Tick
+    // thread only, like the list.
+    std::vector<const std::shared_ptr<Machine>*> machineIndex;
+    bool machineIndexValid = false;
 };

@@ -6,6 +6,7 @@
 
 #include "World/Chunk.h"
 #include "World/World.h"
+#include "World/WorldRange.h"
 
 namespace {
 
@@ -25,6 +26,16 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 std::atomic<uint64_t> nextTreeId{1};
 
+// The first child from `from` on that is not idle, or fanout; the flags are
+// read afresh on every call, since a machine tick may revive children.
+int nextNotIdle(const ChunkTree::Node& node, int from) {
+    for (int word = from >> 6; word < 2; ++word) {
+        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed);
+        if (word == from >> 6) open &= ~uint64_t(0) << (from & 63);
+        if (open != 0) return word * 64 + std::countr_zero(open);
+    }
+    return ChunkTree::fanout;
+}
 
 }  // namespace
 
@@ -84,6 +95,8 @@ Chunk* ChunkTree::walk(unsigned x, unsigned y, unsigned z, bool peek) const {
 }
 
 std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsigned z, bool create, bool peek) {
+    // Nothing is ever made outside the world: such a lookup finds nothing.
+    if (!worldRange::contains(int32_t(x), int32_t(y), int32_t(z))) create = false;
     Link* link = &root;
     for (int level = 0; level < levels; ++level) {
         Node* node = nodeOf(*link, create);
@@ -106,7 +119,11 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
     return *link->published.load(std::memory_order_acquire);
 }
 
-void ChunkTree::retain(World& world, const BoundingBox<int>& box) {
+void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
+    // Only chunks of the world are kept (and so made).
+    const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
+                               std::max(wanted.minZ, worldRange::minCell), std::min(wanted.maxX, worldRange::maxCell + 1),
+                               std::min(wanted.maxY, worldRange::maxCell + 1), std::min(wanted.maxZ, worldRange::maxCell + 1)};
     if (box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ) return;
     const uint32_t prefix[3] = {0, 0, 0};
     retainLevel(world, root, 0, box, prefix);
@@ -176,9 +193,14 @@ void ChunkTree::cacheNode(Node& node) {
         if (kept != 0) retained.fetch_and(~kept);
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
-    for (int i = 0; i < fanout; ++i) {
-        if (node.test(Flag::Purged, i)) continue;
-        if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+    // Only the children not marked purged: the purge pass marks missing
+    // children too, so a sparse node costs a few bit scans.
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed); open != 0;
+             open &= open - 1) {
+            const int i = word * 64 + std::countr_zero(open);
+            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+        }
     }
 }
 
@@ -236,8 +258,9 @@ void ChunkTree::updateMachines() {
 }
 
 void ChunkTree::updateMachinesNode(Node& node) {
-    for (int i = 0; i < fanout; ++i) {
-        if (node.test(Flag::Idle, i)) continue;
+    // Only the children not idle: a cache pass marks every child idle that
+    // was not retained, missing ones included.
+    for (int i = nextNotIdle(node, 0); i < fanout; i = nextNotIdle(node, i + 1)) {
         Link& link = node.links[i];
         if (Chunk* chunk = link.publishedChunk()) {
             chunk->updateMachines();

@@ -169,6 +169,7 @@ void LocalWorld::deliverSignals() {
         if (cancelledWhileDelivering[i]) continue;
         const ScheduledSignal signal = list[i];
         std::shared_ptr<Chunk> chunk = getChunk(signal.x & ~15, signal.y & ~15, signal.z & ~15, true, false);
+        if (!chunk) continue;  // outside the world: no block to receive it
         if (chunk->isLoading()) {
             signals[tick + 1].push_back(signal);
             ++signalsVersion;
@@ -213,15 +214,26 @@ std::string LocalWorld::machineFileName(int chunkX, int chunkY, int chunkZ, int 
 
 void LocalWorld::flushChunk(Chunk& chunk) {
     if (chunk.isLoading()) return;
-    std::string directory = chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z);
-    Bytes grid;
-    chunk.toGridBytes(grid);
-    planner.write(formatString("$+/grid.dat", directory), std::move(grid));
+    if (chunk.cellsNeedSaving) {
+        Bytes grid;
+        chunk.toGridBytes(grid);
+        planner.write(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat", std::move(grid));
+        chunk.cellsNeedSaving = false;
+    }
+    // A removed machine's file has been cleared already: staging its state
+    // again would bring the file back.
+    Bytes state;
     for (const std::shared_ptr<Machine>& machine : chunk.machines) {
-        Bytes content;
-        machine->serializeState(content);
-        planner.write(formatString("$+/machine_x$+_y$+_z$+.dat", directory, machine->x, machine->y, machine->z),
-                      std::move(content));
+        if (machine->removed) continue;
+        state.clear();
+        machine->serializeState(state);
+        if (state == machine->stagedState && !machine->stateFileName.empty()) continue;
+        if (machine->stateFileName.empty()) {
+            machine->stateFileName =
+                machineFileName(chunk.origin.x, chunk.origin.y, chunk.origin.z, machine->x, machine->y, machine->z);
+        }
+        machine->stagedState = state;
+        planner.write(machine->stateFileName, Bytes(state));
     }
 }
 

@@ -90,7 +90,9 @@ public:
     void despawnEntity(uint64_t id);
     GeneratorNode getWorldGeneratorNode() const { return seedNode(0); }
 
-    // Stages the chunk's grid and machine files; nothing while it loads.
+    // Stages the chunk's grid when its cells changed since it was last
+    // staged, and the files of its machines whose state changed since;
+    // nothing while it loads.
     void flushChunk(Chunk& chunk);
     // The content of "dynamic.dat": tick, time of day, signal groups.
     Bytes encodeDynamicState() const;

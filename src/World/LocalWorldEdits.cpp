@@ -109,15 +109,17 @@ std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
     const auto* machineBlock = dynamic_cast<const IMachineBlock*>(getBlockAt(x, y, z));
     if (machineBlock == nullptr) return nullptr;
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, true, false);
+    if (!chunk) return nullptr;
     // A machine removed this tick waits in the list for the next machine pass;
     // a block placed again on its cell gets a new machine at once.
-    for (const std::shared_ptr<Machine>& machine : chunk->machines) {
-        if (!machine->removed && machine->x == x && machine->y == y && machine->z == z) return machine;
+    if (const std::shared_ptr<Machine>* found = chunk->findMachine(Chunk::cellIndex(x & 15, y & 15, z & 15))) {
+        return *found;
     }
     Bytes state;
     planner.read(machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z), dataManager, state);
     std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, x, y, z, state.data(), state.size());
     chunk->machines.push_back(machine);
+    chunk->machinesChanged();
     return machine;
 }
 

@@ -15,6 +15,7 @@
 #include "Item/ItemRegistry.h"
 #include "World/Player.h"
 #include "World/World.h"
+#include "World/WorldRange.h"
 
 namespace {
 
@@ -75,7 +76,16 @@ void teleport(Player& player, const std::vector<std::string>& words) {
         Log::error("ArbitraryTeleport permission not granted");
         return;
     }
-    player.position = glm::dvec3(float(*x), float(*y), float(*z));
+    const glm::dvec3 target{float(*x), float(*y), float(*z)};
+    // Near the ends of the 32-bit range there are no cells to stand in (and
+    // single precision rounds past the last one).
+    if (!worldRange::containsPosition(target.x) || !worldRange::containsPosition(target.y) ||
+        !worldRange::containsPosition(target.z)) {
+        player.writeChat("The coordinates lie outside the world.", Player::errorChatColor);
+        Log::error("tp coords outside the world");
+        return;
+    }
+    player.position = target;
     Log::info(formatString("'$+' teleported to $+", escapeForLog(player.name), player.position));
     player.writeChat(formatString("Teleported to $+", player.position), Player::successChatColor);
     // The client takes this position and echoes the flag; until then the

@@ -15,6 +15,7 @@
 #include "World/ChunkTree.h"
 #include "World/ClientDrawing.h"
 #include "World/Entity.h"
+#include "World/WorldRange.h"
 
 World::World()
     : random(uint64_t(std::chrono::system_clock::now().time_since_epoch().count())),
@@ -153,8 +154,11 @@ bool World::isChunkLoaded(int x, int y, int z) const {
 }
 
 void World::retainChunks(int x, int y, int z, int r) {
-    int rz = std::min(r, 8);
-    chunkTree->retain(*this, {x - 16 * r, y - 16 * r, z - 16 * rz, x + 16 * r, y + 16 * r, z + 16 * rz});
+    const int64_t reach = 16 * int64_t(std::max(r, 0)), reachZ = 16 * int64_t(std::clamp(r, 0, 8));
+    // The tree keeps only the chunks of the world; the box is cut to it first.
+    auto within = [](int64_t c) { return int(std::clamp<int64_t>(c, worldRange::minCell, worldRange::maxCell + 1)); };
+    chunkTree->retain(*this, {within(x - reach), within(y - reach), within(z - reachZ), within(x + reach),
+                              within(y + reach), within(z + reachZ)});
 }
 
 void World::cacheChunks() {

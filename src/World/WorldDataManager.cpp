@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -81,7 +82,73 @@ void appendUint32(Bytes& out, size_t value) {
 
 bool isLarge(const Bytes& content) { return content.size() > WorldDataManager::maxPlainSize; }
 
+const char* const invalidNameLine = "Invalid file name in the plan: rolling back";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every file the world writes is named "*.dat", stored as such or with ".gz".
+bool isWorldFileName(const std::string& component) {
+    return endsWith(component, ".dat") || endsWith(component, ".dat.gz");
+}
+
+// The directories above a file name: "a" and "a/b" for "a/b/c".
+template <typename Visit>
+void forEachParent(const std::string& name, Visit visit) {
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        visit(name.substr(0, slash));
+    }
+}
+
+std::string lastComponent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+bool WorldDataManager::namesFitTogether(const StagedFiles& batch) {
+    std::unordered_set<std::string> directories;
+    for (const auto& [name, content] : batch) {
+        // The world's own directories are no files: a file under "chunks"
+        // lies in a chunk's directory (chunks/x…/y…/z…/name), one under
+        // "players" directly in it.
+        const auto depth = std::count(name.begin(), name.end(), '/');
+        if (name == "chunks" || name == "players" || (name.starts_with("chunks/") && depth != 4) ||
+            (name.starts_with("players/") && depth != 1)) {
+            return false;
+        }
+        bool fits = true;
+        forEachParent(name, [&](const std::string& parent) {
+            if (isWorldFileName(lastComponent(parent))) fits = false;
+            directories.insert(parent);
+        });
+        if (!fits) return false;
+    }
+    for (const auto& [name, content] : batch) {
+        if (directories.count(name) != 0 || directories.count(name + ".gz") != 0) return false;
+    }
+    return true;
+}
+
+bool WorldDataManager::fitsOnDisk(const StagedFiles& batch) const {
+    auto isDirectory = [this](const std::string& name) {
+        struct stat info;
+        return ::stat(pathOf(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    auto existsAsOther = [this](const std::string& name) {
+        struct stat info;
+        return ::stat(pathOf(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    };
+    for (const auto& [name, content] : batch) {
+        if (isDirectory(name) || isDirectory(name + ".gz")) return false;
+        bool fits = true;
+        forEachParent(name, [&](const std::string& parent) { fits = fits && !existsAsOther(parent); });
+        if (!fits) return false;
+    }
+    return true;
+}
 
 std::vector<WorldDataManager::BatchFile> WorldDataManager::listFiles(const StagedFiles& batch) {
     std::vector<BatchFile> files;
@@ -98,7 +165,7 @@ WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::m
     createDirectories(directory);
     std::ifstream plan(pathOf("plan.dat"), std::ios::binary);
     if (!plan.is_open()) return;
-    StagedFiles batch = decodePlan(plan);
+    StagedFiles batch = decodePlan(plan, [this](const StagedFiles& files) { return fitsOnDisk(files); });
     plan.close();
     std::vector<BatchFile> files = listFiles(batch);
     for (BatchFile& file : files) compress(file);
@@ -131,9 +198,11 @@ bool WorldDataManager::read(const std::string& name, Bytes& out) {
     int n;
     while ((n = gzread(gz, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
     // A damaged or cut stream ends with an error, never as a complete read.
+    // zlib passes bytes without the gzip header through as they are, so a
+    // file cut before its header (even an empty one) would read as complete.
     int error = Z_OK;
     gzerror(gz, &error);
-    bool complete = n == 0 && gzeof(gz) != 0 && error == Z_OK;
+    bool complete = n == 0 && gzeof(gz) != 0 && error == Z_OK && gzdirect(gz) == 0;
     gzclose(gz);
     return complete;
 }
@@ -253,7 +322,7 @@ void WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helpers) {
     syncOrCrash(directory, false);
 }
 
-StagedFiles WorldDataManager::decodePlan(std::istream& in) {
+StagedFiles WorldDataManager::decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits) {
     auto rollBack = [](const char* message) {
         Log::error(message);
         return StagedFiles{};
@@ -299,6 +368,7 @@ StagedFiles WorldDataManager::decodePlan(std::istream& in) {
                 return rollBack("Failed to read the plan hash: rolling back");
             }
             if (stored != expected) return rollBack("Invalid hash in plan: rolling back");
+            if (!namesFitTogether(batch) || (fits && !fits(batch))) return rollBack(invalidNameLine);
             Log::error("Found consistent plan: replaying");
             return batch;
         }
@@ -310,7 +380,7 @@ StagedFiles WorldDataManager::decodePlan(std::istream& in) {
         Bytes content(contentLength);
         readExactly(name.data(), nameLength);
         readExactly(content.data(), contentLength);
-        if (!isSafeRelativeFileName(name)) return rollBack("Invalid file name in the plan: rolling back");
+        if (!isSafeRelativeFileName(name)) return rollBack(invalidNameLine);
         batch[name] = std::move(content);
     }
 }

@@ -11,6 +11,7 @@
 // under the name + ".gz"; an empty content deletes both variants.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <shared_mutex>
 #include <string>
@@ -42,8 +43,14 @@ public:
     // saving thread works along). Off by default: the pool may not run.
     void setCompressionHelpers(bool enabled) { compressionHelpers = enabled; }
 
-    // Reads and checks a plan; an empty batch means roll back.
-    static StagedFiles decodePlan(std::istream& in);
+    // Reads and checks a plan; an empty batch means roll back. `fits`, when
+    // given, also checks the batch before it is taken.
+    static StagedFiles decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits = {});
+    // Whether every file of the batch can be written beside the others: no
+    // name is also a directory of another (or of its ".gz" variant), no
+    // directory is named like one of the world's files ("*.dat"), and no
+    // file takes the place of one of the world's directories.
+    static bool namesFitTogether(const StagedFiles& batch);
     // The bytes of the plan file for a batch.
     static Bytes encodePlan(const StagedFiles& batch);
 
@@ -63,6 +70,9 @@ private:
     void execPlan(std::vector<BatchFile>& files, bool helpers);
     void writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip);
     std::string pathOf(const std::string& name) const;
+    // Whether what already lies in the directory lets every file of the
+    // batch be written: no name is a directory, no parent is a file.
+    bool fitsOnDisk(const StagedFiles& batch) const;
 
     const std::string directory;
     std::shared_mutex lock;

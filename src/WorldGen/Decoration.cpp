@@ -1,5 +1,8 @@
 #include "WorldGen/Decoration.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "WorldGen/WorldGenerator.h"
@@ -8,6 +11,13 @@ namespace {
 // Local coordinate of a world coordinate, computed without signed overflow;
 // out-of-chunk values come out as 16 or more.
 uint32_t localOf(int world, int origin) { return uint32_t(world) - uint32_t(origin); }
+
+// A coordinate plus an offset, wrapping around the 32-bit range like the
+// regions of the generator do.
+int offset(int coordinate, int delta) { return int(uint32_t(coordinate) + uint32_t(delta)); }
+
+// A box bound computed in 64 bits, held to the 32-bit range.
+int bound(int64_t value) { return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 }
 
 void Decoration::Builder::place(int x, int y, int z, int blockId, unsigned char meta) {
@@ -57,7 +67,10 @@ void Tree::build(Builder& builder, HashNode node, int x, int y, int z) {
     uint64_t s = node.getSeed();
     int radius = minRadius + int((s >> 32) % uint64_t(maxRadius - minRadius));
     int top = minTrunk + int((s >> 16) % uint64_t(maxTrunk - minTrunk)) + radius + z;
-    if (!builder.touches(x - radius, y - radius, rooted ? z - 1 : z, x + radius, y + radius, top - 1 + radius)) return;
+    if (!builder.touches(bound(int64_t(x) - radius), bound(int64_t(y) - radius), rooted ? z - 1 : z,
+                         bound(int64_t(x) + radius), bound(int64_t(y) + radius), top - 1 + radius)) {
+        return;
+    }
     buildLeaves(builder, x, y, top - 1, radius);
     buildTrunk(builder, x, y, z, top - 1);
     if (rooted) buildTrunk(builder, x, y, z - 1, z - 1);
@@ -68,7 +81,9 @@ void Tree::buildLeaves(Builder& builder, int x, int y, int z, int radius) {
     for (int dz = -radius; dz <= radius; ++dz) {
         for (int dy = -radius; dy <= radius; ++dy) {
             for (int dx = -radius; dx <= radius; ++dx) {
-                if (dx * dx + dy * dy + dz * dz <= radius * radius) builder.place(x + dx, y + dy, z + dz, leaves, 0);
+                if (dx * dx + dy * dy + dz * dz <= radius * radius) {
+                    builder.place(offset(x, dx), offset(y, dy), z + dz, leaves, 0);
+                }
             }
         }
     }

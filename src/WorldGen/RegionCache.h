@@ -2,11 +2,16 @@
 // A bounded cache of per-region grids shared by the generation threads.
 //
 // Lookups share the cache's reader/writer lock. A missing region is entered
-// under the exclusive lock together with the entry's own lock held
-// exclusively; the thread that entered it then computes the grid outside the
-// cache lock, so other regions stay available meanwhile, and threads that
-// want the same region wait on the entry's lock until it is complete. A
-// complete grid never changes again, so callers read it without locks.
+// under the exclusive lock; the thread that entered it then computes the grid
+// outside the cache lock, so other regions stay available meanwhile, and
+// threads that want the same region wait until it is complete. A complete
+// grid never changes again, so callers read it without locks.
+//
+// Waiting threads help: a computation may split a step into items
+// (SharedSteps::forEach) that every thread waiting for the grid takes from,
+// so a new world whose workers all ask for the same first regions does not
+// queue them behind one thread. Items of one step must write disjoint parts
+// of the grid; the grid is the same whoever runs which item.
 //
 // A Grid is default-constructible and tells its size through bytes().
 //
@@ -15,12 +20,95 @@
 // recently used region. Callers keep the grid alive through the returned
 // shared pointer, so a dropped grid is freed when its last user lets go.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
 #include <unordered_map>
+
+// The steps of one grid computation that waiting threads may share.
+class SharedSteps {
+public:
+    // Runs item(0) .. item(count − 1), on this thread and on any thread that
+    // waits for the same grid meanwhile; returns once all have run. An
+    // exception of an item is thrown here once the others have finished.
+    void forEach(int count, const std::function<void(int)>& item) {
+        auto step = std::make_shared<Step>();
+        step->count = count;
+        step->item = &item;
+        {
+            std::lock_guard lock(mutex);
+            current = step;
+        }
+        changed.notify_all();
+        runItems(*step);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return step->done == step->count; });
+        current.reset();
+        if (step->error) std::rethrow_exception(step->error);
+    }
+
+private:
+    template <typename>
+    friend class RegionCache;
+
+    struct Step {
+        int count = 0;
+        const std::function<void(int)>* item = nullptr;
+        std::atomic<int> next{0};
+        int done = 0;  // under the mutex
+        std::exception_ptr error;
+    };
+
+    void runItems(Step& step) {
+        for (int i; (i = step.next.fetch_add(1)) < step.count;) {
+            std::exception_ptr error;
+            try {
+                (*step.item)(i);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (error && !step.error) step.error = error;
+            if (++step.done == step.count) changed.notify_all();
+        }
+    }
+
+    // Called by a thread that waits for the grid: helps with the steps until
+    // the grid is complete.
+    void helpUntilComplete() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (complete) return;
+            std::shared_ptr<Step> step = current;
+            if (step && step->next.load() < step->count) {
+                lock.unlock();
+                runItems(*step);
+                lock.lock();
+                continue;
+            }
+            changed.wait(lock);
+        }
+    }
+
+    void finish() {
+        {
+            std::lock_guard lock(mutex);
+            complete = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::shared_ptr<Step> current;  // the step under way, if any
+    bool complete = false;
+};
 
 template <typename Grid>
 class RegionCache {
@@ -32,7 +120,8 @@ public:
 
     explicit RegionCache(size_t capacity) : capacity(capacity < 1 ? 1 : capacity) {}
 
-    // The grid of the region, computed by compute(Grid&) on first use.
+    // The grid of the region, computed on first use by compute(Grid&) or
+    // compute(Grid&, SharedSteps&).
     template <typename Compute>
     std::shared_ptr<const Grid> get(Key key, Compute&& compute) {
         for (;;) {
@@ -50,7 +139,6 @@ public:
                     entry = found->second;
                 } else {
                     entry = std::make_shared<Entry>();
-                    entry->ready.lock();  // new, so nobody else can hold it
                     entries.emplace(key, entry);
                     mine = true;
                     ++computed;
@@ -61,7 +149,7 @@ public:
             if (mine) {
                 fill(key, *entry, compute);
             } else {
-                std::shared_lock wait(entry->ready);
+                entry->steps.helpUntilComplete();
                 if (entry->failed) continue;
             }
             return std::shared_ptr<const Grid>(entry, entry->grid.get());
@@ -88,10 +176,10 @@ public:
 
 private:
     struct Entry {
-        std::shared_mutex ready;  // held exclusively while the grid is computed
+        SharedSteps steps;  // complete once the grid is
         std::atomic<uint64_t> lastUse{0};
         std::unique_ptr<Grid> grid = std::make_unique<Grid>();
-        bool failed = false;  // written under `ready` before it is released
+        bool failed = false;  // written before the steps complete
         std::atomic<size_t> bytes{0};
     };
     struct KeyHash {
@@ -105,7 +193,11 @@ private:
     template <typename Compute>
     void fill(Key key, Entry& entry, Compute& compute) {
         try {
-            compute(*entry.grid);
+            if constexpr (std::is_invocable_v<Compute&, Grid&, SharedSteps&>) {
+                compute(*entry.grid, entry.steps);
+            } else {
+                compute(*entry.grid);
+            }
         } catch (...) {
             // Leave no half-computed grid behind: waiters retry from scratch.
             {
@@ -114,11 +206,11 @@ private:
                 if (found != entries.end() && found->second.get() == &entry) entries.erase(found);
             }
             entry.failed = true;
-            entry.ready.unlock();
+            entry.steps.finish();
             throw;
         }
         entry.bytes.store(entry.grid->bytes(), std::memory_order_relaxed);
-        entry.ready.unlock();
+        entry.steps.finish();
     }
 
     // Stamps the entry with the newest use. An entry that already holds the

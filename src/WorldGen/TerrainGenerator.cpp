@@ -45,7 +45,8 @@ TerrainGenerator::TerrainGenerator(WorldGenerator& generator, size_t maxCachedRe
       grids(maxCachedRegions) {}
 
 std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int regionX, int regionY) {
-    return grids.get({regionX, regionY, 0}, [&](TerrainGrid& grid) { computeGridAt(grid, regionX, regionY); });
+    return grids.get({regionX, regionY, 0},
+                     [&](TerrainGrid& grid, SharedSteps& steps) { computeGridAt(grid, regionX, regionY, &steps); });
 }
 
 int TerrainGenerator::getTopZ(int x, int y) {
@@ -98,8 +99,18 @@ int TerrainGenerator::computeTopZ(int x, int y) {
     return int(std::floor(h));
 }
 
-void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY) {
+void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY, SharedSteps* steps) {
     const uint32_t rx = uint32_t(regionX), ry = uint32_t(regionY);
+    // The samples and the columns are computed in bands of rows that waiting
+    // threads may share; each band writes its own rows.
+    constexpr int bands = 8;
+    auto forEachBand = [steps](const std::function<void(int)>& band) {
+        if (steps != nullptr) {
+            steps->forEach(bands, band);
+        } else {
+            for (int b = 0; b < bands; ++b) band(b);
+        }
+    };
 
     // Height ranges of the 18 × 18 biome cells whose centres surround the
     // region's columns, from the cell at (rx − 16, ry − 16).
@@ -137,45 +148,49 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
 
     // Octave k has one sample per 2^k × 2^k columns: sample each once.
     std::array<std::vector<float>, noiseOctaves> samples;
-    for (int k = 0; k < noiseOctaves; ++k) {
-        const int n = regionSize >> k;
-        const int sx0 = regionX >> k, sy0 = regionY >> k;
-        samples[size_t(k)].resize(size_t(n) * size_t(n));
-        for (int j = 0; j < n; ++j) {
-            for (int i = 0; i < n; ++i) samples[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
+    for (int k = 0; k < noiseOctaves; ++k) samples[size_t(k)].resize(size_t(regionSize >> k) * size_t(regionSize >> k));
+    forEachBand([&](int band) {
+        for (int k = 0; k < noiseOctaves; ++k) {
+            const int n = regionSize >> k;
+            const int sx0 = regionX >> k, sy0 = regionY >> k;
+            for (int j = band * n / bands; j < (band + 1) * n / bands; ++j) {
+                for (int i = 0; i < n; ++i) samples[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
+            }
         }
-    }
+    });
     // The blend weights depend on the column's position in its cell only.
     std::array<float, regionSize> weights;
     for (int l = 0; l < regionSize; ++l) weights[size_t(l)] = smoothstep(blendWeight(l));
 
-    for (int lx = 0; lx < regionSize; ++lx) {
-        const int x = int(rx + uint32_t(lx));
-        const int ci = int(((uint32_t(x) - 8) & ~15u) - (rx - 16)) >> 4;
-        for (int ly = 0; ly < regionSize; ++ly) {
-            const int y = int(ry + uint32_t(ly));
-            // The fractal sum exactly as Perlin2D::sampleFractal forms it.
-            float amplitude = 1, sum = 0;
-            for (int k = 0; k < noiseOctaves; ++k) {
-                const int n = regionSize >> k;
-                sum += samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))] * amplitude;
-                amplitude = float(amplitude * noiseAmplitudeFactor);
-            }
-            const float n = 0.5f * (sum + 1);
+    forEachBand([&](int band) {
+        for (int lx = band * regionSize / bands; lx < (band + 1) * regionSize / bands; ++lx) {
+            const int x = int(rx + uint32_t(lx));
+            const int ci = int(((uint32_t(x) - 8) & ~15u) - (rx - 16)) >> 4;
+            for (int ly = 0; ly < regionSize; ++ly) {
+                const int y = int(ry + uint32_t(ly));
+                // The fractal sum exactly as Perlin2D::sampleFractal forms it.
+                float amplitude = 1, sum = 0;
+                for (int k = 0; k < noiseOctaves; ++k) {
+                    const int n = regionSize >> k;
+                    sum += samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))] * amplitude;
+                    amplitude = float(amplitude * noiseAmplitudeFactor);
+                }
+                const float n = 0.5f * (sum + 1);
 
-            const int cj = int(((uint32_t(y) - 8) & ~15u) - (ry - 16)) >> 4;
-            const Range& r00 = ranges[size_t(cj * cells + ci)];
-            const Range& r10 = ranges[size_t(cj * cells + ci + 1)];
-            const Range& r01 = ranges[size_t((cj + 1) * cells + ci)];
-            const Range& r11 = ranges[size_t((cj + 1) * cells + ci + 1)];
-            // interpolate2DSmooth with the weights' fades taken from the table.
-            const float sx = weights[size_t(lx)], sy = weights[size_t(ly)];
-            float lo = interpolate2D(r00.min, r10.min, r01.min, r11.min, sx, sy);
-            float hi = interpolate2D(r00.max, r10.max, r01.max, r11.max, sx, sy);
-            float h = (hi - lo) * n + lo;
-            grid.heights[size_t(ly) * regionSize + size_t(lx)] = int(std::floor(h));
+                const int cj = int(((uint32_t(y) - 8) & ~15u) - (ry - 16)) >> 4;
+                const Range& r00 = ranges[size_t(cj * cells + ci)];
+                const Range& r10 = ranges[size_t(cj * cells + ci + 1)];
+                const Range& r01 = ranges[size_t((cj + 1) * cells + ci)];
+                const Range& r11 = ranges[size_t((cj + 1) * cells + ci + 1)];
+                // interpolate2DSmooth with the weights' fades taken from the table.
+                const float sx = weights[size_t(lx)], sy = weights[size_t(ly)];
+                float lo = interpolate2D(r00.min, r10.min, r01.min, r11.min, sx, sy);
+                float hi = interpolate2D(r00.max, r10.max, r01.max, r11.max, sx, sy);
+                float h = (hi - lo) * n + lo;
+                grid.heights[size_t(ly) * regionSize + size_t(lx)] = int(std::floor(h));
+            }
         }
-    }
+    });
 }
 
 void TerrainGenerator::generate(ChunkCells& chunk) {

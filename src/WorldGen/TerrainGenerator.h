@@ -5,8 +5,8 @@
 // the tunnel and decoration steps read them through getTopZ.
 //
 // Threads: many generation threads read heights at once. The region cache has
-// its own reader/writer lock and computes a missing region outside it (see
-// RegionCache); the noise's angle cache is shared, so the short step that
+// its own reader/writer lock and computes a missing region outside it,
+// shared by the threads that wait for it (see RegionCache); the noise's angle cache is shared, so the short step that
 // collects a region's gradients holds the noise lock. Lock order: a region
 // entry, then the noise lock, then the biome lock.
 #include <array>
@@ -65,7 +65,8 @@ public:
     // Tops of the w × h columns from (x0, y0), row by row, into out; each
     // region is looked up once. Coordinates wrap at the ends of the range.
     void getTopZArea(int x0, int y0, int w, int h, int32_t* out);
-    void computeGridAt(TerrainGrid& grid, int regionX, int regionY);
+    // With `steps`, threads waiting for the same grid share the work.
+    void computeGridAt(TerrainGrid& grid, int regionX, int regionY, SharedSteps* steps = nullptr);
     // One column computed straight from the noise and the biomes, without the
     // region grid: the definition computeGridAt must agree with.
     int computeTopZ(int x, int y);

@@ -52,11 +52,12 @@ void TunnelGenerator::CaveGrid::set(int x, int y, int z, bool value) {
     }
 }
 
-void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r) {
+void TunnelGenerator::CaveGrid::carveSphere(const glm::dvec3& c, double r, int zFrom, int zTo) {
     int x0, x1, y0, y1, z0, z1;
     if (!axisRange(c.x, r, x0, x1) || !axisRange(c.y, r, y0, y1) || !axisRange(c.z, r, z0, z1)) return;
-    z0 = std::max(z0, firstLayer);
-    z1 = std::min(z1, firstLayer + layers - 1);
+    z0 = std::max({z0, firstLayer, zFrom});
+    z1 = std::min({z1, firstLayer + layers - 1, zTo});
+    if (z0 > z1) return;
     const double r2 = r * r;
     // The cells nearest the centre's x on either side, within the clipped
     // range: when both fail the ball test the whole row does.
@@ -149,13 +150,19 @@ void TunnelGenerator::appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, c
     }
 }
 
-void TunnelGenerator::carveTunnel(CaveGrid& grid, const Tunnel& tunnel, glm::ivec3 origin) {
+void TunnelGenerator::appendBalls(std::vector<Ball>& out, const CaveGrid& grid, const Tunnel& tunnel,
+                                  glm::ivec3 origin) {
     glm::dvec3 p(double(wrappedDifference(tunnel.start.x, origin.x)), double(wrappedDifference(tunnel.start.y, origin.y)),
                  double(wrappedDifference(tunnel.start.z, origin.z)));
     glm::dvec3 d = tunnel.direction;
     for (int s = 0; s < tunnel.count; ++s) {
         const TunnelSegment& segment = tunnel.segments[size_t(s)];
-        grid.carveSphere(p, segment.radius);
+        // Only balls of which carveSphere would keep a cell.
+        int lo, hi;
+        if (axisRange(p.x, segment.radius, lo, hi) && axisRange(p.y, segment.radius, lo, hi) &&
+            axisRange(p.z, segment.radius, lo, hi) && hi >= grid.firstLayer && lo <= grid.firstLayer + grid.layers - 1) {
+            out.push_back({p, segment.radius});
+        }
         if (s + 1 < tunnel.count) {
             p.x = p.x + 2.0 * d.x;
             p.y = p.y + 2.0 * d.y;
@@ -169,35 +176,53 @@ void TunnelGenerator::carveTunnel(CaveGrid& grid, const Tunnel& tunnel, glm::ive
 }
 
 void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer,
-                                    int layers) {
+                                    int layers, SharedSteps* steps) {
     const glm::ivec3 origin(regionX, regionY, regionZ);
     grid.reset(firstLayer, layers);
     if (layers == 0) return;
-    // One region's tunnels at a time, so the list holds at most 127; the
-    // carving only sets flags, so the order of regions does not matter. The
-    // list keeps its room between grids of one thread.
-    thread_local std::vector<Tunnel> tunnels;
-    tunnels.reserve(maxSegments);
-    for (int dz = -1; dz <= 1; ++dz) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                glm::ivec3 neighbour(int32_t(uint32_t(regionX) + uint32_t(dx * regionSize)),
-                                     int32_t(uint32_t(regionY) + uint32_t(dy * regionSize)),
-                                     int32_t(uint32_t(regionZ) + uint32_t(dz * regionSize)));
-                tunnels.clear();
-                appendTunnels(tunnels, neighbour, &origin, firstLayer, layers);
-                for (const Tunnel& tunnel : tunnels) carveTunnel(grid, tunnel, origin);
+    auto forEach = [steps](int count, const std::function<void(int)>& item) {
+        if (steps != nullptr) {
+            steps->forEach(count, item);
+        } else {
+            for (int i = 0; i < count; ++i) item(i);
+        }
+    };
+    // First the balls of each of the 27 regions' tunnels that touch the
+    // kept layers (the hashing and the tunnels' paths), then the carving in
+    // bands of layers, which write disjoint words. The carving only sets
+    // flags, so the order of the balls does not matter.
+    std::vector<Ball> balls[27];
+    forEach(27, [&](int k) {
+        const int dx = k % 3 - 1, dy = k / 3 % 3 - 1, dz = k / 9 - 1;
+        glm::ivec3 neighbour(int32_t(uint32_t(regionX) + uint32_t(dx * regionSize)),
+                             int32_t(uint32_t(regionY) + uint32_t(dy * regionSize)),
+                             int32_t(uint32_t(regionZ) + uint32_t(dz * regionSize)));
+        // One region's tunnels, at most 127; the list keeps its room between
+        // grids of one thread.
+        thread_local std::vector<Tunnel> tunnels;
+        tunnels.reserve(maxSegments);
+        tunnels.clear();
+        appendTunnels(tunnels, neighbour, &origin, firstLayer, layers);
+        for (const Tunnel& tunnel : tunnels) appendBalls(balls[k], grid, tunnel, origin);
+    });
+    constexpr int bandLayers = 4;
+    forEach((layers + bandLayers - 1) / bandLayers, [&](int band) {
+        const int from = firstLayer + band * bandLayers, to = std::min(from + bandLayers, firstLayer + layers) - 1;
+        for (const std::vector<Ball>& list : balls) {
+            for (const Ball& ball : list) {
+                if (ball.centre.z + ball.radius < from - 1 || ball.centre.z - ball.radius > to + 1) continue;
+                grid.carveSphere(ball.centre, ball.radius, from, to);
             }
         }
-    }
+    });
 }
 
 std::shared_ptr<const TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int x, int y, int z) {
     const uint32_t rx = regionOf(uint32_t(x)), ry = regionOf(uint32_t(y)), rz = regionOf(uint32_t(z));
     const uint32_t slabZ = uint32_t(z) & ~uint32_t(slabLayers - 1);
     const int firstLayer = int(slabZ - rz);
-    return grids.get({int(rx), int(ry), int(slabZ)}, [&](CaveGrid& grid) {
-        computeGridAt(grid, int(rx), int(ry), int(rz), firstLayer, layersOfSlab(int(rz), firstLayer));
+    return grids.get({int(rx), int(ry), int(slabZ)}, [&](CaveGrid& grid, SharedSteps& steps) {
+        computeGridAt(grid, int(rx), int(ry), int(rz), firstLayer, layersOfSlab(int(rz), firstLayer), &steps);
     });
 }
 

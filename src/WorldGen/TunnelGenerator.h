@@ -20,8 +20,8 @@
 // normalisation are evaluated as written in docs/worldgen.md.
 //
 // Threads: the grid cache has a reader/writer lock; a missing grid is
-// computed outside it under the grid's own lock (see RegionCache), and a
-// complete grid is only read.
+// computed outside it, shared by the threads that wait for it (see
+// RegionCache), and a complete grid is only read.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,7 +88,11 @@ public:
         }
         // Sets the flag of every kept cell whose integer coordinates lie
         // within radius of the centre (region-local coordinates).
-        void carveSphere(const glm::dvec3& centre, double radius);
+        void carveSphere(const glm::dvec3& centre, double radius) {
+            carveSphere(centre, radius, firstLayer, firstLayer + layers - 1);
+        }
+        // The same for the kept cells of layers zFrom .. zTo only.
+        void carveSphere(const glm::dvec3& centre, double radius, int zFrom, int zTo);
         size_t bytes() const { return sizeof(*this) + words.capacity() * sizeof(uint32_t); }
 
     private:
@@ -103,8 +107,10 @@ public:
     // Appends the tunnels that start in the region containing the cell.
     void computeTunnelsAt(std::vector<Tunnel>& out, glm::ivec3 cell);
     static void decodeSegments(TunnelSegment* out, uint64_t v);
-    // Carves every tunnel that reaches the given layers of a region.
-    void computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer, int layers);
+    // Carves every tunnel that reaches the given layers of a region; with
+    // `steps`, threads waiting for the same grid share the work.
+    void computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer, int layers,
+                       SharedSteps* steps = nullptr);
     // The grid of the slab that holds the world cell, computed on first use.
     std::shared_ptr<const CaveGrid> gridAt(int x, int y, int z);
     // Whether a world cell lies in a tunnel; false above z 31, where nothing
@@ -140,7 +146,13 @@ private:
     // reach the layers firstLayer .. firstLayer + layers − 1 of the region
     // with that origin.
     void appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer, int layers);
-    void carveTunnel(CaveGrid& grid, const Tunnel& tunnel, glm::ivec3 origin);
+    struct Ball {
+        glm::dvec3 centre;
+        double radius;
+    };
+    // Appends the balls of a tunnel that touch the layers the grid keeps, in
+    // grid-local coordinates.
+    static void appendBalls(std::vector<Ball>& out, const CaveGrid& grid, const Tunnel& tunnel, glm::ivec3 origin);
     // Chunks below −16 take every carved cell.
     void carveDeep(ChunkCells& chunk);
 

@@ -85,10 +85,50 @@ TEST_F(SettingsFile, SetRefusesWithoutChangingAnything) {
     EXPECT_FALSE(s.numAsyncThreads.has_value());
     EXPECT_EQ(s.set("numAsyncThreads", "Auto"), "Invalid value for `numAsyncThreads`: Auto: stoi");
     EXPECT_FALSE(s.numAsyncThreads.has_value());
-    EXPECT_EQ(s.set("viewDistance", "-3"), "");
-    EXPECT_EQ(s.viewDistance, -3);
+    EXPECT_EQ(s.set("viewDistance", "3"), "");
+    EXPECT_EQ(s.viewDistance, 3);
     EXPECT_EQ(s.set("viewdistance", "5"), "Invalid settings key `viewdistance`");
-    EXPECT_EQ(s.viewDistance, -3);
+    EXPECT_EQ(s.viewDistance, 3);
+}
+
+// Values that would overflow the kept box or start billions of threads.
+TEST_F(SettingsFile, NumbersOutsideTheirRangeAreRefused) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* error;  // "" when accepted
+    };
+    const Case cases[] = {
+        {"viewDistance", "-2147483648", "Invalid value for `viewDistance`: -2147483648: not between 1 and 64"},
+        {"viewDistance", "2147483647", "Invalid value for `viewDistance`: 2147483647: not between 1 and 64"},
+        {"viewDistance", "0", "Invalid value for `viewDistance`: 0: not between 1 and 64"},
+        {"viewDistance", "65", "Invalid value for `viewDistance`: 65: not between 1 and 64"},
+        {"viewDistance", "1", ""},
+        {"viewDistance", "64", ""},
+        {"numAsyncThreads", "2147483647", "Invalid value for `numAsyncThreads`: 2147483647: not between 1 and 1024"},
+        {"numAsyncThreads", "1025", "Invalid value for `numAsyncThreads`: 1025: not between 1 and 1024"},
+        {"numAsyncThreads", "1024", ""},
+        {"numAsyncThreads", "-2147483648", ""},  // raised to 1
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.viewDistance = 7;
+        s.numAsyncThreads = 3;
+        EXPECT_EQ(s.set(c.key, c.value), c.error) << c.key << "=" << c.value;
+        if (*c.error) {
+            EXPECT_EQ(s.viewDistance, 7);
+            EXPECT_EQ(s.numAsyncThreads, 3);
+        }
+    }
+    Settings s;
+    EXPECT_EQ(s.set("numAsyncThreads", "-2147483648"), "");
+    EXPECT_EQ(s.numAsyncThreads, 1);
+
+    std::string log = load(ProgramKind::Client, "viewDistance=2147483647\n");
+    EXPECT_NE(log.find("[ERROR] Could not set `viewDistance` to `2147483647`: Invalid value for `viewDistance`: "
+                       "2147483647: not between 1 and 64"),
+              std::string::npos);
+    EXPECT_EQ(settings.viewDistance, 8);
 }
 
 TEST_F(SettingsFile, FirstClientStartWritesTheThirtyLineFile) {

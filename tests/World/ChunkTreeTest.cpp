@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 #include <set>
 #include <thread>
@@ -99,8 +100,11 @@ TEST(ChunkTreeRetain, LoadsTheChunksMeetingTheHalfOpenBox) {
         {{-1, -1, -1, 1, 1, 1}, 8},
         {{0, 0, 0, 0, 16, 16}, 0},
         {{0, 0, 0, 16, 16, -16}, 0},
-        {{INT32_MIN, 0, 0, INT32_MIN + 1, 1, 1}, 1},
-        {{INT32_MAX - 1, 0, 0, INT32_MAX, 1, 1}, 1},
+        // the outermost chunks of the 32-bit range are no part of the world
+        {{INT32_MIN, 0, 0, INT32_MIN + 1, 1, 1}, 0},
+        {{INT32_MAX - 1, 0, 0, INT32_MAX, 1, 1}, 0},
+        {{INT32_MIN + 15, 0, 0, INT32_MIN + 17, 1, 1}, 1},
+        {{INT32_MAX - 17, 0, 0, INT32_MAX, 1, 1}, 1},
     };
     for (const Case& c : cases) {
         ManualWorld world;
@@ -125,10 +129,21 @@ TEST(ChunkTreeRetain, VisitsXThenYThenZAscendingAcrossNegativeCoordinates) {
     EXPECT_EQ(world.loadOrigins(), expected);
 
     ManualWorld extremes;
-    extremes.chunkTree->retain(extremes, {INT32_MIN, 0, 0, INT32_MIN + 32, 16, 16});
+    extremes.chunkTree->retain(extremes, {INT32_MIN, 0, 0, INT32_MIN + 48, 16, 16});
     extremes.chunkTree->retain(extremes, {-1, 0, 0, 32, 16, 16});
-    EXPECT_EQ(extremes.loadOrigins(), (std::vector<std::string>{"-2147483648 0 0", "-2147483632 0 0", "-16 0 0",
+    EXPECT_EQ(extremes.loadOrigins(), (std::vector<std::string>{"-2147483632 0 0", "-2147483616 0 0", "-16 0 0",
                                                                 "0 0 0", "16 0 0"}));
+}
+
+TEST(ChunkTree, MakesNoChunkOutsideTheWorld) {
+    ManualWorld world;
+    const int lo = INT32_MIN, hi = INT32_MAX & ~15;
+    for (auto [x, y, z] : {std::array{lo, 0, 0}, {0, hi, 0}, {0, 0, lo}, {hi, hi, hi}}) {
+        EXPECT_EQ(world.getChunk(x, y, z, true, false), nullptr) << x << " " << y << " " << z;
+    }
+    EXPECT_TRUE(world.loads().empty());
+    EXPECT_NE(world.getChunk(lo + 16, hi - 16, lo + 16, true, false), nullptr);
+    EXPECT_EQ(world.loads().size(), 1u);
 }
 
 TEST(ChunkTreePurge, RunsOnEverySixteenthCallAndFreesIdleMeshes) {

@@ -124,8 +124,8 @@ TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
     EXPECT_EQ(machine->savedState, serialize(int32_t(41)));
     world->update();
     EXPECT_EQ(machine->updates, 1);
-    // A chunk with machines is saved after every tick, machine files included.
-    EXPECT_TRUE(staged("chunks/x0/y0/z0/grid.dat"));
+    // A chunk with machines is flushed after every tick: the machine's state
+    // changed, so its file is staged.
     EXPECT_TRUE(staged("chunks/x0/y0/z0/machine_x1_y2_z3.dat"));
 
     world->setBlockAt(1, 2, 3, "main:stone", 0, false);

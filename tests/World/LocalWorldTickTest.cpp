@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -68,10 +69,10 @@ TEST_F(LocalWorldTick, RunsItsStepsInOrder) {
         world->getChunk(64, 0, 0, true, false);  // in use until this tick's cache pass
     });
     machine->onUpdate = [&](test::TestMachine&) {
-        EXPECT_FALSE(staged("chunks/x0/y0/z0/grid.dat"));  // flushed after the machines
+        EXPECT_FALSE(staged("chunks/x0/y0/z0/machine_x1_y1_z1.dat"));  // flushed after the machines
     };
     RecordingBlock::signalHook = [&](LocalWorld& w, int, int, int, uint32_t) {
-        EXPECT_TRUE(staged("chunks/x0/y0/z0/grid.dat"));
+        EXPECT_TRUE(staged("chunks/x0/y0/z0/machine_x1_y1_z1.dat"));
         EXPECT_EQ(w.getChunk(64, 0, 0, false, false), nullptr);  // the cache pass ran
         EXPECT_EQ(w.tick, before + 1);
         EXPECT_EQ(w.getTimeOfDay(), timeBefore + 1);
@@ -86,6 +87,50 @@ TEST_F(LocalWorldTick, RunsItsStepsInOrder) {
     EXPECT_EQ(dynamic, world->encodeDynamicState());
     EXPECT_EQ(world->signals.count(before + 6), 1u);
     EXPECT_EQ(world->signals.count(before + 1), 0u);
+}
+
+// The flush after the machines stages a chunk's grid only when its cells
+// were edited, and a machine's file only when its state changed; the file of
+// a machine whose block was replaced is not brought back.
+TEST_F(LocalWorldTick, TheFlushStagesOnlyWhatChanged) {
+    const std::string grid = "chunks/x0/y0/z0/grid.dat", file = "chunks/x0/y0/z0/machine_x1_y1_z1.dat";
+    auto chunk = filledChunk(0, 0, 0, "main:air");
+    ASSERT_TRUE(world->setBlockAt(1, 1, 1, "main:testMachine", 0, false));
+    auto machine = std::dynamic_pointer_cast<test::TestMachine>(world->getMachine(1, 1, 1));
+    ASSERT_NE(machine, nullptr);
+    machine->onUpdate = [](test::TestMachine& m) { m.updates = 5; };  // a state that stays
+    world->update();
+    EXPECT_TRUE(staged(grid));
+    EXPECT_TRUE(staged(file));
+
+    discardStaged();
+    world->getChunk(0, 0, 0, true, false);
+    world->update();
+    EXPECT_EQ(events().back(), "machine update 1 1 1");
+    EXPECT_FALSE(staged(grid));
+    EXPECT_FALSE(staged(file));
+
+    world->getChunk(0, 0, 0, true, false);
+    world->setBlockAt(2, 2, 2, "main:stone", 0, false);
+    machine->onUpdate = [](test::TestMachine& m) { m.updates = 6; };
+    world->update();
+    Bytes bytes;
+    ASSERT_TRUE(world->planner.readStaged(file, bytes));
+    EXPECT_EQ(bytes, serialize(int32_t(6)));
+    ASSERT_TRUE(world->planner.readStaged(grid, bytes));
+    auto copy = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
+    copy->assignGridBytes(bytes);
+    EXPECT_EQ(copy->at(2, 2, 2), id("main:stone"));
+
+    // Replaced between two ticks, then flushed (as closing the world does)
+    // before the machine pass drops it: its file stays deleted.
+    discardStaged();
+    world->getChunk(0, 0, 0, true, false);
+    world->setBlockAt(1, 1, 1, "main:stone", 0, false);
+    world->flushChunk(*chunk);
+    ASSERT_TRUE(world->planner.readStaged(file, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(staged(grid));
 }
 
 TEST_F(LocalWorldTick, SignalsFireAtTheirDueTickInTheOrderSent) {
@@ -151,6 +196,48 @@ TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
         world->update();
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"signal 100 100 100 = 5"}));
+}
+
+// The outermost chunks of the 32-bit range are no part of the world, so that
+// every step from a cell to its neighbour stays in range: a signal there (as
+// a copied "dynamic.dat" may hold) makes no chunk, while the last cells inside
+// receive theirs, in chunks that have no neighbours beyond them.
+TEST_F(LocalWorldTick, SignalsAtTheEndsOfTheCoordinateRange) {
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const int32_t first = lo + 16, last = hi - 16;
+    LocalWorld::SignalMap signals;
+    signals[1] = {{lo, 0, 0, 1}, {0, hi, 0, 2}, {0, 0, lo + 15, 3}, {hi - 15, hi, hi, 4}, {first, last, first, 5},
+                  {last, first, last, 6}};
+    for (const auto& s : signals[1]) {
+        // Stone saved at every signalled cell, so that only the range decides.
+        auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), s.x & ~15, s.y & ~15, s.z & ~15);
+        saved->at(s.x & 15, s.y & 15, s.z & 15) = world->getBlockId("main:stone");
+        Bytes grid;
+        saved->toGridBytes(grid);
+        world->planner.write(
+            formatString("$+/grid.dat", LocalWorld::chunkDirectory(s.x & ~15, s.y & ~15, s.z & ~15)), grid);
+    }
+    auto staged = world->planner.unpack();
+    world->dataManager.update(*staged);
+    world->planner.saveFinished(staged);
+    close();
+    const Bytes dynamic = serialize(uint64_t(0), int32_t(3600), signals);
+    test::writeFile(dir.path() / "world" / "dynamic.dat", std::string(dynamic.begin(), dynamic.end()));
+    open();
+
+    for (int i = 0; i < 30000 && events().size() < 2; ++i) {
+        world->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::sort(events().begin(), events().end());
+    EXPECT_EQ(events(), (std::vector<std::string>{formatString("signal $+ $+ $+ = 5", first, last, first),
+                                                  formatString("signal $+ $+ $+ = 6", last, first, last)}));
+    for (const auto& s : signals[1]) {
+        const bool inside = s.value >= 5;
+        EXPECT_EQ(world->getChunk(s.x & ~15, s.y & ~15, s.z & ~15, false, true) != nullptr, inside) << s.value;
+    }
+    EXPECT_EQ(world->getNumLoadedChunks(), 2);
+    EXPECT_TRUE(world->signals.empty());
 }
 
 TEST_F(LocalWorldTick, SignalDelaysOutsideSevenDaysStop) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Item/BlockItemState.h"
@@ -72,8 +73,13 @@ TEST_F(PlayerCommands, RepliesAndLogLines) {
     const Case cases[] = {
         // tp
         {all, "tp 1.9 -2 3x", {"+ Teleported to (1, -2, 3)"}, {"[INFO] 'alice' teleported to (1, -2, 3)"}},
-        {all, "tp -2147483648 0 +5", {"+ Teleported to (-2.14748e+09, 0, 5)"},
+        {all, "tp -2147483520 0 +5", {"+ Teleported to (-2.14748e+09, 0, 5)"},
          {"[INFO] 'alice' teleported to (-2.14748e+09, 0, 5)"}},
+        // single precision rounds these to the last chunks or beyond, where
+        // the world has no cells
+        {all, "tp -2147483648 0 +5", {"! The coordinates lie outside the world."}, {"[ERROR] tp coords outside the world"}},
+        {all, "tp 0 2147483647 0", {"! The coordinates lie outside the world."}, {"[ERROR] tp coords outside the world"}},
+        {all, "tp 0 0 2147483600", {"! The coordinates lie outside the world."}, {"[ERROR] tp coords outside the world"}},
         {all, "Tp", {"! Unknown command 'Tp'"}, {"[ERROR] Unknown command `Tp'"}},
         {all, "tp 1 2", {"! tp: Invalid syntax."}, {"[ERROR] tp invalid syntax"}},
         {all, "tp 1 2 3 4", {"! tp: Invalid syntax."}, {"[ERROR] tp invalid syntax"}},
@@ -201,6 +207,20 @@ TEST_F(PlayerCommands, SetRewritesTheConfigurationFileEvenWhenRefused) {
     run("set viewDistance 6");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(settings.viewDistance, 4);
+}
+
+// The kept box around the player is computed from the distance at every update.
+TEST_F(PlayerCommands, SetRefusesViewDistancesOutsideOneToSixtyFour) {
+    for (const char* value : {"-2147483648", "2147483647", "0", "65"}) {
+        auto [chat, log] = run(std::string("set viewDistance ") + value);
+        const std::string error =
+            formatString("Invalid value for `viewDistance`: $+: not between 1 and 64", value);
+        EXPECT_EQ(chat.back(), "! " + error);
+        EXPECT_EQ(settings.viewDistance, 2);
+        player->update();
+    }
+    run("set viewDistance 64");
+    EXPECT_EQ(settings.viewDistance, 64);
 }
 
 TEST_F(PlayerCommands, GivemeFillsTheFirstFreeSlotAndSendsIt) {

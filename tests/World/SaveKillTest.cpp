@@ -105,6 +105,7 @@ void report(int fd, uint64_t value) {
                 if (writesChunk(save, i)) {
                     Bytes grid = gridOf(save, i);
                     chunks[i]->assignGridBytes(grid);
+                    chunks[i]->markNeedsSaving();
                     world.flushChunk(*chunks[i]);
                 }
                 MachineStep step = machineStep(save, i);

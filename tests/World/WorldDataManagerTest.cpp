@@ -73,10 +73,16 @@ TEST_F(WorldFiles, PlainVariantIsReadFirstAndMissingFilesFail) {
     // A damaged compressed file reads as a failure.
     test::writeFile("world/bad.dat.gz", std::string("\x1f\x8b\x08\x00garbage", 11));
     EXPECT_FALSE(data.read("bad.dat", read));
-    // So does a compressed file cut short.
+    // So does a compressed file cut short, also before the end of its header:
+    // zlib would read bytes without a gzip header as plain data.
     std::string whole = test::readFile("world/a.dat.gz");
-    test::writeFile("world/cut.dat.gz", whole.substr(0, whole.size() - 6));
-    EXPECT_FALSE(data.read("cut.dat", read));
+    for (size_t size : {size_t(0), size_t(1), size_t(2), size_t(10), whole.size() - 6}) {
+        test::writeFile("world/cut.dat.gz", whole.substr(0, size));
+        read = {1, 2, 3};
+        EXPECT_FALSE(data.read("cut.dat", read)) << size;
+    }
+    test::writeFile("world/plain.dat.gz", "not compressed");
+    EXPECT_FALSE(data.read("plain.dat", read));
 }
 
 TEST_F(WorldFiles, PlannerReadsStagedThenSavingThenDisk) {
@@ -109,7 +115,7 @@ TEST_F(WorldFiles, EmptyBatchWritesNoPlan) {
 
 TEST_F(WorldFiles, DamagedPlansAreDroppedAndDataKept) {
     // The previous save's data, and a plan for the next one.
-    StagedFiles previous{{"a.dat", filled(3, 1)}, {"dir/b.dat", filled(300, 1)}};
+    StagedFiles previous{{"a.dat", filled(3, 1)}, {"dir/b.dat", filled(300, 1)}, {"notes", filled(3, 1)}};
     StagedFiles next{{"a.dat", filled(3, 2)}, {"dir/b.dat", filled(300, 2)}};
     const Bytes plan = WorldDataManager::encodePlan(next);
     const size_t entriesEnd = plan.size() - 40, terminatorEnd = plan.size() - 32;
@@ -143,6 +149,25 @@ TEST_F(WorldFiles, DamagedPlansAreDroppedAndDataKept) {
     }
     cases.push_back({"name with NUL", WorldDataManager::encodePlan({{std::string("a\0b", 3), filled(3, 9)}}),
                      "Invalid file name in the plan: rolling back"});
+    // Names that cannot all be written: replaying them would stop the
+    // program at every start, or make later saves of the world fail.
+    const std::vector<StagedFiles> clashing = {
+        {{"x", filled(3, 9)}, {"x/y", filled(3, 9)}},
+        {{"x.dat", filled(300, 9)}, {"x.dat.gz/y", filled(3, 9)}},
+        {{"kettlebrim.dat/x", filled(3, 9)}},
+        {{"dynamic.dat.gz/x", filled(3, 9)}},
+        {{"chunks/x0/y0/z0/grid.dat/x", filled(3, 9)}},
+        {{"chunks", filled(3, 9)}},
+        {{"players", filled(300, 9)}},
+        {{"chunks/x0/y0/z0", filled(3, 9)}},
+        {{"players/x/y.dat", filled(3, 9)}},
+        {{"dir", filled(3, 9)}},          // a directory on disk
+        {{"notes/x", filled(3, 9)}},      // a file on disk
+    };
+    for (const StagedFiles& batch : clashing) {
+        cases.push_back({"clashing " + batch.begin()->first, WorldDataManager::encodePlan(batch),
+                         "Invalid file name in the plan: rolling back"});
+    }
 
     for (const Case& c : cases) {
         fs::remove_all("world");
@@ -192,10 +217,15 @@ TEST_F(WorldFiles, CompletePlanIsReplayedAndLaterEntriesWin) {
     ASSERT_TRUE(data.read("a.dat", read));
     EXPECT_EQ(read, filled(3, 3));
 
-    test::writeFile("world/plan.dat", std::string(nested.begin(), nested.end()));
-    WorldDataManager again("world");
-    ASSERT_TRUE(again.read("chunks/x0/y0/z-16/grid.dat", read));
-    EXPECT_EQ(read, filled(20480, 4));
+    // Replayed twice, as after a second interruption: the directories and
+    // files of the first replay are in the way of nothing.
+    for (int replay = 0; replay < 2; ++replay) {
+        test::writeFile("world/plan.dat", std::string(nested.begin(), nested.end()));
+        WorldDataManager again("world");
+        ASSERT_TRUE(again.read("chunks/x0/y0/z-16/grid.dat", read));
+        EXPECT_EQ(read, filled(20480, 4));
+        EXPECT_FALSE(fs::exists("world/plan.dat"));
+    }
 }
 
 TEST_F(WorldFiles, PlannerThreadsReadersSeeEveryFileWholeAndNeverOlder) {

@@ -2,13 +2,41 @@
 // ThreadSanitizer build runs them.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Core/WorkerPool.h"
 #include "WorldGenDigest.h"
+
+// A fresh generator on 8 workers, each taking the next chunk in order, as a
+// new world starts: all of them ask for the first region's grids at once and
+// share computing them.
+TEST(WorldGenThreads, EightWorkersAtOnceGiveTheCellsOfOneWorker) {
+    const auto origins = test::digestChunkOrigins();
+    auto sequential = test::makeGenerator(test::digestSeed);
+    std::vector<ChunkCells> inOrder;
+    for (const auto& o : origins) inOrder.push_back(test::generated(*sequential, o[0], o[1], o[2]));
+
+    auto parallel = test::makeGenerator(test::digestSeed);
+    std::vector<std::unique_ptr<ChunkCells>> results(origins.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next.fetch_add(1)) < origins.size();) {
+                results[i] = std::make_unique<ChunkCells>(test::generated(*parallel, origins[i][0], origins[i][1], origins[i][2]));
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    std::vector<ChunkCells> got;
+    for (auto& chunk : results) got.push_back(*chunk);
+    EXPECT_EQ(test::digestOf(got), test::digestOf(inOrder));
+}
 
 TEST(WorldGenThreads, ShuffledParallelGenerationMatchesOneWorkerInOrder) {
     const auto origins = test::digestChunkOrigins();
@@ -24,7 +52,7 @@ TEST(WorldGenThreads, ShuffledParallelGenerationMatchesOneWorkerInOrder) {
     std::shuffle(order.begin(), order.end(), std::mt19937(2024));
     std::vector<std::unique_ptr<ChunkCells>> results(origins.size());
     {
-        WorkerPool pool(6);
+        WorkerPool pool(8);
         std::atomic<int> done{0};
         for (size_t index : order) {
             pool.dispatch(
@@ -94,6 +122,59 @@ TEST(RegionCacheThreads, EachRegionIsComputedOnceAndSeenComplete) {
     EXPECT_EQ(computations.load(), 32);
     EXPECT_EQ(cache.size(), 32u);
     EXPECT_EQ(cache.bytes(), 32 * 1000 * sizeof(int));
+}
+
+// Threads that wait for a grid run the items of its shared steps: each item
+// runs exactly once, some on the waiting threads, and everyone sees the
+// complete grid.
+TEST(RegionCacheThreads, WaitingThreadsShareTheSteps) {
+    struct Grid {
+        std::vector<int> values;
+        size_t bytes() const { return values.size() * sizeof(int); }
+    };
+    RegionCache<Grid> cache(4);
+    constexpr int items = 64;
+    std::atomic<int> runs[items] = {};
+    std::atomic<int> byHelpers{0}, computations{0};
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            auto grid = cache.get({1, 2, 3}, [&](Grid& g, SharedSteps& steps) {
+                computations.fetch_add(1);
+                const std::thread::id owner = std::this_thread::get_id();
+                g.values.assign(items, 0);
+                steps.forEach(items, [&](int i) {
+                    runs[i].fetch_add(1);
+                    if (std::this_thread::get_id() != owner) byHelpers.fetch_add(1);
+                    // The first item waits (boundedly) until a helper has run
+                    // one, so that the helpers are seen to help.
+                    for (int wait = 0; i == 0 && byHelpers.load() == 0 && wait < 5000; ++wait) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    g.values[size_t(i)] = i + 1;
+                });
+                steps.forEach(items, [&](int i) { g.values[size_t(i)] *= 2; });
+            });
+            for (int i = 0; i < items; ++i) {
+                if (grid->values[size_t(i)] != 2 * (i + 1)) wrong = true;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_FALSE(wrong);
+    EXPECT_EQ(computations.load(), 1);
+    for (int i = 0; i < items; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_GT(byHelpers.load(), 0);
+
+    // An item that throws: the computation fails for its caller, and the
+    // next lookup computes the grid afresh.
+    EXPECT_THROW(cache.get({9, 9, 9}, [](Grid&, SharedSteps& steps) {
+        steps.forEach(4, [](int i) {
+            if (i == 2) throw std::runtime_error("out of memory");
+        });
+    }), std::runtime_error);
+    EXPECT_EQ(cache.get({9, 9, 9}, [](Grid& g) { g.values.assign(1, 7); })->values.front(), 7);
 }
 
 TEST(RegionCacheThreads, FullCacheDropsTheLeastRecentlyUsed) {

@@ -139,3 +139,28 @@ TEST_F(WorldGeneratorOfALocalWorld, UsesTheWorldsSeedAndBlockTable) {
         }
     }
 }
+
+// The world's last chunks on every side: the regions, noise and decorations
+// around them reach past the world's cells but must stay sound.
+TEST(WorldGenerator, GeneratesTheChunksAtTheWorldsEdges) {
+    auto first = test::makeGenerator(8), second = test::makeGenerator(8);
+    const int low = INT32_MIN + 16, high = INT32_MAX - 31;
+    std::vector<ChunkCells> a, b;
+    for (int x : {low, high}) {
+        for (int y : {low, high}) {
+            for (int z : {low, -64, -16, 0, high}) a.push_back(test::generated(*first, x, y, z));
+        }
+    }
+    for (auto it = a.rbegin(); it != a.rend(); ++it) {
+        b.insert(b.begin(), test::generated(*second, it->originX, it->originY, it->originZ));
+    }
+    EXPECT_EQ(test::digestOf(a), test::digestOf(b));
+    for (const ChunkCells& chunk : a) {
+        if (chunk.originZ == -64) {
+            EXPECT_LT(test::countOf(chunk, "main:air"), ChunkCells::numCells);
+        }
+        if (chunk.originZ == high) {
+            EXPECT_EQ(test::countOf(chunk, "main:air"), ChunkCells::numCells);
+        }
+    }
+}

@@ -27,20 +27,20 @@ void Canvas::vline(int x, int y0, int y1, Rgba c) {
     for (int y = y0; y <= y1; ++y) set(x, y, c);
 }
 
+void Canvas::framed(int x, int y, int width, int height, Rgba fill, Rgba light, Rgba dark) {
+    rect(x, y, width, height, fill);
+    hline(x, x + width - 1, y, light);
+    vline(x, y, y + height - 1, light);
+    hline(x + 1, x + width - 1, y + height - 1, dark);
+    vline(x + width - 1, y + 1, y + height - 1, dark);
+}
+
 void Canvas::bevel(int x, int y, int width, int height, const Ramp& ramp) {
-    rect(x, y, width, height, ramp[2]);
-    hline(x, x + width - 1, y, ramp[3]);
-    vline(x, y, y + height - 1, ramp[3]);
-    hline(x + 1, x + width - 1, y + height - 1, ramp[0]);
-    vline(x + width - 1, y + 1, y + height - 1, ramp[0]);
+    framed(x, y, width, height, ramp[2], ramp[3], ramp[0]);
 }
 
 void Canvas::sunk(int x, int y, int width, int height, const Ramp& ramp) {
-    rect(x, y, width, height, ramp[1]);
-    hline(x, x + width - 1, y, ramp[0]);
-    vline(x, y, y + height - 1, ramp[0]);
-    hline(x + 1, x + width - 1, y + height - 1, ramp[3]);
-    vline(x + width - 1, y + 1, y + height - 1, ramp[3]);
+    framed(x, y, width, height, ramp[1], ramp[0], ramp[3]);
 }
 
 void Canvas::pattern(int x, int y, const std::vector<std::string>& rows, const std::string& key,

@@ -39,6 +39,9 @@ public:
     void bevel(int x, int y, int width, int height, const Ramp& ramp);
     // The same, sunk into the surface (edges the other way round).
     void sunk(int x, int y, int width, int height, const Ramp& ramp);
+    // A filled rectangle, `light` on its top and left edges, `dark` on its
+    // bottom and right ones.
+    void framed(int x, int y, int width, int height, Rgba fill, Rgba light, Rgba dark);
     // Draws rows of characters: each character names a colour in `key`
     // ('.' and ' ' leave the pixel alone).
     void pattern(int x, int y, const std::vector<std::string>& rows, const std::string& key,

@@ -1,0 +1,174 @@
+// The real server with 64 scripted players on loopback: each walks in its
+// own direction, digs now and then and asks for the chunks around it, as a
+// client would. Figures over a 60-second window after a warm-up:
+//   server_tick_p50_ms, server_tick_p99_ms   world tick durations (from the log)
+//   server_rss_mb                            the server's resident memory at the end
+//   server_sent_kib_per_player_s             what each player received
+// KB_BENCH_SECONDS shortens the window. Run it in a network namespace of its
+// own when tests may be using the port at the same time.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Bench.h"
+#include "Core/Serial.h"
+#include "Core/Settings.h"
+#include "Net/ClientConnection.h"
+#include "Net/HeadlessClient.h"
+#include "Net/Messenger.h"
+#include "Net/ServerLoop.h"
+#include "Net/UserDB.h"
+
+namespace {
+
+constexpr int numPlayers = 64;
+
+std::string serverBinary() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kettlebrim-server").string();
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+double residentMiB(pid_t pid) {
+    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// The last "Tick times: N ticks, p50 A ms, p99 B ms, max C ms" line.
+bool lastTickTimes(const std::string& log, double& p50, double& p99) {
+    size_t at = log.rfind("Tick times: ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(log.c_str() + at, "Tick times: %*d ticks, p50 %lf ms, p99 %lf ms", &p50, &p99) == 2;
+}
+
+struct Script {
+    std::unique_ptr<HeadlessClient> client;
+    float yaw = 0;
+    std::set<std::tuple<int, int, int>> requested;
+};
+
+// Asks for the chunks within two of the player's, as a client's view does.
+void requestNearbyChunks(Script& script) {
+    auto state = script.client->snapshot().ownState;
+    if (!state) return;
+    const int cx = int(std::floor(state->position.x / 16)), cy = int(std::floor(state->position.y / 16)),
+              cz = int(std::floor(state->position.z / 16));
+    for (int dx = -2; dx <= 2; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                auto key = std::make_tuple(cx + dx, cy + dy, cz + dz);
+                if (!script.requested.insert(key).second) continue;
+                script.client->sender().sendChunkRequest(16 * (cx + dx), 16 * (cy + dy), 16 * (cz + dz));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+KB_BENCH(server) {
+    const char* override = std::getenv("KB_BENCH_SECONDS");
+    const double window = override ? std::atof(override) : 60.0;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "server/world");
+    {
+        Bytes world = serialize(uint64_t(7), std::vector<std::string>());
+        std::ofstream(dir / "server/world/kettlebrim.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
+        UserDB users((dir / "server/users").string());
+        users.ensureDirectory();
+        settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+        for (int i = 0; i < numPlayers; ++i) users.createUser("player" + std::to_string(i), "pw", false);
+    }
+    pid_t server = fork();
+    if (server == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::string binary = serverBinary();
+        execl(binary.c_str(), binary.c_str(), nullptr);
+        _exit(127);
+    }
+    bool up = false;
+    for (int i = 0; i < 300 && !up; ++i) {
+        up = probeServer("127.0.0.1", serverPort).answered;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::vector<Script> scripts(numPlayers);
+    for (int i = 0; i < numPlayers && up; ++i) {
+        LoginResult result;
+        scripts[i].client = std::make_unique<HeadlessClient>(
+            "127.0.0.1", serverPort, PasswordAuthenticator("player" + std::to_string(i), "pw"), result);
+        scripts[i].yaw = float(i) * 6.283f / numPlayers;
+        up = scripts[i].client->connected();
+    }
+    if (!up) {
+        std::fprintf(stderr, "server bench: the server did not start or refused a player\n%s\n",
+                     readText(dir / "stdout.txt").c_str());
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        std::filesystem::remove_all(dir);
+        return;
+    }
+
+    // Walk in a circle of headings, dig every third second, keep asking for
+    // the chunks around; one state message per player per tick.
+    auto play = [&](double seconds) {
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        for (uint64_t tick = 0; bench::secondsSince(start) < seconds; ++tick) {
+            const bool digging = (tick / 60) % 3 == 2;
+            for (Script& script : scripts) {
+                uint32_t flags = ControlFlag::Forward | (digging ? ControlFlag::Dig : 0);
+                if (tick % 50 == 0) flags |= ControlFlag::Jump;
+                script.client->sendState(flags, script.yaw + float(tick % 600) * 0.001f, digging ? 0.9f : 0.0f);
+                if (tick % 60 == 0) requestNearbyChunks(script);
+            }
+            next += std::chrono::milliseconds(16);
+            std::this_thread::sleep_until(next);
+        }
+    };
+    play(10);  // warm-up: joins, first chunks
+    for (Script& script : scripts) script.client->clear();
+    kill(server, SIGUSR1);  // tick times count from here
+    const auto start = std::chrono::steady_clock::now();
+    play(window);
+    const double elapsed = bench::secondsSince(start);
+    uint64_t bytes = 0;
+    for (Script& script : scripts) bytes += script.client->snapshot().bytes;
+    const double rss = residentMiB(server);
+    scripts.clear();
+    kill(server, SIGINT);
+    waitpid(server, nullptr, 0);
+
+    double p50 = 0, p99 = 0;
+    if (!lastTickTimes(readText(dir / "kettlebrim-server.log"), p50, p99)) {
+        std::fprintf(stderr, "server bench: no tick times in the server's log\n");
+    }
+    bench::report("server_tick_p50_ms", p50);
+    bench::report("server_tick_p99_ms", p99);
+    bench::report("server_rss_mb", rss);
+    bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the fuzzing programs (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each for SECONDS
+# (default 60), niced, at most KB_FUZZ_JOBS (default 2) at a time. Prints per
+# target its executions and its findings.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (targets: tests/Fuzz/targets/*.cpp)
+#
+# Each run starts from the target's seeds (made by the game's encoders), its
+# kept inputs (tests/Fuzz/regressions/<target>/) and the corpus of earlier
+# runs (build-fuzz/fuzzing/<target>/corpus). A finding is written to
+# build-fuzz/fuzzing/<target>/findings/; once the fault is mended, copy the
+# input to tests/Fuzz/regressions/<target>/, where the test suite replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+jobs=${KB_FUZZ_JOBS:-2}
+
+if ! command -v clang++ > /dev/null; then
+  echo "fuzz: installing clang"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends clang
+fi
+
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKB_FUZZ=ON -DKB_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" > /dev/null
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for source in tests/Fuzz/targets/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+programs=()
+for target in "${targets[@]}"; do programs+=("fuzz_$target"); done
+nice cmake --build build-fuzz -j"${KB_FUZZ_BUILD_JOBS:-4}" --target "${programs[@]}"
+
+fuzz_one() {
+  local target=$1
+  # Absolute: the programs work in a scratch directory of their own.
+  local dir=$PWD/build-fuzz/fuzzing/$target
+  mkdir -p "$dir/corpus" "$dir/findings"
+  KB_FUZZ_SEEDS="$dir/corpus" "build-fuzz/fuzz_$target" > /dev/null 2>&1
+  if [ -d "tests/Fuzz/regressions/$target" ]; then cp -f "tests/Fuzz/regressions/$target"/* "$dir/corpus/" 2> /dev/null || true; fi
+  local options=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=60 -rss_limit_mb=2560
+                 -artifact_prefix="$dir/findings/")
+  if [ -f "tests/Fuzz/dictionaries/$target.dict" ]; then options+=(-dict="$PWD/tests/Fuzz/dictionaries/$target.dict"); fi
+  nice -n 10 "build-fuzz/fuzz_$target" "${options[@]}" "$dir/corpus" > "$dir/log" 2>&1 || true
+  local executions findings
+  executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | awk '{print $2}')
+  findings=$(find "$dir/findings" -type f | wc -l)
+  echo "$target: executions ${executions:-0}, findings $findings" > "$dir/summary"
+}
+
+running=0
+for target in "${targets[@]}"; do
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  cat "build-fuzz/fuzzing/$target/summary"
+  if ! grep -q "findings 0$" "build-fuzz/fuzzing/$target/summary"; then status=1; fi
+done
+exit $status

@@ -1,0 +1,155 @@
+#include "Net/ClientConnection.h"
+
+#include <cstring>
+
+#include "Core/Format.h"
+#include "Net/ServerSessions.h"
+#include "Net/Socket.h"
+
+namespace {
+
+using Protocol::ReplyCode;
+
+std::shared_ptr<Socket> connect(const std::string& host, uint16_t port) {
+    SocketHandle handle = connectToHost(host, port);
+    return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
+}
+
+bool sendGreeting(const Socket& socket, Protocol::GreetingKind kind) {
+    auto greeting = Protocol::Greeting{Version::ofThisBuild, uint8_t(kind)}.encode();
+    return writeSocket(socket.handle(), reinterpret_cast<const char*>(greeting.data()), greeting.size());
+}
+
+std::optional<Protocol::Greeting> readReply(const Socket& socket) {
+    uint8_t bytes[Protocol::Greeting::byteSize];
+    if (!readSocket(socket.handle(), reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+    return Protocol::Greeting::decode(bytes);
+}
+
+std::string versionText(Version version) { return formatString("$+", version); }
+
+}  // namespace
+
+std::string describeReplyCode(ReplyCode code, Version serverVersion) {
+    switch (code) {
+    case ReplyCode::LoginFailed:
+        return "The server refused the log-in (malformed request, or this user is already playing).";
+    case ReplyCode::IncompatibleVersion:
+        return formatString("Incompatible versions: the server runs $+, this game is $+.", versionText(serverVersion),
+                            versionText(Version::ofThisBuild));
+    case ReplyCode::SessionInvalid:
+        return "The saved session is no longer valid: please log in with your password.";
+    case ReplyCode::WrongPassword:
+        return "Wrong user name or password.";
+    case ReplyCode::Banned:
+        return "This account is banned from the server.";
+    case ReplyCode::AwaitingApproval:
+        return "This account is waiting for an administrator's approval.";
+    default:
+        return formatString("The server answered with an unrecognised code ($+).", int(code));
+    }
+}
+
+ProbeResult probeServer(const std::string& host, uint16_t port) {
+    ProbeResult result;
+    std::shared_ptr<Socket> socket = connect(host, port);
+    if (!socket || !sendGreeting(*socket, Protocol::GreetingKind::Info)) return result;
+    std::optional<Protocol::Greeting> reply = readReply(*socket);
+    char text[32];
+    if (!reply || reply->kindOrCode != uint8_t(ReplyCode::Info) || !readSocket(socket->handle(), text, sizeof text)) {
+        return result;
+    }
+    result.answered = true;
+    result.serverVersion = reply->version;
+    result.text.assign(text, strnlen(text, sizeof text));
+    return result;
+}
+
+LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& authenticator) {
+    LoginResult result;
+    std::string error;
+    Bytes request = authenticator.request(error);
+    if (request.empty()) {
+        result.message = error;
+        return result;
+    }
+    std::shared_ptr<Socket> socket = connect(host, port);
+    if (!socket) {
+        result.message = formatString("Could not connect to $+.", host);
+        return result;
+    }
+    if (!sendGreeting(*socket, Protocol::GreetingKind::Login) ||
+        !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
+        result.message = "The connection to the server failed.";
+        return result;
+    }
+    std::optional<Protocol::Greeting> reply = readReply(*socket);
+    if (!reply) {
+        result.message = "The server did not answer the log-in.";
+        return result;
+    }
+    result.serverVersion = reply->version;
+    if (reply->kindOrCode != uint8_t(ReplyCode::LoggedIn)) {
+        result.status = LoginResult::Status::Refused;
+        result.code = ReplyCode(reply->kindOrCode);
+        result.message = describeReplyCode(result.code, reply->version);
+        return result;
+    }
+    Protocol::LoginPayload payload;
+    if (!Protocol::readLoginPayload(Protocol::socketSource(socket->handle()), payload)) {
+        result.message = "The server's log-in answer was cut short or malformed.";
+        return result;
+    }
+    setServerSession(host, authenticator.getUserName(), payload.session);
+    result.status = LoginResult::Status::LoggedIn;
+    result.code = ReplyCode::LoggedIn;
+    result.connection = std::make_unique<RemoteWorld::ConnectionData>();
+    result.connection->socket = socket;
+    result.connection->playerId = payload.playerId;
+    result.connection->userName = authenticator.getUserName();
+    result.connection->playerState = std::move(payload.playerState);
+    result.connection->blockNames = std::move(payload.blockNames);
+    result.connection->timeOfDay = payload.timeOfDay;
+    return result;
+}
+
+RegisterResult registerAccount(const std::string& host, uint16_t port, const std::string& user,
+                               const std::string& password) {
+    RegisterResult result;
+    Bytes request = Protocol::encodeRegistration(user, password, result.message);
+    if (request.empty()) return result;
+    std::shared_ptr<Socket> socket = connect(host, port);
+    if (!socket) {
+        result.message = formatString("Could not connect to $+.", host);
+        return result;
+    }
+    if (!sendGreeting(*socket, Protocol::GreetingKind::Register) ||
+        !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
+        result.message = "The connection to the server failed.";
+        return result;
+    }
+    std::optional<Protocol::Greeting> reply = readReply(*socket);
+    if (!reply) {
+        result.message = "The server did not answer the registration.";
+        return result;
+    }
+    result.serverVersion = reply->version;
+    const ReplyCode code = ReplyCode(reply->kindOrCode);
+    if (code == ReplyCode::IncompatibleVersion) {
+        result.message = describeReplyCode(code, reply->version);
+        return result;
+    }
+    uint8_t length = 0;
+    std::string text(255, '\0');
+    if ((code != ReplyCode::AccountCreated && code != ReplyCode::AccountRefused) ||
+        !readSocket(socket->handle(), reinterpret_cast<char*>(&length), 1) ||
+        !readSocket(socket->handle(), text.data(), length)) {
+        result.message = describeReplyCode(code, reply->version);
+        return result;
+    }
+    text.resize(length);
+    result.answered = true;
+    result.created = code == ReplyCode::AccountCreated;
+    result.message = text;
+    return result;
+}

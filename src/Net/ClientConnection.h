@@ -1,0 +1,45 @@
+#pragma once
+// What the client's connect and register screens do, without any window:
+// probe a server, log in (by password or saved session) and register an
+// account. Each call blocks (run it on a thread of its own); every wait is
+// bounded by the 3-second socket waits.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Core/Version.h"
+#include "Net/Authenticator.h"
+#include "Net/Greeting.h"
+#include "Net/RemoteWorld.h"
+
+struct ProbeResult {
+    bool answered = false;
+    Version serverVersion;
+    std::string text;  // the server's 32-byte text up to its first NUL
+};
+ProbeResult probeServer(const std::string& host, uint16_t port);
+
+struct LoginResult {
+    enum class Status { LoggedIn, Refused, Failed };
+    Status status = Status::Failed;
+    Protocol::ReplyCode code = Protocol::ReplyCode::LoginFailed;  // the server's code when Refused
+    Version serverVersion;
+    std::string message;  // for the user, when not logged in
+    // When logged in: everything the remote world is built from.
+    std::unique_ptr<RemoteWorld::ConnectionData> connection;
+};
+// Logs in; on success the session identifier is saved for this host and
+// user (setServerSession).
+LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& authenticator);
+
+struct RegisterResult {
+    bool created = false;
+    bool answered = false;  // false: no usable answer (see message)
+    Version serverVersion;
+    std::string message;  // the server's text, or why there is none
+};
+RegisterResult registerAccount(const std::string& host, uint16_t port, const std::string& user,
+                               const std::string& password);
+
+// The words for a refused log-in's reply code.
+std::string describeReplyCode(Protocol::ReplyCode code, Version serverVersion);

@@ -1,0 +1,29 @@
+#pragma once
+// Reads one frame (header and payload) from a byte source. The announced
+// length is checked against the reader's cap for that frame type before
+// anything is allocated.
+#include <cstdint>
+#include <functional>
+
+#include "Core/Serial.h"
+#include "Net/Protocol.h"
+
+namespace Protocol {
+
+struct Frame {
+    uint32_t type = 0;
+    Bytes payload;
+};
+
+enum class FrameReadResult { Ok, Failed, TooLong };
+
+// Fills the buffer with exactly n bytes, or fails.
+using ByteSource = std::function<bool(uint8_t* buffer, uint32_t n)>;
+using PayloadCap = uint32_t (*)(uint32_t type);
+
+FrameReadResult readFrame(const ByteSource& read, PayloadCap maxPayload, Frame& frame);
+
+// A source over a socket (each wait bounded by 3 seconds).
+ByteSource socketSource(int socket);
+
+}  // namespace Protocol

@@ -1,0 +1,207 @@
+#include "Net/Messenger.h"
+
+#include <cstring>
+
+#include "Core/Log.h"
+#include "Net/Socket.h"
+#include "World/Entity.h"
+
+namespace {
+
+// Writes are gathered up to this size; a chunk burst does not wait for all
+// of its compression before the first bytes leave.
+constexpr size_t writeBatch = 256 * 1024;
+
+}  // namespace
+
+Messenger::Messenger(std::shared_ptr<Socket> connection) : socket(std::move(connection)) {
+    sender = std::thread([this] { threadMain(); });
+}
+
+Messenger::~Messenger() {
+    if (!disconnected.load()) crash("Messenger deleted while still connected! This is a resource leak!");
+}
+
+bool Messenger::writeAll(const Bytes& bytes) {
+    return bytes.empty() ||
+           writeSocket(socket->handle(), reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
+}
+
+void Messenger::threadMain() {
+    std::deque<Segment> taken;
+    Bytes out;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return !pending.empty() || !running.load(); });
+            if (!running.load() || !connected.load()) return;
+            taken.swap(pending);
+        }
+        for (Segment& segment : taken) {
+            uint64_t size = segment.bytes.size();
+            if (segment.chunk) {
+                size = Protocol::ChunkDataPayload::byteSize;
+                Bytes packed = Protocol::compressChunkData(*segment.chunk);
+                if (packed.empty()) crash("Chunk compression failed!");
+                uint8_t header[Protocol::frameHeaderSize];
+                Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
+                out.insert(out.end(), header, header + sizeof header);
+                out.insert(out.end(), packed.begin(), packed.end());
+            } else if (out.empty() && segment.bytes.size() >= writeBatch) {
+                out.swap(segment.bytes);
+            } else {
+                out.insert(out.end(), segment.bytes.begin(), segment.bytes.end());
+            }
+            backlog.fetch_sub(size);
+            if (out.size() >= writeBatch) {
+                if (!writeAll(out)) return fail();
+                out.clear();
+            }
+        }
+        taken.clear();
+        if (!writeAll(out)) return fail();
+        out.clear();
+    }
+}
+
+void Messenger::fail() {
+    connected.store(false);
+    socket->shutdown();
+}
+
+bool Messenger::admit(uint64_t bytes) {
+    if (!connected.load()) return false;
+    if (backlog.fetch_add(bytes) + bytes > maxBacklogBytes) {
+        // The peer takes nothing: give up on it rather than hoard its frames.
+        backlog.fetch_sub(bytes);
+        Log::warn("A connection stopped taking its messages; it is closed.");
+        fail();
+        return false;
+    }
+    return true;
+}
+
+void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
+                           size_t bodyLength) {
+    const size_t length = headLength + bodyLength;
+    if (!admit(Protocol::frameHeaderSize + length)) return;
+    uint8_t header[Protocol::frameHeaderSize];
+    Protocol::encodeFrameHeader(header, {type, uint32_t(length)});
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        Bytes& bytes = pending.back().bytes;
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        if (headLength > 0) bytes.insert(bytes.end(), head, head + headLength);
+        if (bodyLength > 0) bytes.insert(bytes.end(), body, body + bodyLength);
+    }
+    // The sender only ever waits on an empty queue.
+    if (wasEmpty && !held.load()) wake.notify_one();
+}
+
+void Messenger::queueUnframed(const uint8_t* data, size_t length) {
+    if (!admit(length)) return;
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
+}
+
+void Messenger::sendRaw(Protocol::MessageType type, const void* data, uint32_t length) {
+    queueFrame(uint32_t(type), static_cast<const uint8_t*>(data), length, nullptr, 0);
+}
+
+void Messenger::sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload) {
+    queueFrame(uint32_t(type), payload->data(), payload->size(), nullptr, 0);
+}
+
+void Messenger::sendUnframed(Bytes bytes) { queueUnframed(bytes.data(), bytes.size()); }
+
+void Messenger::sendChunkRequest(int32_t x, int32_t y, int32_t z) {
+    Bytes payload = serialize(x, y, z);
+    sendRaw(Protocol::MessageType::ChunkRequest, payload.data(), uint32_t(payload.size()));
+}
+
+void Messenger::sendProtocolError(std::string text) {
+    sendRaw(Protocol::MessageType::ProtocolError, text.data(), uint32_t(text.size()));
+}
+
+void Messenger::sendEntityMessage(uint64_t id, const void* data, uint64_t length) {
+    Bytes head = serialize(id);
+    queueFrame(uint32_t(Protocol::MessageType::EntityMessage), head.data(), head.size(),
+               static_cast<const uint8_t*>(data), length);
+}
+
+void Messenger::sendChat(const std::string& text, glm::vec3 color) {
+    uint8_t head[3];
+    for (int i = 0; i < 3; ++i) head[i] = uint8_t(int(color[i] * 255.0f));
+    queueFrame(uint32_t(Protocol::MessageType::Chat), head, 3, reinterpret_cast<const uint8_t*>(text.data()),
+               text.size());
+}
+
+void Messenger::sendCreateEntityMessage(std::shared_ptr<Entity> entity) {
+    Bytes payload = serialize(entity->id, entity->type);
+    entity->serializeState(payload);
+    sendRaw(Protocol::MessageType::CreateEntity, payload.data(), uint32_t(payload.size()));
+}
+
+void Messenger::sendDeleteEntityMessage(uint64_t id) {
+    Bytes payload = serialize(id);
+    sendRaw(Protocol::MessageType::DeleteEntity, payload.data(), uint32_t(payload.size()));
+}
+
+void Messenger::sendTimeOfDay(uint32_t time) {
+    Bytes payload = serialize(time);
+    sendRaw(Protocol::MessageType::TimeOfDay, payload.data(), uint32_t(payload.size()));
+}
+
+void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updates) {
+    constexpr size_t perFrame = Protocol::maxServerPayload / Protocol::BlockUpdate::byteSize;
+    for (size_t first = 0; first < updates.size(); first += perFrame) {
+        Bytes payload;
+        Protocol::encodeBlockUpdates(payload, updates.data() + first, std::min(perFrame, updates.size() - first));
+        sendRaw(Protocol::MessageType::BlockUpdates, payload.data(), uint32_t(payload.size()));
+    }
+}
+
+void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
+    if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
+    auto copy = std::make_unique<Protocol::ChunkDataPayload>(payload);
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = pending.empty();
+        pending.push_back(Segment{{}, std::move(copy)});
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
+}
+
+void Messenger::release() {
+    held.store(false);
+    bool waiting;
+    {
+        std::lock_guard lock(mutex);
+        waiting = !pending.empty();
+    }
+    if (waiting) wake.notify_one();
+}
+
+void Messenger::disconnect() {
+    {
+        std::lock_guard lock(mutex);
+        connected.store(false);
+        running.store(false);
+    }
+    socket->shutdown();
+    wake.notify_all();
+    if (sender.joinable()) sender.join();
+    disconnected.store(true);
+    // The socket itself is closed when its last owner lets go (the reading
+    // thread may still hold it).
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The sender of one connection after the log-in. Any thread may call the
+// send operations: each appends its frame to the connection's pending bytes
+// and returns at once; the Messenger's own thread writes everything pending
+// in order, many frames per system call, and is the only writer of the
+// socket, so no game or world thread ever waits on a slow peer.
+//
+// The first failed write ends the connection for good: later sends are
+// dropped, and the socket is shut down so the reading side notices. A peer
+// that stops reading while sends keep coming is cut off the same way once
+// its backlog passes maxBacklogBytes, so it cannot make the sender hoard
+// memory.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "Net/Protocol.h"
+
+class Entity;
+class Socket;
+
+class Messenger {
+public:
+    static constexpr uint64_t maxBacklogBytes = 64ull * 1024 * 1024;
+
+    // Takes the socket and starts the sender thread.
+    explicit Messenger(std::shared_ptr<Socket> socket);
+    // disconnect() must have been called.
+    ~Messenger();
+    Messenger(const Messenger&) = delete;
+    Messenger& operator=(const Messenger&) = delete;
+
+    void sendRaw(Protocol::MessageType type, const void* data, uint32_t length);
+    // A payload built once and sent to many connections.
+    void sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload);
+    // Bytes without a frame header (the log-in reply and payload), ahead of
+    // every frame queued after them.
+    void sendUnframed(Bytes bytes);
+    void sendEmpty(Protocol::MessageType type) { sendRaw(type, nullptr, 0); }
+    void sendChunkRequest(int32_t x, int32_t y, int32_t z);
+    void sendProtocolError(std::string text);
+    void sendEntityMessage(uint64_t id, const void* data, uint64_t length);
+    // Each colour component becomes one byte: component × 255, truncated.
+    void sendChat(const std::string& text, glm::vec3 color);
+    void sendCreateEntityMessage(std::shared_ptr<Entity> entity);
+    void sendDeleteEntityMessage(uint64_t id);
+    void sendTimeOfDay(uint32_t time);
+    // The records go out in frames of at most Protocol::maxServerPayload.
+    void sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updates);
+    // Compressed later, on the sender thread.
+    void sendChunkData(const Protocol::ChunkDataPayload& payload);
+
+    // Stops the sender, shuts the socket down (a write blocked on a peer that
+    // reads nothing fails at once) and joins the thread. Not from the sender
+    // thread; once only.
+    void disconnect();
+
+    // While held, sends only collect: the thread that holds a whole pass of
+    // sends (the server's world thread, for a tick) wakes the sender once at
+    // release instead of once per frame.
+    void hold() { held.store(true); }
+    void release();
+
+    bool isConnected() const { return connected.load(); }
+    uint64_t backlogBytes() const { return backlog.load(); }
+
+private:
+    // What waits to be written, in order: runs of ready bytes, and chunk
+    // payloads still to be compressed.
+    struct Segment {
+        Bytes bytes;
+        std::unique_ptr<Protocol::ChunkDataPayload> chunk;
+    };
+
+    // Appends a frame (header, then the payload parts) to the pending bytes.
+    void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);
+    void queueUnframed(const uint8_t* bytes, size_t length);
+    // Reserves room in the backlog; false (and the connection given up) when
+    // it is full or the connection has ended.
+    bool admit(uint64_t bytes);
+    void fail();
+    void threadMain();
+    bool writeAll(const Bytes& bytes);
+
+    std::shared_ptr<Socket> socket;
+    std::atomic<bool> connected{true};
+    std::atomic<bool> running{true};
+    std::atomic<bool> disconnected{false};
+    std::atomic<bool> held{false};
+    std::atomic<uint64_t> backlog{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Segment> pending;  // guarded by mutex
+    std::thread sender;
+};

@@ -1,0 +1,67 @@
+#include "Net/PasswordHash.h"
+
+#include <semaphore>
+
+#include <crypto++/scrypt.h>
+
+#include "Net/SecureRandom.h"
+
+namespace {
+
+constexpr size_t saltAt = 1, keyAt = 65, paramsAt = 129, partSize = 64;
+
+// Each running derivation holds 128 × r × N bytes (16 MiB by default); a
+// burst of log-ins waits here instead of exhausting memory.
+std::counting_semaphore<4> derivations(4);
+
+void derive(const std::string& password, const uint8_t* salt, uint64_t cost, uint64_t blockSize,
+            uint64_t parallelism, uint8_t* key) {
+    derivations.acquire();
+    CryptoPP::Scrypt scrypt;
+    scrypt.DeriveKey(key, partSize, reinterpret_cast<const CryptoPP::byte*>(password.data()), password.size(), salt,
+                     partSize, cost, blockSize, parallelism);
+    derivations.release();
+}
+
+bool acceptedParams(uint8_t log2Cost, uint8_t blockSize, uint8_t parallelism) {
+    return log2Cost >= 10 && log2Cost <= 20 && blockSize >= 1 && blockSize <= 16 && parallelism >= 1 &&
+           parallelism <= 4;
+}
+
+}  // namespace
+
+void PasswordHash::set(const std::string& password) {
+    bytes.fill(0);
+    bytes[0] = typeScrypt;
+    fillSecureRandom(&bytes[saltAt], partSize);
+    bytes[paramsAt] = defaultLog2Cost;
+    bytes[paramsAt + 1] = defaultBlockSize;
+    bytes[paramsAt + 2] = defaultParallelism;
+    derive(password, &bytes[saltAt], uint64_t(1) << defaultLog2Cost, defaultBlockSize, defaultParallelism,
+           &bytes[keyAt]);
+}
+
+void PasswordHash::setLegacy(const std::string& password) {
+    bytes.fill(0);
+    bytes[0] = typeLegacy;
+    fillSecureRandom(&bytes[saltAt], partSize);
+    derive(password, &bytes[saltAt], 2, 8, 1, &bytes[keyAt]);
+}
+
+bool PasswordHash::isCurrent() const {
+    return type() == typeScrypt && bytes[paramsAt] >= defaultLog2Cost;
+}
+
+PasswordHash::Check PasswordHash::check(const std::string& password) const {
+    uint8_t key[partSize];
+    if (type() == typeLegacy) {
+        derive(password, &bytes[saltAt], 2, 8, 1, key);
+    } else if (type() == typeScrypt) {
+        const uint8_t log2Cost = bytes[paramsAt], blockSize = bytes[paramsAt + 1], parallelism = bytes[paramsAt + 2];
+        if (!acceptedParams(log2Cost, blockSize, parallelism)) return Check::Unusable;
+        derive(password, &bytes[saltAt], uint64_t(1) << log2Cost, blockSize, parallelism, key);
+    } else {
+        return Check::Unusable;
+    }
+    return constantTimeEqual(key, &bytes[keyAt], partSize) ? Check::Match : Check::Mismatch;
+}

@@ -1,0 +1,70 @@
+#include "Net/Protocol.h"
+
+#include <zlib.h>
+
+namespace Protocol {
+
+uint32_t maxChunkDataPayload() { return uint32_t(compressBound(ChunkDataPayload::byteSize)); }
+
+uint32_t maxPayloadFromClient(uint32_t) { return maxClientPayload; }
+
+uint32_t maxPayloadFromServer(uint32_t type) {
+    return type == uint32_t(MessageType::ChunkData) ? maxChunkDataPayload() : maxServerPayload;
+}
+
+void encodeFrameHeader(uint8_t* out, FrameHeader header) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = uint8_t(header.type >> (8 * i));
+        out[4 + i] = uint8_t(header.length >> (8 * i));
+    }
+}
+
+FrameHeader decodeFrameHeader(const uint8_t* data) {
+    FrameHeader header;
+    serial::decodeOne(data, 4, header.type);
+    serial::decodeOne(data + 4, 4, header.length);
+    return header;
+}
+
+void encodeBlockUpdates(Bytes& out, const BlockUpdate* updates, size_t count) {
+    out.reserve(out.size() + count * BlockUpdate::byteSize);
+    for (size_t i = 0; i < count; ++i) {
+        const BlockUpdate& u = updates[i];
+        serializeInto(out, u.x, u.y, u.z, u.id, u.meta, uint8_t(0), uint8_t(0), uint8_t(0));
+    }
+}
+
+std::vector<BlockUpdate> decodeBlockUpdates(const uint8_t* data, uint64_t length) {
+    std::vector<BlockUpdate> updates(length / BlockUpdate::byteSize);
+    for (BlockUpdate& u : updates) {
+        deserialize(data, BlockUpdate::byteSize, u.x, u.y, u.z, u.id, u.meta);
+        data += BlockUpdate::byteSize;
+    }
+    return updates;
+}
+
+Bytes compressChunkData(const ChunkDataPayload& payload) {
+    Bytes plain;
+    SerialCodec<ChunkDataPayload>::encode(plain, payload);
+    uLongf size = compressBound(uLong(plain.size()));
+    Bytes packed(size);
+    if (compress2(packed.data(), &size, plain.data(), uLong(plain.size()), 6) != Z_OK) return {};
+    packed.resize(size);
+    return packed;
+}
+
+bool inflateChunkData(const uint8_t* data, uint64_t length, ChunkDataPayload& payload, int& zlibResult,
+                      uint64_t& inflatedLength) {
+    // One byte of room beyond the record, so a longer stream shows as longer.
+    Bytes plain(ChunkDataPayload::byteSize + 1);
+    uLongf size = uLongf(plain.size());
+    zlibResult = uncompress(plain.data(), &size, data, uLong(length));
+    inflatedLength = size;
+    if (zlibResult != Z_OK || size != ChunkDataPayload::byteSize) {
+        if (zlibResult == Z_BUF_ERROR && size == plain.size()) inflatedLength = size;
+        return false;
+    }
+    return SerialCodec<ChunkDataPayload>::decode(plain.data(), size, payload) == size;
+}
+
+}  // namespace Protocol

@@ -1,0 +1,203 @@
+#include "Net/ServerHandshake.h"
+
+#include <atomic>
+#include <thread>
+
+#include "Core/CommandQueue.h"
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "Core/LogText.h"
+#include "Net/FrameReader.h"
+#include "Net/Greeting.h"
+#include "Net/Messenger.h"
+#include "Net/ServerThreads.h"
+#include "Net/ServerWorld.h"
+#include "Net/Socket.h"
+#include "Net/UserDB.h"
+#include "World/Player.h"
+
+namespace {
+
+using Protocol::ReplyCode;
+
+// Frames of one player queued for the world thread and not yet run; the
+// receiving thread waits while there are this many, so a flooding client
+// cannot pile work up faster than the world runs it.
+constexpr int maxQueuedFrames = 256;
+
+void reply(const Socket& socket, ReplyCode code, NetClock::time_point deadline) {
+    auto greeting = Protocol::Greeting{Version::ofThisBuild, uint8_t(code)}.encode();
+    writeSocket(socket.handle(), reinterpret_cast<const char*>(greeting.data()), greeting.size(), deadline);
+}
+
+struct LoginGrant {
+    std::string name;
+    UserDB::SessionID session;
+    uint64_t permissions = 0;
+};
+
+void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<Socket> socket,
+                   const LoginGrant& grant) {
+    const NetClock::time_point soon = NetClock::now() + std::chrono::seconds(1);
+    if (context.threads.stopping()) return;
+    std::shared_ptr<Player> player = world.addPlayer(grant.name, grant.permissions);
+    if (!player) {
+        reply(*socket, ReplyCode::LoginFailed, soon);
+        Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
+        return;
+    }
+    Log::info(formatString("User '$+' logged in.", grant.name));
+    auto messenger = std::make_shared<Messenger>(socket);
+    // The reply and the log-in payload go first through the Messenger, so the
+    // world thread never writes to the socket itself.
+    Protocol::LoginPayload payload;
+    payload.session = grant.session;
+    payload.playerId = player->id;
+    player->serializeState(payload.playerState);
+    payload.blockNames = world.getBlockTable();
+    payload.timeOfDay = uint32_t(world.getTimeOfDay());
+    auto greeting = Protocol::Greeting{Version::ofThisBuild, uint8_t(ReplyCode::LoggedIn)}.encode();
+    Bytes opening(greeting.begin(), greeting.end());
+    Bytes encoded = Protocol::encodeLoginPayload(payload);
+    opening.insert(opening.end(), encoded.begin(), encoded.end());
+    messenger->sendUnframed(std::move(opening));
+
+    world.sendCreateEntityMessageToClients(player);
+    world.attachMessenger(grant.name, messenger);
+    world.forEachEntity([&](std::shared_ptr<Entity> entity) {
+        if (entity.get() != player.get()) messenger->sendCreateEntityMessage(entity);
+    });
+    const std::string name = grant.name;
+    if (!context.threads.start(socket, false, [&context, socket, name, messenger] {
+            receivingThread(context, socket, name, messenger);
+        })) {
+        world.removePlayer(name, messenger);
+    }
+}
+
+void respondToLogin(ServerContext& context, std::shared_ptr<Socket> socket, Version clientVersion,
+                    NetClock::time_point deadline) {
+    if (clientVersion != Version::ofThisBuild) {
+        reply(*socket, ReplyCode::IncompatibleVersion, deadline);
+        return;
+    }
+    Protocol::ByteSource read = [&](uint8_t* buffer, uint32_t n) {
+        return readSocket(socket->handle(), reinterpret_cast<char*>(buffer), n, deadline);
+    };
+    Protocol::LoginRequest request;
+    switch (Protocol::readLoginRequest(read, request)) {
+    case Protocol::RequestRead::Closed:
+        return;
+    case Protocol::RequestRead::Malformed:
+        reply(*socket, ReplyCode::LoginFailed, deadline);
+        return;
+    case Protocol::RequestRead::Ok:
+        break;
+    }
+    LoginGrant grant;
+    grant.name = request.name;
+    UserDB::User user;
+    if (request.method == Protocol::LoginMethod::Session) {
+        if (!context.users.checkSession(request.name, request.session, user)) {
+            reply(*socket, ReplyCode::SessionInvalid, deadline);
+            return;
+        }
+        grant.session = request.session;
+    } else {
+        UserDB::LoginResult result = context.users.startSession(request.name, request.password, user, grant.session);
+        if (result != UserDB::LoginResult::Ok) {
+            reply(*socket, ReplyCode::WrongPassword, deadline);
+            return;
+        }
+        if (user.state == UserDB::Banned || user.state == UserDB::AwaitingApproval) {
+            reply(*socket, user.state == UserDB::Banned ? ReplyCode::Banned : ReplyCode::AwaitingApproval, deadline);
+            return;
+        }
+    }
+    grant.permissions = user.permissions;
+    context.queue.add([&context, socket, grant](ServerWorld& world) { completeLogin(context, world, socket, grant); });
+}
+
+void respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, NetClock::time_point deadline) {
+    if (clientVersion != Version::ofThisBuild) {
+        reply(socket, ReplyCode::IncompatibleVersion, deadline);
+        return;
+    }
+    Protocol::ByteSource read = [&](uint8_t* buffer, uint32_t n) {
+        return readSocket(socket.handle(), reinterpret_cast<char*>(buffer), n, deadline);
+    };
+    std::string name, password;
+    if (!Protocol::readRegistrationRequest(read, name, password)) return;
+    auto [created, message] = context.users.createUser(name, password, false);
+    if (created) {
+        Log::info(formatString("Created account for '$+': $+", escapeForLog(name), message));
+    } else {
+        Log::error(formatString("Refused account for '$+': $+", escapeForLog(name), message));
+    }
+    auto greeting =
+        Protocol::Greeting{Version::ofThisBuild, uint8_t(created ? ReplyCode::AccountCreated : ReplyCode::AccountRefused)}
+            .encode();
+    Bytes answer(greeting.begin(), greeting.end());
+    answer.push_back(uint8_t(message.size()));
+    answer.insert(answer.end(), message.begin(), message.begin() + std::min<size_t>(message.size(), 255));
+    writeSocket(socket.handle(), reinterpret_cast<const char*>(answer.data()), uint32_t(answer.size()), deadline);
+}
+
+}  // namespace
+
+void clientThread(ServerContext& context, std::shared_ptr<Socket> socket) {
+    const NetClock::time_point deadline = NetClock::now() + context.handshakeDeadline;
+    uint8_t bytes[Protocol::Greeting::byteSize];
+    if (!readSocket(socket->handle(), reinterpret_cast<char*>(bytes), sizeof bytes, deadline)) return;
+    std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(bytes);
+    if (!greeting) return;
+    switch (Protocol::GreetingKind(greeting->kindOrCode)) {
+    case Protocol::GreetingKind::Login:
+        respondToLogin(context, socket, greeting->version, deadline);
+        return;
+    case Protocol::GreetingKind::Register:
+        respondToRegister(context, *socket, greeting->version, deadline);
+        return;
+    case Protocol::GreetingKind::Info: {
+        reply(*socket, ReplyCode::Info, deadline);
+        auto text = Protocol::infoText();
+        writeSocket(socket->handle(), reinterpret_cast<const char*>(text.data()), text.size(), deadline);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void receivingThread(ServerContext& context, std::shared_ptr<Socket> socket, std::string name,
+                     std::shared_ptr<Messenger> messenger) {
+    auto queued = std::make_shared<std::atomic<int>>(0);
+    const Protocol::ByteSource read = Protocol::socketSource(socket->handle());
+    const std::string logName = escapeForLog(name);
+    for (;;) {
+        Protocol::Frame frame;
+        Protocol::FrameReadResult result = Protocol::readFrame(read, Protocol::maxPayloadFromClient, frame);
+        if (result == Protocol::FrameReadResult::TooLong) {
+            Log::error(formatString("User '$+' sent an oversized frame and has been disconnected.", logName));
+            break;
+        }
+        if (result != Protocol::FrameReadResult::Ok) {
+            Log::error(formatString("User '$+' has been disconnected.", logName));
+            break;
+        }
+        if (frame.type == uint32_t(Protocol::MessageType::Logout)) {
+            Log::info(formatString("User '$+' logged out.", logName));
+            break;
+        }
+        // Bounded: a stopping server shuts this socket down and ends the wait.
+        while (queued->load() >= maxQueuedFrames && !context.threads.stopping() && messenger->isConnected()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        queued->fetch_add(1);
+        context.queue.add([name, messenger, queued, frame = std::move(frame)](ServerWorld& world) {
+            queued->fetch_sub(1);
+            world.onFrame(name, messenger, frame.type, frame.payload);
+        });
+    }
+    context.queue.add([name, messenger](ServerWorld& world) { world.removePlayer(name, messenger); });
+}

@@ -1,0 +1,325 @@
+#include "Net/ServerWorld.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "Core/LogText.h"
+#include "Core/Settings.h"
+#include "Net/Messenger.h"
+#include "Net/UserDB.h"
+#include "World/Chunk.h"
+#include "World/Player.h"
+
+namespace {
+
+constexpr uint32_t chatType = uint32_t(Player::MessageType::Chat);
+constexpr uint32_t stateType = uint32_t(Player::MessageType::State);
+
+uint32_t messageType(const uint8_t* data, uint64_t length) {
+    uint32_t type = 0;
+    if (length >= 4) deserialize(data, 4, type);
+    return type;
+}
+
+bool isSane(const PlayerStateMessage& message) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(std::abs(message.velocity[axis]) <= ServerWorld::maxVelocity)) return false;
+        if (!(std::abs(message.position[axis]) < double(INT32_MAX))) return false;
+    }
+    return std::abs(message.yaw) <= ServerWorld::maxAngle && std::abs(message.pitch) <= ServerWorld::maxAngle;
+}
+
+}  // namespace
+
+ServerWorld::ServerWorld(const std::string& directory, UserDB& userDB) : LocalWorld(directory), users(userDB) {}
+
+ServerWorld::~ServerWorld() { disconnectAll(); }
+
+std::string ServerWorld::playerFileName(const std::string& name) { return formatString("players/$+.dat", name); }
+
+std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t permissions) {
+    if (players.count(name) != 0) return nullptr;
+    const uint64_t id = allocEntityId();
+    auto player = std::make_shared<Player>(*this, "main:player", id, name);
+    if (loadPlayerState(playerFileName(name), *player) == PlayerFileState::Damaged) {
+        player = std::make_shared<Player>(*this, "main:player", id, name);
+    }
+    player->name = name;  // the account's name, whatever the file says
+    player->permissions = permissions;
+    sendChatToAllPlayers(formatString("'$+' joined the game.", name), Player::successChatColor);
+    entities[id] = player;
+    players[name].player = player;
+    return player;
+}
+
+void ServerWorld::attachMessenger(const std::string& name, std::shared_ptr<Messenger> messenger) {
+    auto found = players.find(name);
+    if (found == players.end()) return;
+    found->second.messenger = messenger;
+    messenger->release();  // nothing held for it yet
+    std::weak_ptr<Messenger> weak = messenger;
+    found->second.player->sendChatToClient = [weak](const std::string& text, const glm::vec3& color) {
+        if (auto target = weak.lock()) target->sendChat(text, color);
+    };
+}
+
+void ServerWorld::removePlayer(const std::string& name, const std::shared_ptr<Messenger>& messenger) {
+    auto found = players.find(name);
+    if (found == players.end() || found->second.messenger != messenger) return;
+    messenger->release();
+    removePlayer(name);
+}
+
+void ServerWorld::removePlayer(const std::string& name) {
+    auto found = players.find(name);
+    if (found == players.end()) return;
+    Connection connection = std::move(found->second);
+    players.erase(found);
+    stagePlayerState(playerFileName(name), *connection.player);
+    entities.erase(connection.player->id);
+    connection.player->sendChatToClient = nullptr;
+    sendDeleteEntityMessageToClients(connection.player->id);
+    sendChatToAllPlayers(formatString("'$+' left the game.", name), Player::successChatColor);
+    if (connection.messenger) connection.messenger->disconnect();
+}
+
+void ServerWorld::disconnectAll() {
+    for (auto& [name, connection] : players) {
+        stagePlayerState(playerFileName(name), *connection.player);
+        connection.player->sendChatToClient = nullptr;
+        if (connection.messenger) connection.messenger->disconnect();
+        connection.messenger.reset();
+    }
+}
+
+void ServerWorld::close() {
+    for (auto& [name, connection] : players) stagePlayerState(playerFileName(name), *connection.player);
+    LocalWorld::close();
+}
+
+void ServerWorld::holdSends() {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->hold();
+    }
+}
+
+void ServerWorld::releaseSends() {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->release();
+    }
+}
+
+void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 color) {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->sendChat(text, color);
+    }
+}
+
+ServerWorld::Connection* ServerWorld::connectionOf(const std::string& name,
+                                                   const std::shared_ptr<Messenger>& messenger) {
+    auto found = players.find(name);
+    if (found == players.end() || found->second.messenger != messenger) return nullptr;
+    return &found->second;
+}
+
+ServerWorld::Connection* ServerWorld::connectionOf(const Player& player) {
+    auto found = players.find(player.name);
+    if (found == players.end() || found->second.player.get() != &player) return nullptr;
+    return &found->second;
+}
+
+void ServerWorld::onFrame(const std::string& name, const std::shared_ptr<Messenger>& messenger, uint32_t type,
+                          const Bytes& payload) {
+    Connection* connection = connectionOf(name, messenger);
+    if (connection == nullptr) return;  // a frame of a connection already removed
+    switch (Protocol::MessageType(type)) {
+    case Protocol::MessageType::TimeOfDay:
+        messenger->sendTimeOfDay(uint32_t(getTimeOfDay()));
+        return;
+    case Protocol::MessageType::ChunkRequest:
+        onChunkRequest(*connection, payload);
+        return;
+    case Protocol::MessageType::EntityMessage: {
+        if (payload.size() < 8) {
+            messenger->sendProtocolError("EntityMessage too short");
+            return;
+        }
+        uint64_t id = 0;
+        deserialize(payload.data(), 8, id);
+        // A connection speaks for its own player only.
+        if (id != connection->player->id) return;
+        // Held: the message may remove the player from the map.
+        std::shared_ptr<Player> player = connection->player;
+        player->onMessage(payload.data() + 8, payload.size() - 8);
+        return;
+    }
+    default:
+        messenger->sendProtocolError(formatString("Unrecognised message type: '$+'", type));
+        return;
+    }
+}
+
+void ServerWorld::onChunkRequest(Connection& connection, const Bytes& payload) {
+    if (payload.size() != 12) {
+        connection.messenger->sendProtocolError("incorrect size of ChunkRequest payload");
+        return;
+    }
+    int32_t x = 0, y = 0, z = 0;
+    deserialize(payload.data(), 12, x, y, z);
+    const glm::ivec3 origin(x & ~15, y & ~15, z & ~15);
+    if (!isInView(*connection.player, origin) || connection.pendingChunks.size() >= maxPendingChunks) return;
+    connection.pendingChunks.push_back(origin);
+}
+
+bool ServerWorld::isInView(const Player& player, const glm::ivec3& origin) const {
+    // The box the player's chunks are kept in, and one chunk more for a
+    // client whose position runs a little ahead of ours.
+    const int v = settings.viewDistance + 1;
+    const int reach[3] = {v, v, std::min(settings.viewDistance, 8) + 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double own = std::floor(player.position[axis] / 16.0);
+        const double wanted = double(origin[axis] >> 4);
+        if (!(std::abs(wanted - own) <= double(reach[axis]))) return false;
+    }
+    return true;
+}
+
+void ServerWorld::serveChunkRequests(Connection& connection) {
+    for (size_t served = 0; served < chunksPerTick && !connection.pendingChunks.empty(); ++served) {
+        const glm::ivec3 origin = connection.pendingChunks.front();
+        connection.pendingChunks.pop_front();
+        std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
+        if (!chunk) continue;
+        std::weak_ptr<Messenger> target = connection.messenger;
+        chunk->whenLoaded([target](Chunk& loaded) {
+            if (auto messenger = target.lock()) messenger->sendChunkData(loaded.toPayload());
+        });
+    }
+}
+
+void ServerWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
+    if (players.empty()) return;
+    blockUpdates.push_back({x, y, z, id, meta});
+}
+
+void ServerWorld::update() {
+    LocalWorld::update();
+    for (auto& [name, connection] : players) {
+        connection.moveAllowance = std::min(maxMoveAllowance, connection.moveAllowance + movePerTick);
+        if (connection.messenger) serveChunkRequests(connection);
+    }
+    if (players.empty() || blockUpdates.empty()) return;
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->sendBlockUpdates(blockUpdates);
+    }
+    blockUpdates.clear();
+}
+
+void ServerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
+    auto payload = std::make_shared<Bytes>(serialize(id));
+    payload->insert(payload->end(), data, data + length);
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
+    }
+}
+
+void ServerWorld::onPlayerUpdateOver(Player& player) {
+    stagePlayerState(playerFileName(player.name), player);
+    player.sendStateMessage();
+}
+
+void ServerWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->sendCreateEntityMessage(entity);
+    }
+}
+
+void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
+    for (auto& [name, connection] : players) {
+        if (connection.messenger) connection.messenger->sendDeleteEntityMessage(id);
+    }
+}
+
+void ServerWorld::onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) {
+    const uint32_t type = messageType(data, length);
+    if (type == chatType && length >= 5) {
+        const auto* text = reinterpret_cast<const char*>(data + 4);
+        const void* end = std::memchr(text, 0, length - 4);
+        std::string line(text, end ? static_cast<const char*>(end) : text + (length - 4));
+        if (line.empty()) return;
+        if (line.front() == '/') {
+            player.processCommand(line.substr(1));
+            return;
+        }
+        Log::info(formatString("[CHAT] <$+> $+", escapeForLog(player.name), escapeForLog(line)));
+        sendChatToAllPlayers(formatString("<$+> $+", player.name, line), glm::vec3(1.0f));
+        return;
+    }
+    if (type == stateType && length == Player::stateMessageSize) {
+        if (Connection* connection = connectionOf(player)) onStateMessage(*connection, data, length);
+        return;
+    }
+    LocalWorld::onPlayerMessage(player, data, length);
+}
+
+void ServerWorld::onStateMessage(Connection& connection, const uint8_t* data, uint64_t length) {
+    Player& player = *connection.player;
+    std::optional<PlayerStateMessage> message = Player::decodeStateMessage(data, length);
+    if (!message || !isSane(*message)) return;
+    if (player.controlFlags & ControlFlag::ResyncPending) {
+        // Until the client takes the position we sent, its own is stale.
+        if (!(message->controlFlags & ControlFlag::ResyncPending)) return;
+        player.controlFlags &= ~ControlFlag::ResyncPending;
+        connection.moveAllowance = maxMoveAllowance;
+    }
+    player.controlFlags = message->controlFlags & ~ControlFlag::ResyncPending;
+    const double distance = glm::length(message->position - player.position);
+    if (!player.canGoTo(message->position) || !(distance <= connection.moveAllowance)) {
+        correctPosition(player);
+        return;
+    }
+    connection.moveAllowance -= distance;
+    player.position = message->position;
+    player.velocity = message->velocity;
+    player.yaw = message->yaw;
+    player.pitch = message->pitch;
+}
+
+void ServerWorld::correctPosition(Player& player) {
+    player.controlFlags |= ControlFlag::ResyncPending;
+    player.sendStateMessage();
+}
+
+void ServerWorld::onCommand(Player& player, const std::vector<std::string>& words) {
+    if (!words.empty() && words[0] == "approve") {
+        approve(player, words);
+        return;
+    }
+    World::onCommand(player, words);
+}
+
+void ServerWorld::approve(Player& player, const std::vector<std::string>& words) {
+    if (words.size() != 2) {
+        player.writeChat("approve: Invalid syntax.", Player::errorChatColor);
+        Log::error("approve invalid syntax");
+        return;
+    }
+    if (!player.hasPermission(UserPermission::ApproveNewUsers)) {
+        player.writeChat("You do not have permission to approve users.", Player::errorChatColor);
+        Log::error("ApproveNewUsers permission not granted.");
+        return;
+    }
+    const std::string& name = words[1];
+    if (users.approveUser(name)) {
+        std::string reply = formatString("User '$+' approved.", name);
+        player.writeChat(reply, Player::successChatColor);
+        Log::info(escapeForLog(reply));
+    } else {
+        std::string reply = formatString("User '$+' is not pending approval.", name);
+        player.writeChat(reply, Player::errorChatColor);
+        Log::error(escapeForLog(reply));
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The dedicated server's world: a LocalWorld that keeps the logged-in players
+// by user name and mirrors what clients must see onto their connections:
+// the cell changes of each tick in one BlockUpdates frame, entity creations,
+// deletions and messages, chat, and every player's state.
+//
+// It trusts no client: a connection's entity messages reach only its own
+// player; chunk requests are served only within the player's view distance
+// and at most chunksPerTick a tick; state messages with absurd numbers are
+// dropped and moves faster than a player can go are corrected.
+//
+// Everything runs on the server's world thread.
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "Net/Protocol.h"
+#include "World/LocalWorld.h"
+
+class Messenger;
+class Player;
+class UserDB;
+
+class ServerWorld : public LocalWorld {
+public:
+    static constexpr size_t chunksPerTick = 32;
+    static constexpr size_t maxPendingChunks = 16384;
+    // The fastest a player moves in blocks per tick (a fall tends to 1), with
+    // room for rounding; moves may save up to maxMoveAllowance for the jitter
+    // of the network.
+    static constexpr double movePerTick = 1.5;
+    static constexpr double maxMoveAllowance = 12.0;
+    // Velocities and view angles beyond these are no client's honest numbers.
+    static constexpr float maxVelocity = 16.0f;
+    static constexpr float maxAngle = 1.0e4f;
+
+    struct Connection {
+        std::shared_ptr<Player> player;
+        std::shared_ptr<Messenger> messenger;
+        std::deque<glm::ivec3> pendingChunks;
+        double moveAllowance = maxMoveAllowance;
+    };
+
+    ServerWorld(const std::string& directory, UserDB& users);
+    ~ServerWorld() override;
+
+    // Null when the name is already playing.
+    std::shared_ptr<Player> addPlayer(const std::string& name, uint64_t permissions);
+    // The connection of a player once its log-in payload is under way.
+    void attachMessenger(const std::string& name, std::shared_ptr<Messenger> messenger);
+    // Removes the player if `messenger` is still its connection (a late
+    // removal of an earlier connection of the same name changes nothing) and
+    // disconnects it.
+    void removePlayer(const std::string& name, const std::shared_ptr<Messenger>& messenger);
+    void removePlayer(const std::string& name);
+    // Disconnects every player (shutdown), keeping their last states staged.
+    void disconnectAll();
+    void sendChatToAllPlayers(const std::string& text, glm::vec3 color);
+    // Around a pass of the world thread (queued jobs, a tick): what it sends
+    // to each player is written out together at the end.
+    void holdSends();
+    void releaseSends();
+    // One frame received from a player's connection.
+    void onFrame(const std::string& name, const std::shared_ptr<Messenger>& messenger, uint32_t type,
+                 const Bytes& payload);
+
+    const std::unordered_map<std::string, Connection>& getPlayers() const { return players; }
+    static std::string playerFileName(const std::string& name);
+
+    // World.
+    void onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) override;
+    void update() override;
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
+    void onPlayerUpdateOver(Player& player) override;
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) override;
+    void sendDeleteEntityMessageToClients(uint64_t id) override;
+    void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
+    void onCommand(Player& player, const std::vector<std::string>& words) override;
+    // Players' latest states go into the final save too.
+    void close() override;
+
+private:
+    Connection* connectionOf(const std::string& name, const std::shared_ptr<Messenger>& messenger);
+    Connection* connectionOf(const Player& player);
+    void onChunkRequest(Connection& connection, const Bytes& payload);
+    bool isInView(const Player& player, const glm::ivec3& origin) const;
+    void serveChunkRequests(Connection& connection);
+    void onStateMessage(Connection& connection, const uint8_t* data, uint64_t length);
+    void correctPosition(Player& player);
+    void approve(Player& player, const std::vector<std::string>& words);
+
+    UserDB& users;
+    std::unordered_map<std::string, Connection> players;
+    std::vector<Protocol::BlockUpdate> blockUpdates;
+};

@@ -1,0 +1,196 @@
+#include "Net/Socket.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Core/Format.h"
+#include "Core/Log.h"
+
+namespace {
+
+constexpr auto waitLimit = std::chrono::seconds(3);
+
+// Waits until the socket is ready for `events`, at most 3 seconds and never
+// past the deadline. Signals that cut the wait short are waited out.
+bool waitFor(SocketHandle socket, short events, NetClock::time_point deadline) {
+    const NetClock::time_point end = std::min(deadline, NetClock::now() + waitLimit);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - NetClock::now()).count();
+        if (left <= 0) return false;
+        pollfd entry{socket, events, 0};
+        int result = ::poll(&entry, 1, int(left));
+        if (result > 0) return true;  // also for errors and hang-ups: the transfer reports them
+        if (result == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool transfer(SocketHandle socket, char* buffer, uint32_t n, bool reading, NetClock::time_point deadline) {
+    while (n > 0) {
+        if (!waitFor(socket, reading ? POLLIN : POLLOUT, deadline)) return false;
+        ssize_t count = reading ? ::recv(socket, buffer, n, 0) : ::send(socket, buffer, n, MSG_NOSIGNAL);
+        if (count == 0) return false;
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return false;
+        }
+        buffer += count;
+        n -= uint32_t(count);
+    }
+    return true;
+}
+
+NetClock::time_point never() { return NetClock::time_point::max(); }
+
+}  // namespace
+
+bool setSocketBlocking(SocketHandle socket, bool blocking) {
+    int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+    return ::fcntl(socket, F_SETFL, flags) == 0;
+}
+
+bool readSocket(SocketHandle socket, char* buffer, uint32_t n) { return readSocket(socket, buffer, n, never()); }
+
+bool readSocket(SocketHandle socket, char* buffer, uint32_t n, NetClock::time_point deadline) {
+    return transfer(socket, buffer, n, true, deadline);
+}
+
+bool writeSocket(SocketHandle socket, const char* data, uint32_t n) { return writeSocket(socket, data, n, never()); }
+
+bool writeSocket(SocketHandle socket, const char* data, uint32_t n, NetClock::time_point deadline) {
+    return transfer(socket, const_cast<char*>(data), n, false, deadline);
+}
+
+void closeSocket(SocketHandle socket) {
+    if (socket != invalidSocket) ::close(socket);
+}
+
+Socket::~Socket() { closeSocket(fd); }
+
+void Socket::shutdown() {
+    if (fd != invalidSocket) ::shutdown(fd, SHUT_RDWR);
+}
+
+SocketHandle openListener(uint16_t port, int backlog, std::string& error) {
+    SocketHandle listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (listener < 0) {
+        error = "Failed to create TCP socket";
+        return invalidSocket;
+    }
+    int off = 0, on = 1;
+    ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (!setSocketBlocking(listener, false)) {
+        closeSocket(listener);
+        error = "Failed to make server socket nonblocking";
+        return invalidSocket;
+    }
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closeSocket(listener);
+        error = formatString("Failed to bind to server port $+", port);
+        return invalidSocket;
+    }
+    if (::listen(listener, backlog) != 0) {
+        closeSocket(listener);
+        error = "Failed to initiate listening on the server socket";
+        return invalidSocket;
+    }
+    return listener;
+}
+
+uint16_t boundPort(SocketHandle socket) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    return 0;
+}
+
+SocketHandle acceptConnection(SocketHandle listener) {
+    for (;;) {
+        SocketHandle socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket >= 0) return socket;
+        // A connection reset while waiting in the backlog is simply gone.
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return invalidSocket;
+    }
+}
+
+namespace {
+
+addrinfo* resolve(const std::string& host, uint16_t port, int family, int flags) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = flags;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0) return nullptr;
+    return list;
+}
+
+SocketHandle connectOne(const addrinfo& address) {
+    SocketHandle socket = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+    if (socket < 0) return invalidSocket;
+    if (address.ai_family == AF_INET6) {
+        int off = 0;
+        ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    if (!setSocketBlocking(socket, false)) {
+        closeSocket(socket);
+        return invalidSocket;
+    }
+    if (::connect(socket, address.ai_addr, address.ai_addrlen) == 0) return socket;
+    if (errno != EINPROGRESS || !waitFor(socket, POLLOUT, never())) {
+        closeSocket(socket);
+        return invalidSocket;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        closeSocket(socket);
+        return invalidSocket;
+    }
+    return socket;
+}
+
+std::string addressText(const addrinfo& address) {
+    char text[NI_MAXHOST] = {};
+    if (::getnameinfo(address.ai_addr, address.ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) {
+        return "?";
+    }
+    return text;
+}
+
+}  // namespace
+
+SocketHandle connectToHost(const std::string& host, uint16_t port) {
+    // IPv4-mapped IPv6 first; when that finds nothing or nothing answers (a
+    // host without IPv6), any family.
+    SocketHandle socket = invalidSocket;
+    for (int attempt = 0; attempt < 2 && socket == invalidSocket; ++attempt) {
+        addrinfo* list = attempt == 0 ? resolve(host, port, AF_INET6, AI_V4MAPPED | AI_ALL)
+                                      : resolve(host, port, AF_UNSPEC, 0);
+        for (addrinfo* address = list; address != nullptr && socket == invalidSocket; address = address->ai_next) {
+            Log::info(formatString("Trying address [$+]", addressText(*address)));
+            socket = connectOne(*address);
+        }
+        if (list != nullptr) ::freeaddrinfo(list);
+    }
+    return socket;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The loading screen, the client's first screen: runs the loading tasks on a
+// thread of its own while it shows the game icon and a progress bar.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "UI/Display.h"
+
+class PreloaderDisplay : public Display {
+public:
+    // A loading task adds exactly 1 to the counter when its work is done,
+    // possibly later and from another thread (an upload job).
+    using Task = std::function<void(std::atomic<uint32_t>& progress)>;
+
+    PreloaderDisplay();
+    explicit PreloaderDisplay(std::vector<Task> tasks);
+    // Stops the loading thread after the task it is in, and joins it.
+    ~PreloaderDisplay() override;
+
+    void draw(GraphicsContext& context) override;
+    void update() override {}
+
+    // Stops the loading thread between tasks and waits for it.
+    void stopLoading();
+    bool isComplete() const { return progress.load() >= tasks.size(); }
+
+    std::vector<Task> tasks;
+    std::atomic<uint32_t> progress{0};
+    bool started = false;
+
+private:
+    void drawScreen(GraphicsContext& context);
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    bool m_completionLogged = false;
+};

@@ -1,0 +1,93 @@
+#include "Fuzz/FuzzTarget.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Core/Settings.h"
+#include "Core/WorkerPool.h"
+#include "World/GameContent.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string& scratch() {
+    static std::string path;
+    return path;
+}
+
+void removeScratch() {
+    std::error_code ignored;
+    if (!scratch().empty()) std::filesystem::remove_all(scratch(), ignored);
+}
+
+}  // namespace
+
+std::string nameOf(const char* file) { return std::filesystem::path(file).stem().string(); }
+
+std::vector<Target>& targets() {
+    static std::vector<Target> all;
+    return all;
+}
+
+void setUp() {
+    static const bool done = [] {
+        // Memory-backed when the system has it: targets write world files,
+        // and a save syncs its filesystem.
+        std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+        std::string pattern = base + "/kettlebrim-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) check(false, "no scratch directory");
+        scratch() = pattern;
+        std::filesystem::current_path(scratch());
+        settings.viewDistance = 1;
+        settings.numAsyncThreads = 2;
+        initAsync();
+        // Freed at exit, after every world and stack of the targets.
+        static GameContent* content = new GameContent();
+        std::atexit([] {
+            delete content;
+            removeScratch();
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+std::string freshDirectory() {
+    static std::atomic<uint64_t> next{0};
+    std::string path = scratch() + "/input" + std::to_string(next.fetch_add(1));
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+void removeDirectory(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz finding: %s\n", what);
+    std::abort();
+}
+
+int initialize(const Target& target) {
+    setUp();
+    if (const char* directory = std::getenv("KB_FUZZ_SEEDS")) {
+        std::filesystem::create_directories(directory);
+        int n = 0;
+        for (const Bytes& seed : target.seeds()) {
+            std::ofstream out(std::filesystem::path(directory) / ("seed-" + std::to_string(n++)), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+        }
+        std::exit(0);
+    }
+    return 0;
+}
+
+}  // namespace fuzz

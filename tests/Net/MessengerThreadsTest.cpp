@@ -1,0 +1,170 @@
+// The socket functions and the Messenger on real sockets: the bytes each
+// send puts on the wire, and how a broken or stalled peer is handled.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/Log.h"
+#include "Core/Serial.h"
+#include "Net/Messenger.h"
+#include "NetFixtures.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Protocol::MessageType;
+
+Bytes bytesOf(const Protocol::Frame& frame) {
+    Bytes out(8);
+    Protocol::encodeFrameHeader(out.data(), {frame.type, uint32_t(frame.payload.size())});
+    out.insert(out.end(), frame.payload.begin(), frame.payload.end());
+    return out;
+}
+
+TEST(SocketThreads, ReadsAndWritesExactCountsAndFailOnCloseOrSilence) {
+    auto [a, b] = test::socketPair();
+    EXPECT_TRUE(readSocket(a->handle(), nullptr, 0));
+    EXPECT_TRUE(writeSocket(a->handle(), nullptr, 0));
+    std::thread writer([&b] {
+        for (char c : std::string("hello")) {
+            writeSocket(b->handle(), &c, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    char text[5];
+    EXPECT_TRUE(readSocket(a->handle(), text, 5));
+    writer.join();
+    EXPECT_EQ(std::string(text, 5), "hello");
+
+    // Silence for 3 seconds fails a read; so does a closed peer.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(readSocket(a->handle(), text, 1));
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 2.9);
+    EXPECT_LT(waited, 4.5);
+    b->shutdown();
+    EXPECT_FALSE(readSocket(a->handle(), text, 1));
+    // A deadline already passed fails at once.
+    EXPECT_FALSE(readSocket(a->handle(), text, 1, NetClock::now()));
+}
+
+TEST(SocketThreads, ListenerTakesIPv4AndIPv6ByNameAndNumber) {
+    std::string error;
+    SocketHandle listener = openListener(0, 16, error);
+    ASSERT_NE(listener, invalidSocket) << error;
+    const uint16_t port = boundPort(listener);
+    for (const char* host : {"127.0.0.1", "localhost", "::1"}) {
+        SocketHandle client = connectToHost(host, port);
+        ASSERT_NE(client, invalidSocket) << host;
+        SocketHandle accepted = invalidSocket;
+        for (int i = 0; i < 300 && accepted == invalidSocket; ++i) {
+            accepted = acceptConnection(listener);
+            if (accepted == invalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(accepted, invalidSocket) << host;
+        EXPECT_TRUE(writeSocket(client, "x", 1));
+        char c = 0;
+        EXPECT_TRUE(readSocket(accepted, &c, 1));
+        EXPECT_EQ(c, 'x');
+        closeSocket(client);
+        closeSocket(accepted);
+    }
+    // The port is taken now.
+    EXPECT_EQ(openListener(port, 16, error), invalidSocket);
+    EXPECT_EQ(error, "Failed to bind to server port " + std::to_string(port));
+    closeSocket(listener);
+}
+
+TEST(MessengerThreads, FramesOnTheWire) {
+    auto [ours, theirs] = test::socketPair();
+    auto messenger = std::make_shared<Messenger>(ours);
+    messenger->sendEmpty(MessageType::Logout);
+    Bytes body(64, 0x5a);
+    messenger->sendEntityMessage(7, body.data(), body.size());
+    messenger->sendChat("hi", {0.8f, 0.0f, 0.0f});
+    messenger->sendChunkRequest(-16, 32, 48);
+    Protocol::ChunkDataPayload chunk;
+    chunk.x = 16;
+    chunk.ids[5] = 3;
+    chunk.metas[4095] = 9;
+    messenger->sendChunkData(chunk);
+
+    EXPECT_EQ(bytesOf(*test::nextFrame(*theirs)), (Bytes{4, 0, 0, 0, 0, 0, 0, 0}));
+    auto entity = test::nextFrame(*theirs);
+    EXPECT_EQ(entity->type, 5u);
+    Bytes expected = serialize(uint64_t(7));
+    expected.insert(expected.end(), body.begin(), body.end());
+    EXPECT_EQ(entity->payload, expected);
+    EXPECT_EQ(bytesOf(*test::nextFrame(*theirs)), (Bytes{9, 0, 0, 0, 5, 0, 0, 0, 204, 0, 0, 'h', 'i'}));
+    EXPECT_EQ(test::nextFrame(*theirs)->payload, serialize(int32_t(-16), int32_t(32), int32_t(48)));
+    auto data = test::nextFrame(*theirs);
+    EXPECT_EQ(data->type, 2u);
+    EXPECT_LT(data->payload.size(), Protocol::ChunkDataPayload::byteSize);
+    Protocol::ChunkDataPayload inflated;
+    int result = 0;
+    uint64_t length = 0;
+    ASSERT_TRUE(Protocol::inflateChunkData(data->payload.data(), data->payload.size(), inflated, result, length));
+    EXPECT_EQ(inflated.x, 16);
+    EXPECT_EQ(inflated.ids[5], 3);
+    EXPECT_EQ(inflated.metas[4095], 9);
+    messenger->disconnect();
+}
+
+TEST(MessengerThreads, AFailedWriteEndsTheConnectionForGood) {
+    auto [ours, theirs] = test::socketPair();
+    auto messenger = std::make_shared<Messenger>(ours);
+    theirs.reset();  // the peer is gone
+    for (int i = 0; i < 100 && messenger->isConnected(); ++i) {
+        messenger->sendEmpty(MessageType::TimeOfDay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(messenger->isConnected());
+    messenger->sendEmpty(MessageType::TimeOfDay);  // dropped, not queued
+    EXPECT_EQ(messenger->backlogBytes(), 0u);
+    messenger->disconnect();
+}
+
+TEST(MessengerThreads, DisconnectDoesNotWaitForAPeerThatReadsNothing) {
+    auto [ours, theirs] = test::socketPair();
+    int small = 4096;
+    setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    auto messenger = std::make_shared<Messenger>(ours);
+    Bytes big(60000, 1);
+    for (int i = 0; i < 50; ++i) messenger->sendRaw(MessageType::Chat, big.data(), uint32_t(big.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the sender is now stuck in a write
+    const auto start = std::chrono::steady_clock::now();
+    messenger->disconnect();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+}
+
+TEST(MessengerThreads, ABacklogBeyondTheCapCutsThePeerOff) {
+    auto [ours, theirs] = test::socketPair();
+    auto messenger = std::make_shared<Messenger>(ours);
+    Bytes big(1 << 20, 1);
+    for (int i = 0; i < 100 && messenger->isConnected(); ++i) {
+        messenger->sendRaw(MessageType::Chat, big.data(), uint32_t(big.size()));
+    }
+    EXPECT_FALSE(messenger->isConnected());
+    messenger->disconnect();
+}
+
+class MessengerDeathTest : public test::InTempDir {};
+
+TEST_F(MessengerDeathTest, DestroyedWithoutDisconnectIsAResourceLeak) {
+    EXPECT_DEATH(
+        {
+            Log::init();
+            auto sockets = test::socketPair();
+            Messenger messenger(sockets.first);
+        },
+        "");
+    EXPECT_NE(test::readFile("kettlebrim-client.log")
+                  .find("[CRASH] Messenger deleted while still connected! This is a resource leak!"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "NetFixtures.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <mutex>
+
+#include "Core/WorkerPool.h"
+#include "World/GameContent.h"
+
+namespace test {
+
+std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair() {
+    int fds[2] = {-1, -1};
+    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds);
+    return {std::make_shared<Socket>(fds[0]), std::make_shared<Socket>(fds[1])};
+}
+
+std::optional<Protocol::Frame> nextFrame(const Socket& socket) {
+    Protocol::Frame frame;
+    if (Protocol::readFrame(Protocol::socketSource(socket.handle()), Protocol::maxPayloadFromServer, frame) !=
+        Protocol::FrameReadResult::Ok) {
+        return std::nullopt;
+    }
+    return frame;
+}
+
+std::optional<Protocol::Frame> frameOfType(const Socket& socket, Protocol::MessageType type, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        std::optional<Protocol::Frame> frame = nextFrame(socket);
+        if (!frame) return std::nullopt;
+        if (frame->type == uint32_t(type)) return frame;
+    }
+    return std::nullopt;
+}
+
+std::vector<Protocol::Frame> framesWaiting(const Socket& socket) {
+    std::vector<Protocol::Frame> frames;
+    for (;;) {
+        pollfd entry{socket.handle(), POLLIN, 0};
+        if (::poll(&entry, 1, frames.empty() ? 200 : 50) <= 0) return frames;
+        std::optional<Protocol::Frame> frame = nextFrame(socket);
+        if (!frame) return frames;
+        frames.push_back(std::move(*frame));
+    }
+}
+
+void ensureRegistries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Held until the process ends, for every test of the program.
+        static GameContent content;
+        initAsync();
+    });
+}
+
+}  // namespace test

@@ -1,0 +1,26 @@
+#pragma once
+// Connected socket pairs and frame reading for tests of the network code
+// that run in the test's own process.
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Net/FrameReader.h"
+#include "Net/Socket.h"
+
+namespace test {
+
+// Two connected, non-blocking stream sockets.
+std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair();
+// The next frame on the socket, or nothing within the 3-second wait.
+std::optional<Protocol::Frame> nextFrame(const Socket& socket);
+// Frames until one of `type` arrives (bounded by the waits); nothing if none.
+std::optional<Protocol::Frame> frameOfType(const Socket& socket, Protocol::MessageType type, int maxFrames = 10000);
+// Every frame that arrives until the socket has been quiet for 50 ms
+// (200 ms before the first).
+std::vector<Protocol::Frame> framesWaiting(const Socket& socket);
+// Fills the global registries and starts the worker pool, once per process.
+void ensureRegistries();
+
+}  // namespace test

@@ -1,0 +1,262 @@
+// The server's world with players on socket pairs: what it broadcasts, what
+// it accepts from a connection and what it refuses.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Core/Settings.h"
+#include "Net/Messenger.h"
+#include "Net/ServerWorld.h"
+#include "Net/UserDB.h"
+#include "NetFixtures.h"
+#include "TestSupport.h"
+#include "World/Chunk.h"
+#include "World/Player.h"
+
+namespace {
+
+using Protocol::MessageType;
+
+struct Client {
+    std::shared_ptr<Player> player;
+    std::shared_ptr<Messenger> messenger;
+    std::shared_ptr<Socket> socket;  // the client's end
+};
+
+class ServerWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureRegistries();
+        settings.viewDistance = 2;
+        world = std::make_unique<ServerWorld>((dir.path() / "world").string(), users);
+    }
+    void TearDown() override {
+        world->disconnectAll();
+        world->close();
+        while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        world.reset();
+    }
+
+    Client join(const std::string& name, uint64_t permissions = 0) {
+        Client client;
+        client.player = world->addPlayer(name, permissions);
+        auto [ours, theirs] = test::socketPair();
+        client.messenger = std::make_shared<Messenger>(ours);
+        client.socket = theirs;
+        world->attachMessenger(name, client.messenger);
+        return client;
+    }
+    // A loaded chunk at the origin made of stone, with air above z = 16.
+    std::shared_ptr<Chunk> stoneChunk() {
+        auto chunk = world->getChunk(0, 0, 0, true, false);
+        for (int i = 0; i < 1000 && chunk->isLoading(); ++i) {
+            world->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(chunk->isLoading());
+        const int stone = world->getBlockId("main:stone");
+        for (int i = 0; i < Chunk::numCells; ++i) chunk->ids[i] = stone;
+        return chunk;
+    }
+    void frame(const Client& client, MessageType type, const Bytes& payload) {
+        world->onFrame(client.player->name, client.messenger, uint32_t(type), payload);
+    }
+    void toEntity(const Client& client, uint64_t id, const Bytes& message) {
+        Bytes payload = serialize(id);
+        payload.insert(payload.end(), message.begin(), message.end());
+        frame(client, MessageType::EntityMessage, payload);
+    }
+    static std::vector<Protocol::Frame> ofType(const std::vector<Protocol::Frame>& frames, MessageType type) {
+        std::vector<Protocol::Frame> matching;
+        for (const auto& f : frames) {
+            if (f.type == uint32_t(type)) matching.push_back(f);
+        }
+        return matching;
+    }
+    static std::vector<std::string> chat(const std::vector<Protocol::Frame>& frames) {
+        std::vector<std::string> lines;
+        for (const auto& f : ofType(frames, MessageType::Chat)) lines.emplace_back(f.payload.begin() + 3, f.payload.end());
+        return lines;
+    }
+    static Bytes stateMessage(glm::dvec3 position, uint32_t flags = 0, float yaw = 0) {
+        return serialize(uint32_t(3), uint32_t(0), position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, yaw, 0.0f,
+                         uint32_t(0), flags, uint32_t(0));
+    }
+    static Bytes chatMessage(const std::string& text) {
+        Bytes message = serialize(uint32_t(Player::MessageType::Chat));
+        message.insert(message.end(), text.begin(), text.end());
+        return message;
+    }
+
+    test::TempDir dir;
+    UserDB users{(dir.path() / "users").string()};
+    std::unique_ptr<ServerWorld> world;
+};
+
+TEST_F(ServerWorldTest, CellChangesGoOutOncePerTickInOrder) {
+    auto chunk = stoneChunk();
+    world->setBlockAt(1, 1, 1, 0, 0, false);  // nobody plays: nothing is recorded
+    Client alice = join("alice"), bob = join("bob");
+    world->update();
+    EXPECT_TRUE(ofType(test::framesWaiting(*alice.socket), MessageType::BlockUpdates).empty());
+
+    world->setBlockAt(2, 2, 2, 0, 0, false);
+    world->setBlockAt(2, 2, 2, world->getBlockId("main:dirt"), 3, false);
+    world->update();
+    for (const Client* client : {&alice, &bob}) {
+        auto updates = ofType(test::framesWaiting(*client->socket), MessageType::BlockUpdates);
+        ASSERT_EQ(updates.size(), 1u);
+        auto records = Protocol::decodeBlockUpdates(updates[0].payload.data(), updates[0].payload.size());
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0], (Protocol::BlockUpdate{2, 2, 2, 0, 0}));
+        EXPECT_EQ(records[1], (Protocol::BlockUpdate{2, 2, 2, world->getBlockId("main:dirt"), 3}));
+    }
+}
+
+TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
+    Client alice = join("alice");
+    test::framesWaiting(*alice.socket);
+    Client bob = join("bob");
+    EXPECT_EQ(chat(test::framesWaiting(*alice.socket)), std::vector<std::string>{"'bob' joined the game."});
+    EXPECT_TRUE(chat(test::framesWaiting(*bob.socket)).empty());
+
+    const Bytes selectSlot = serialize(uint32_t(Player::MessageType::SelectSlot), uint32_t(4));
+    toEntity(bob, alice.player->id, selectSlot);  // not bob's to say
+    toEntity(bob, bob.player->id, selectSlot);
+    EXPECT_EQ(alice.player->getSelectedSlot(), 0);
+    EXPECT_EQ(bob.player->getSelectedSlot(), 4);
+
+    frame(bob, MessageType::EntityMessage, Bytes(7, 0));
+    frame(bob, MessageType::ChunkRequest, Bytes(11, 0));
+    frame(bob, MessageType::ChunkRequest, Bytes(13, 0));
+    frame(bob, MessageType::CreateEntity, Bytes());
+    std::vector<std::string> errors;
+    for (const auto& f : ofType(test::framesWaiting(*bob.socket), MessageType::ProtocolError)) {
+        errors.emplace_back(f.payload.begin(), f.payload.end());
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"EntityMessage too short", "incorrect size of ChunkRequest payload",
+                                                "incorrect size of ChunkRequest payload",
+                                                "Unrecognised message type: '7'"}));
+
+    const uint64_t bobId = bob.player->id;
+    world->removePlayer("bob", bob.messenger);
+    EXPECT_FALSE(bob.messenger->isConnected());
+    auto frames = test::framesWaiting(*alice.socket);
+    EXPECT_EQ(chat(frames), std::vector<std::string>{"'bob' left the game."});
+    auto deleted = ofType(frames, MessageType::DeleteEntity);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].payload, serialize(bobId));
+    EXPECT_EQ(world->entities.count(bobId), 0u);
+    // A frame of that connection still queued changes nothing now.
+    toEntity(bob, bobId, selectSlot);
+}
+
+TEST_F(ServerWorldTest, StateMessagesAreCheckedAndCorrected) {
+    stoneChunk();
+    Client alice = join("alice");
+    const glm::dvec3 start(8, 8, 20.5);  // standing on the stone
+    alice.player->position = start;
+    world->update();  // keeps the chunks around her
+    test::framesWaiting(*alice.socket);
+    auto lastState = [&] {
+        std::optional<PlayerStateMessage> state;
+        for (const auto& f : ofType(test::framesWaiting(*alice.socket), MessageType::EntityMessage)) {
+            if (auto s = Player::decodeStateMessage(f.payload.data() + 8, f.payload.size() - 8)) state = s;
+        }
+        return state;
+    };
+
+    toEntity(alice, alice.player->id, stateMessage(start + glm::dvec3(0.2, 0, 0), ControlFlag::Forward, 1.0f));
+    EXPECT_EQ(alice.player->position, start + glm::dvec3(0.2, 0, 0));
+    EXPECT_EQ(alice.player->controlFlags, ControlFlag::Forward);
+
+    // Into the stone: refused, answered with the server's state and the bit.
+    const glm::dvec3 here = alice.player->position;
+    toEntity(alice, alice.player->id, stateMessage(glm::dvec3(8, 8, 10)));
+    EXPECT_EQ(alice.player->position, here);
+    auto correction = lastState();
+    ASSERT_TRUE(correction);
+    EXPECT_TRUE(correction->controlFlags & ControlFlag::ResyncPending);
+    EXPECT_EQ(correction->position, here);
+    // Ordinary messages are ignored until the client acknowledges.
+    toEntity(alice, alice.player->id, stateMessage(here + glm::dvec3(0, 0.1, 0)));
+    EXPECT_EQ(alice.player->position, here);
+    toEntity(alice, alice.player->id, stateMessage(here + glm::dvec3(0, 0.1, 0), ControlFlag::ResyncPending));
+    EXPECT_EQ(alice.player->position, here + glm::dvec3(0, 0.1, 0));
+    EXPECT_EQ(alice.player->controlFlags & ControlFlag::ResyncPending, 0u);
+
+    // Far faster than anyone moves: corrected; absurd numbers: dropped.
+    const glm::dvec3 now = alice.player->position;
+    toEntity(alice, alice.player->id, stateMessage(now + glm::dvec3(50, 0, 0)));
+    EXPECT_EQ(alice.player->position, now);
+    EXPECT_TRUE(alice.player->controlFlags & ControlFlag::ResyncPending);
+    toEntity(alice, alice.player->id, stateMessage(now, ControlFlag::ResyncPending));
+    for (float yaw : {1e30f, -INFINITY, NAN}) {
+        toEntity(alice, alice.player->id, stateMessage(now + glm::dvec3(0.1, 0, 0), 0, yaw));
+        EXPECT_EQ(alice.player->position, now);
+        EXPECT_TRUE(std::isfinite(alice.player->yaw));
+    }
+}
+
+TEST_F(ServerWorldTest, ChunkRequestsInViewAreServedAtABoundedRate) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    frame(alice, MessageType::ChunkRequest, serialize(int32_t(16 * 50), int32_t(0), int32_t(0)));
+    for (int i = 0; i < 40; ++i) frame(alice, MessageType::ChunkRequest, serialize(int32_t(5), int32_t(6), int32_t(7)));
+    std::vector<Protocol::Frame> data;
+    world->update();
+    data = ofType(test::framesWaiting(*alice.socket), MessageType::ChunkData);
+    EXPECT_LE(data.size(), ServerWorld::chunksPerTick);
+    for (int i = 0; i < 2000 && data.size() < 40; ++i) {
+        world->update();
+        for (auto& f : ofType(test::framesWaiting(*alice.socket), MessageType::ChunkData)) data.push_back(f);
+    }
+    ASSERT_EQ(data.size(), 40u);  // every request of the near chunk, none of the far one
+    Protocol::ChunkDataPayload payload;
+    int result = 0;
+    uint64_t length = 0;
+    ASSERT_TRUE(Protocol::inflateChunkData(data[0].payload.data(), data[0].payload.size(), payload, result, length));
+    EXPECT_EQ(glm::ivec3(payload.x, payload.y, payload.z), glm::ivec3(0, 0, 0));
+}
+
+TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {
+    Client alice = join("alice", UserPermission::ApproveNewUsers), bob = join("bob");
+    test::framesWaiting(*alice.socket);
+    toEntity(bob, bob.player->id, chatMessage("hello"));
+    toEntity(bob, bob.player->id, chatMessage(std::string(1, '\0')));
+    toEntity(bob, bob.player->id, serialize(uint32_t(Player::MessageType::Chat)));
+    EXPECT_EQ(chat(test::framesWaiting(*alice.socket)), std::vector<std::string>{"<bob> hello"});
+    test::framesWaiting(*bob.socket);
+
+    toEntity(bob, bob.player->id, chatMessage("/approve"));
+    toEntity(bob, bob.player->id, chatMessage("/approve carol"));
+    EXPECT_EQ(chat(test::framesWaiting(*bob.socket)),
+              (std::vector<std::string>{"/approve", "approve: Invalid syntax.", "/approve carol",
+                                        "You do not have permission to approve users."}));
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = false;
+    ASSERT_TRUE(users.createUser("carol", "pw", false).first);
+    toEntity(alice, alice.player->id, chatMessage("/approve carol"));
+    toEntity(alice, alice.player->id, chatMessage("/approve carol"));
+    EXPECT_EQ(chat(test::framesWaiting(*alice.socket)),
+              (std::vector<std::string>{"/approve carol", "User 'carol' approved.", "/approve carol",
+                                        "User 'carol' is not pending approval."}));
+}
+
+TEST_F(ServerWorldTest, APlayerComesBackWhereItLeft) {
+    stoneChunk();
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(3, 4, 20.5);
+    world->update();
+    world->removePlayer("alice", alice.messenger);
+    auto again = world->addPlayer("alice", 0);
+    ASSERT_TRUE(again);
+    EXPECT_NEAR(again->position.x, 3, 0.5);
+    EXPECT_NEAR(again->position.y, 4, 0.5);
+    EXPECT_FALSE(world->addPlayer("alice", 0));  // already playing
+}
+
+}  // namespace

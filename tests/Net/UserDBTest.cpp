@@ -1,0 +1,159 @@
+// Accounts in their files: names, registration settings, password log-ins,
+// sessions, approval, old and damaged records.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Core/Settings.h"
+#include "Net/PasswordHash.h"
+#include "Net/UserDB.h"
+#include "TestSupport.h"
+
+namespace {
+
+class UserDatabase : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::InTempDir::SetUp();
+        settings.allowRegisterRequests = true;
+        settings.autoApproveRegisterRequests = true;
+    }
+    UserDB db{"users"};
+    UserDB::User user;
+    UserDB::SessionID session;
+};
+
+TEST(UserNames, LettersDigitsDashAndUnderscoreUpToTheLimit) {
+    for (const char* name : {"alice_01-x", "A", "abcdefghijklmnopqrstuvwxyz012345"}) {
+        EXPECT_TRUE(UserDB::isUsernameValid(name)) << name;
+    }
+    for (const char* name : {"", "al ice", "al.ice", "älice", "../x", "a/b", "abcdefghijklmnopqrstuvwxyz0123456"}) {
+        EXPECT_FALSE(UserDB::isUsernameValid(name)) << name;
+    }
+    EXPECT_EQ(UserDB::usernameProblem("a.b"),
+              "This username contains illegal characters! Only digits, letters, and -_ allowed.");
+}
+
+TEST(PasswordHashes, SaltedCaseSensitiveAndOldRecordsStillCheck) {
+    PasswordHash a, b;
+    a.set("secret");
+    b.set("secret");
+    EXPECT_NE(a.bytes, b.bytes);
+    EXPECT_EQ(a.type(), PasswordHash::typeScrypt);
+    EXPECT_EQ(a.check("secret"), PasswordHash::Check::Match);
+    EXPECT_EQ(b.check("secret"), PasswordHash::Check::Match);
+    EXPECT_EQ(a.check("Secret"), PasswordHash::Check::Mismatch);
+    PasswordHash empty;
+    EXPECT_EQ(empty.check(""), PasswordHash::Check::Unusable);
+    empty.set("");
+    EXPECT_EQ(empty.check(""), PasswordHash::Check::Match);
+    EXPECT_EQ(empty.check(" "), PasswordHash::Check::Mismatch);
+    PasswordHash old;
+    old.setLegacy("pw");
+    EXPECT_EQ(old.type(), PasswordHash::typeLegacy);
+    EXPECT_EQ(old.check("pw"), PasswordHash::Check::Match);
+    EXPECT_FALSE(old.isCurrent());
+    PasswordHash unknown = a;
+    unknown.bytes[0] = 9;
+    EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Unusable);
+    unknown = a;
+    unknown.bytes[129] = 40;  // a work factor beyond the accepted range
+    EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Unusable);
+}
+
+TEST_F(UserDatabase, RegistrationSettingsDecideTheNewAccountsState) {
+    settings.allowRegisterRequests = false;
+    EXPECT_EQ(db.createUser("bob", "pw", false).second, "This server is not accepting new accounts at the moment.");
+    EXPECT_FALSE(std::filesystem::exists("users/bob.usr"));
+    EXPECT_TRUE(db.createUser("admin", "pw", true).first);  // regardless of the settings
+    ASSERT_TRUE(db.getUserInfo("admin", user));
+    EXPECT_EQ(user.permissions, ~uint64_t(0));
+
+    settings.allowRegisterRequests = true;
+    settings.autoApproveRegisterRequests = false;
+    EXPECT_EQ(db.createUser("carol", "pw", false),
+              std::make_pair(true, std::string("Account created. An admin will now have to approve it before you can log in.")));
+    ASSERT_TRUE(db.getUserInfo("carol", user));
+    EXPECT_EQ(user.state, UserDB::AwaitingApproval);
+    const std::string before = test::readFile("users/carol.usr");
+    EXPECT_EQ(db.startSession("carol", "pw", user, session), UserDB::LoginResult::Ok);
+    EXPECT_EQ(user.state, UserDB::AwaitingApproval);
+    EXPECT_EQ(test::readFile("users/carol.usr"), before);  // nothing written
+    EXPECT_TRUE(db.approveUser("carol"));
+    EXPECT_FALSE(db.approveUser("carol"));
+    EXPECT_FALSE(db.approveUser("nobody"));
+
+    EXPECT_EQ(db.createUser("carol", "other", false).second, "This username is already taken.");
+    EXPECT_EQ(db.createUser("a b", "pw", false).first, false);
+
+    struct stat directory {}, file {};
+    ASSERT_EQ(stat("users", &directory), 0);
+    ASSERT_EQ(stat("users/carol.usr", &file), 0);
+    EXPECT_EQ(directory.st_mode & 0777, 0700u);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(file.st_size, 312);
+}
+
+TEST_F(UserDatabase, SessionsAreFreshAndStoredOnlyAsDigests) {
+    ASSERT_TRUE(db.createUser("dave", "pw", false).first);
+    EXPECT_EQ(db.startSession("dave", "wrong", user, session), UserDB::LoginResult::WrongPassword);
+    EXPECT_EQ(db.startSession("nobody", "pw", user, session), UserDB::LoginResult::NoSuchUser);
+    UserDB::SessionID first, second;
+    ASSERT_EQ(db.startSession("dave", "pw", user, first), UserDB::LoginResult::Ok);
+    EXPECT_EQ(user.state, UserDB::SessionActive);
+    const std::string record = test::readFile("users/dave.usr");
+    EXPECT_EQ(record.find(std::string(first.bytes.begin(), first.bytes.end())), std::string::npos);
+    EXPECT_TRUE(db.checkSession("dave", first, user));
+    ASSERT_EQ(db.startSession("dave", "pw", user, second), UserDB::LoginResult::Ok);
+    EXPECT_FALSE(first == second);
+    EXPECT_FALSE(db.checkSession("dave", first, user));
+    EXPECT_TRUE(db.checkSession("dave", second, user));
+
+    // Expired, or no longer in state 1.
+    std::string expired = test::readFile("users/dave.usr");
+    for (int i = 8; i < 16; ++i) expired[i] = 0;
+    test::writeFile("users/dave.usr", expired);
+    EXPECT_FALSE(db.checkSession("dave", second, user));
+}
+
+TEST_F(UserDatabase, RecordsChangedOnDiskWinOverWhatTheServerSaw) {
+    ASSERT_TRUE(db.createUser("eve", "pw", false).first);
+    ASSERT_EQ(db.startSession("eve", "pw", user, session), UserDB::LoginResult::Ok);
+    // Banned by an administrator's tool while the server runs.
+    std::string record = test::readFile("users/eve.usr");
+    record[304] = UserDB::Banned;
+    test::writeFile("users/eve.usr", record);
+    EXPECT_FALSE(db.checkSession("eve", session, user));
+    ASSERT_EQ(db.startSession("eve", "pw", user, session), UserDB::LoginResult::Ok);
+    EXPECT_EQ(user.state, UserDB::Banned);
+    EXPECT_EQ(test::readFile("users/eve.usr")[304], UserDB::Banned);
+}
+
+TEST_F(UserDatabase, ShortDamagedAndOldRecords) {
+    ASSERT_TRUE(db.ensureDirectory());
+    // A file of 16 bytes: no hash, refused as damaged (never a crash).
+    test::writeFile("users/short.usr", std::string(16, '\0'));
+    ASSERT_TRUE(db.getUserInfo("short", user));
+    EXPECT_EQ(user.passwordHash.type(), 0);
+    EXPECT_EQ(db.startSession("short", "", user, session), UserDB::LoginResult::Damaged);
+    // A full record with an unknown hash type.
+    UserDB::User odd;
+    odd.passwordHash.bytes[0] = 7;
+    auto bytes = UserDB::encode(odd);
+    test::writeFile("users/odd.usr", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(db.startSession("odd", "x", user, session), UserDB::LoginResult::Damaged);
+    // An old-format hash logs in and is replaced by a current one.
+    UserDB::User old;
+    old.passwordHash.setLegacy("pw");
+    bytes = UserDB::encode(old);
+    test::writeFile("users/old.usr", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+    ASSERT_TRUE(db.getUserInfo("old", user));
+    EXPECT_TRUE(user.passwordHash.isCurrent());
+    EXPECT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+    // A write cut short left only a temporary file: the account is untouched.
+    test::writeFile("users/old.usr.tmp", "xx");
+    EXPECT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+}
+
+}  // namespace

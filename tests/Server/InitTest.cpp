@@ -1,0 +1,160 @@
+// The set-up mode ("--init") driven through a pseudo-terminal, as a person
+// at the console would.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "Core/Serial.h"
+#include "Net/ServerInit.h"
+#include "Net/UserDB.h"
+#include "TestSupport.h"
+
+namespace {
+
+// The server run with "--init" on a terminal of its own.
+class InitSession {
+public:
+    explicit InitSession(const std::filesystem::path& dir) {
+        pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            execl(KB_SERVER_BINARY, KB_SERVER_BINARY, "--init", nullptr);
+            _exit(127);
+        }
+    }
+    ~InitSession() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (terminal >= 0) close(terminal);
+    }
+
+    // Reads until the output holds `text` (bounded); whether it came.
+    bool expect(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (output.find(text, consumed) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || !readSome()) return false;
+        }
+        consumed = output.find(text, consumed) + text.size();
+        return true;
+    }
+    void type(const std::string& line) {
+        std::string bytes = line + "\r";
+        EXPECT_EQ(write(terminal, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    int finish() {
+        while (readSome()) {
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& all() const { return output; }
+
+private:
+    bool readSome() {
+        pollfd entry{terminal, POLLIN, 0};
+        if (poll(&entry, 1, 30000) <= 0) return false;
+        char buffer[1024];
+        ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        output.append(buffer, size_t(n));
+        return true;
+    }
+
+    int terminal = -1;
+    pid_t pid = -1;
+    std::string output;
+    size_t consumed = 0;
+};
+
+TEST(ServerInit, CreatesTheWorldAndTheAdministratorThroughATerminal) {
+    test::TempDir dir;
+    InitSession init(dir.path());
+    ASSERT_TRUE(init.expect("Welcome to the interactive server initialization tool."));
+    ASSERT_TRUE(init.expect("Enter the world seed to use (leave empty to auto-generate): "));
+    init.type("abc");
+    ASSERT_TRUE(init.expect("Please enter a number (or leave empty)"));
+    init.type("  42abc");
+    ASSERT_TRUE(init.expect("World created."));
+    ASSERT_TRUE(init.expect("Enter a user name for the admin: "));
+    init.type("");
+    ASSERT_TRUE(init.expect("The username cannot be empty!"));
+    init.type("bad name");
+    ASSERT_TRUE(init.expect("This username contains illegal characters!"));
+    // Nothing is created for a name that is refused.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/users"));
+    init.type("admin");
+    ASSERT_TRUE(init.expect("Enter the password: "));
+    init.type("secret");
+    ASSERT_TRUE(init.expect("Re-type password: "));
+    init.type("secreT");
+    ASSERT_TRUE(init.expect("Passwords did not match."));
+    init.type("admin");
+    ASSERT_TRUE(init.expect("Enter the password: "));
+    init.type("secret");
+    ASSERT_TRUE(init.expect("Re-type password: "));
+    init.type("secret");
+    ASSERT_TRUE(init.expect("User database created."));
+    ASSERT_TRUE(init.expect("Server init tasks completed."));
+    EXPECT_EQ(init.finish(), 0);
+    // Typed passwords are masked.
+    EXPECT_EQ(init.all().find("secret"), std::string::npos);
+
+    const std::string world = test::readFile(dir.path() / "server/world/kettlebrim.dat");
+    ASSERT_EQ(world.size(), 12u);
+    EXPECT_EQ(world, std::string("\x2a\0\0\0\0\0\0\0\0\0\0\0", 12));
+    const std::string record = test::readFile(dir.path() / "server/users/admin.usr");
+    ASSERT_EQ(record.size(), 312u);
+    EXPECT_EQ(record.substr(0, 8), std::string(8, '\xff'));
+    EXPECT_EQ(record[304], 0);
+    struct stat users {}, file {};
+    ASSERT_EQ(stat((dir.path() / "server/users").c_str(), &users), 0);
+    ASSERT_EQ(stat((dir.path() / "server/users/admin.usr").c_str(), &file), 0);
+    EXPECT_EQ(users.st_mode & 0777, 0700u);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    UserDB db((dir.path() / "server/users").string());
+    UserDB::User user;
+    UserDB::SessionID session;
+    EXPECT_EQ(db.startSession("admin", "secret", user, session), UserDB::LoginResult::Ok);
+
+    // A second run finds both and only says so.
+    InitSession again(dir.path());
+    EXPECT_TRUE(again.expect("The world already exists."));
+    EXPECT_TRUE(again.expect("The user database already exists."));
+    EXPECT_TRUE(again.expect("Server init tasks completed."));
+    EXPECT_EQ(again.finish(), 0);
+}
+
+TEST(ServerInit, EndedInputStopsTheDialogueWithAnError) {
+    test::TempDir dir;
+    test::ProcessResult result = test::runProgram(KB_SERVER_BINARY, {"--init"}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("The input ended before the set-up was complete."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/world/kettlebrim.dat"));
+}
+
+TEST(ServerInit, SeedsAreReadLikeUnsignedDecimalNumbers) {
+    struct Case {
+        const char* line;
+        std::optional<uint64_t> seed;
+    };
+    for (const Case& c : {Case{"42", 42}, Case{"  42abc", 42}, Case{"-1", UINT64_MAX}, Case{"+7", 7},
+                          Case{"18446744073709551615", UINT64_MAX}, Case{"18446744073709551616", std::nullopt},
+                          Case{"abc", std::nullopt}, Case{"  ", std::nullopt}, Case{"-", std::nullopt},
+                          Case{"0x10", 0}}) {
+        EXPECT_EQ(parseSeed(c.line), c.seed) << c.line;
+    }
+}
+
+}  // namespace

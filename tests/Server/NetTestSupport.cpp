@@ -1,0 +1,52 @@
+#include "NetTestSupport.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "Core/Version.h"
+#include "Net/ServerLoop.h"
+#include "ServerProcess.h"
+
+namespace test {
+
+std::shared_ptr<Socket> rawConnect() {
+    SocketHandle handle = connectToHost(testHost, serverPort);
+    return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
+}
+
+void sendBytes(const Socket& socket, const Bytes& bytes) {
+    writeSocket(socket.handle(), reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
+}
+
+Bytes readUntilClosed(const Socket& socket, double seconds) {
+    Bytes bytes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd entry{socket.handle(), POLLIN, 0};
+        if (::poll(&entry, 1, 100) <= 0) continue;
+        uint8_t buffer[4096];
+        ssize_t n = ::recv(socket.handle(), buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+Bytes greeting(uint8_t kind, uint8_t major, uint8_t minor, uint8_t patch) {
+    if (major == 0 && minor == 0 && patch == 0) {
+        major = Version::ofThisBuild.major;
+        minor = Version::ofThisBuild.minor;
+        patch = Version::ofThisBuild.patch;
+    }
+    return {'K', 'T', 'B', 'M', major, minor, patch, kind};
+}
+
+std::unique_ptr<HeadlessClient> logInAs(const std::string& name, const std::string& password, LoginResult& result) {
+    auto client = std::make_unique<HeadlessClient>(testHost, serverPort, PasswordAuthenticator(name, password), result);
+    if (!client->connected()) return nullptr;
+    return client;
+}
+
+}  // namespace test

@@ -1,0 +1,24 @@
+#pragma once
+// Raw connections for tests that speak the protocol by hand.
+#include <memory>
+#include <string>
+
+#include "Core/Serial.h"
+#include "Net/Authenticator.h"
+#include "Net/HeadlessClient.h"
+#include "Net/Socket.h"
+
+namespace test {
+
+// A connection to the test server's port on loopback.
+std::shared_ptr<Socket> rawConnect();
+void sendBytes(const Socket& socket, const Bytes& bytes);
+// Everything the server sends until it closes the connection (at most
+// `seconds`; a server that keeps it open past that gives what came so far).
+Bytes readUntilClosed(const Socket& socket, double seconds = 10);
+// The greeting of this build with a kind, or with other version bytes.
+Bytes greeting(uint8_t kind, uint8_t major = 0, uint8_t minor = 0, uint8_t patch = 0);
+
+std::unique_ptr<HeadlessClient> logInAs(const std::string& name, const std::string& password, LoginResult& result);
+
+}  // namespace test

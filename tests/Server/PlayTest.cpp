@@ -1,0 +1,149 @@
+// Playing on the real server: what one client does reaches the others, and
+// what it changes is saved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Net/ClientConnection.h"
+#include "Net/Messenger.h"
+#include "Net/ServerLoop.h"
+#include "NetTestSupport.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+namespace {
+
+class Play : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::InTempDir::SetUp();
+        server.configure("viewDistance=3");
+        server.writeWorld(7);
+        server.addUser("alice", "pw-alice", true);
+        server.addUser("bob", "pw-bob", false);
+    }
+    test::TempDir serverDir;
+    ServerProcess server{serverDir.path()};
+};
+
+// Waits until the server's state of our player has stood still for 20 states.
+std::optional<PlayerStateMessage> settle(HeadlessClient& client) {
+    std::optional<PlayerStateMessage> last;
+    for (int i = 0, still = 0; i < 1000; ++i) {
+        client.clear();
+        if (!client.waitFor([](const auto& r) { return r.ownStates > 0; }, 5)) return std::nullopt;
+        auto state = client.snapshot().ownState;
+        still = last && state->position == last->position ? still + 1 : 0;
+        if (still == 20) return state;
+        last = state;
+    }
+    return std::nullopt;
+}
+
+int blockId(const HeadlessClient& client, const std::string& name) {
+    const auto& names = client.blockNames();
+    return int(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+// An administrator gives itself dirt and places one block on the ground
+// beside it; the update that placed it.
+std::optional<Protocol::BlockUpdate> placeDirt(HeadlessClient& client) {
+    auto standing = settle(client);
+    if (!standing) return std::nullopt;
+    const int dirt = blockId(client, "main:dirt");
+    client.clear();
+    client.sendChat("/giveme main:dirt");
+    const glm::vec3 eye(standing->position);
+    client.sendPlayerMessage(serialize(uint32_t(Player::MessageType::Use), eye.x, eye.y, eye.z, 1.0f, 0.0f, -1.0f));
+    auto placed = [dirt](const HeadlessClient::Received& r) {
+        return std::any_of(r.blockUpdates.begin(), r.blockUpdates.end(), [&](auto& u) { return u.id == dirt; });
+    };
+    if (!client.waitFor(placed, 10)) return std::nullopt;
+    auto updates = client.snapshot().blockUpdates;
+    return *std::find_if(updates.begin(), updates.end(), [&](auto& u) { return u.id == dirt; });
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(Play, TwoClientsSeeEachOtherTheirChatAndTheirBlocks) {
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    auto alice = test::logInAs("alice", "pw-alice", result);
+    ASSERT_TRUE(alice);
+    auto bob = test::logInAs("bob", "pw-bob", result);
+    ASSERT_TRUE(bob);
+
+    // Each learns of the other's player.
+    EXPECT_TRUE(alice->waitFor([&](const auto& r) { return contains(r.chat, "'bob' joined the game."); }, 10));
+    auto created = [](uint64_t id) {
+        return [id](const HeadlessClient::Received& r) {
+            return std::count(r.createdEntities.begin(), r.createdEntities.end(), id) > 0;
+        };
+    };
+    EXPECT_TRUE(alice->waitFor(created(bob->playerId()), 10));
+    EXPECT_TRUE(bob->waitFor(created(alice->playerId()), 10));
+
+    auto placed = placeDirt(*alice);
+    ASSERT_TRUE(placed);
+    EXPECT_TRUE(bob->waitFor([&](const auto& r) {
+        return std::count(r.blockUpdates.begin(), r.blockUpdates.end(), *placed) > 0;
+    }, 10));
+
+    // Chat reaches everybody; a chat line addressed to another player's
+    // entity is dropped, not said in that player's name.
+    Bytes spoof = serialize(uint32_t(Player::MessageType::Chat));
+    for (char c : std::string("spoofed")) spoof.push_back(uint8_t(c));
+    bob->sendEntityMessage(alice->playerId(), spoof);
+    bob->sendChat("hello");
+    for (HeadlessClient* client : {alice.get(), bob.get()}) {
+        EXPECT_TRUE(client->waitFor([](const auto& r) { return contains(r.chat, "<bob> hello"); }, 10));
+        EXPECT_FALSE(contains(client->snapshot().chat, "<alice> spoofed"));
+    }
+
+    bob->logout();
+    EXPECT_TRUE(alice->waitFor([&](const auto& r) {
+        return contains(r.chat, "'bob' left the game.") &&
+               std::count(r.deletedEntities.begin(), r.deletedEntities.end(), bob->playerId()) > 0;
+    }, 10));
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("[CHAT] <bob> hello"), std::string::npos);
+    EXPECT_EQ(log.find("spoofed"), std::string::npos);
+}
+
+TEST_F(Play, PlacedBlockAndPlayerSurviveARestart) {
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    std::optional<Protocol::BlockUpdate> placed;
+    PlayerStateMessage standing;
+    {
+        auto alice = test::logInAs("alice", "pw-alice", result);
+        ASSERT_TRUE(alice);
+        placed = placeDirt(*alice);
+        ASSERT_TRUE(placed);
+        standing = *alice->snapshot().ownState;
+        // Still playing when the server is interrupted.
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const std::string log = server.log();
+    EXPECT_NE(log.find("Shutting down server..."), std::string::npos);
+    EXPECT_NE(log.find("Shutdown complete."), std::string::npos);
+
+    ASSERT_TRUE(server.start());
+    auto alice = test::logInAs("alice", "pw-alice", result);
+    ASSERT_TRUE(alice);
+    PlayerStateMessage saved;
+    ASSERT_NE(deserialize(alice->loginState().data(), 24, saved.position.x, saved.position.y, saved.position.z), 0u);
+    EXPECT_LT(glm::length(saved.position - standing.position), 1.0);
+    alice->sender().sendChunkRequest(placed->x, placed->y, placed->z);
+    ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
+    const Protocol::ChunkDataPayload chunk = alice->snapshot().chunks.front();
+    EXPECT_EQ(chunk.x, placed->x & ~15);
+    const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
+    EXPECT_EQ(chunk.ids[cell], placed->id);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+}  // namespace

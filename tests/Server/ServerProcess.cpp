@@ -1,0 +1,92 @@
+#include "ServerProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+
+#include "Core/Serial.h"
+#include "Core/Settings.h"
+#include "Net/ClientConnection.h"
+#include "Net/ServerLoop.h"
+#include "Net/UserDB.h"
+#include "TestSupport.h"
+
+ServerProcess::~ServerProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void ServerProcess::configure(const std::string& lines) {
+    test::writeFile(dir / "kettlebrim-server.conf", lines + "\n");
+}
+
+void ServerProcess::writeWorld(uint64_t seed) {
+    std::filesystem::create_directories(dir / "server/world");
+    Bytes bytes = serialize(seed, std::vector<std::string>());
+    test::writeFile(dir / "server/world/kettlebrim.dat", std::string(bytes.begin(), bytes.end()));
+}
+
+void ServerProcess::addUser(const std::string& name, const std::string& password, bool admin, uint8_t state) {
+    UserDB users((dir / "server/users").string());
+    users.ensureDirectory();
+    const bool allowed = settings.allowRegisterRequests, automatic = settings.autoApproveRegisterRequests;
+    settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+    users.createUser(name, password, admin);
+    settings.allowRegisterRequests = allowed;
+    settings.autoApproveRegisterRequests = automatic;
+    if (state != 0) {
+        std::string path = users.pathOf(name);
+        std::string record = test::readFile(path);
+        record[304] = char(state);
+        test::writeFile(path, record);
+    }
+}
+
+bool ServerProcess::start() {
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(out, 1);
+        dup2(out, 2);
+        dup2(in, 0);
+        execl(KB_SERVER_BINARY, KB_SERVER_BINARY, nullptr);
+        _exit(127);
+    }
+    // Sanitizer builds start slowly; the bound only stops a broken start.
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        if (probeServer(testHost, serverPort).answered) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int ServerProcess::stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGINT);
+    int status = 0;
+    for (int attempt = 0; attempt < 1200; ++attempt) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    return -1;
+}
+
+std::string ServerProcess::log() const { return test::readFile(dir / "kettlebrim-server.log"); }

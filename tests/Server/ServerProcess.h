@@ -1,0 +1,37 @@
+#pragma once
+// The real kettlebrim-server started in a directory of its own: the
+// configuration and world seed are written first, start() waits until the
+// server answers on its port, stop() interrupts it and collects the exit
+// code and log.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::filesystem::path& directory) : dir(directory) {}
+    ~ServerProcess();
+
+    // Lines appended to the default configuration, e.g. "allowRegisterRequests=yes".
+    void configure(const std::string& lines);
+    // Writes "server/world/kettlebrim.dat" with the seed and no block names.
+    void writeWorld(uint64_t seed);
+    // Creates an account directly in the server's user files.
+    void addUser(const std::string& name, const std::string& password, bool admin, uint8_t state = 0);
+
+    // Starts the binary and waits (bounded) until it answers a probe.
+    bool start();
+    // SIGINT, then waits for the exit; the exit code (-1 when it had to be killed).
+    int stop();
+    bool running() const { return pid > 0; }
+    std::string log() const;
+
+    const std::filesystem::path dir;
+
+private:
+    pid_t pid = -1;
+};
+
+// The loopback host every test connects to, and the server's port.
+constexpr const char* testHost = "127.0.0.1";

@@ -1,0 +1,264 @@
+#include "UI/XSession.h"
+
+#include <X11/Xlib.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace test {
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+namespace {
+// A window that is being mapped, moved or taken full screen refuses some
+// requests for a moment (BadMatch from XGetImage or XSetInputFocus); Xlib's
+// default handler would end the test program. The callers retry instead.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// In a child: whatever ends the test program (a crash, a kill, a timeout)
+// ends the child too, so no X server or client outlives its test.
+void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+}  // namespace
+
+XSession::XSession() {
+    XSetErrorHandler(ignoreXError);
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    m_serverPid = fork();
+    if (m_serverPid == 0) {
+        dieWithParent();
+        close(fds[0]);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it chose once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    m_displayNumber = std::stoi(number);
+    m_display = XOpenDisplay(displayName().c_str());
+    if (m_display == nullptr) throw std::runtime_error("cannot open " + displayName());
+
+    // A window manager, as every desktop has: full screen is its job.
+    m_windowManagerPid = fork();
+    if (m_windowManagerPid == 0) {
+        dieWithParent();
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 0);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        std::string display = displayName();
+        setenv("DISPLAY", display.c_str(), 1);
+        execlp("evilwm", "evilwm", "-fn", "fixed", nullptr);
+        _exit(127);
+    }
+    // Windows mapped while the manager starts up race with its taking over
+    // the screen: wait until it announces itself.
+    Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    bool ready = waitUntil(
+        [&] {
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            if (data) XFree(data);
+            return count > 0;
+        },
+        std::chrono::seconds(20));
+    if (!ready) throw std::runtime_error("the window manager did not start");
+}
+
+XSession::~XSession() {
+    if (m_display) XCloseDisplay(m_display);
+    if (m_windowManagerPid > 0) {
+        kill(m_windowManagerPid, SIGTERM);
+        waitpid(m_windowManagerPid, nullptr, 0);
+    }
+    if (m_serverPid > 0) {
+        kill(m_serverPid, SIGTERM);
+        waitpid(m_serverPid, nullptr, 0);
+    }
+}
+
+namespace {
+// Searches the tree below `parent`: a window manager puts each top-level
+// window into a frame of its own.
+std::optional<test::Window> findNamed(Display* display, Window parent, const std::string& title) {
+    Window root, parentOfParent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = findNamed(display, children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+}
+}  // namespace
+
+std::optional<Window> XSession::findWindow(const std::string& title, std::chrono::seconds timeout) {
+    std::optional<Window> found;
+    waitUntil(
+        [&] {
+            found = findNamed(m_display, DefaultRootWindow(m_display), title);
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+std::pair<int, int> XSession::windowSize(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_display, window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+void XSession::pressKey(Window window, unsigned long keysym) {
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    for (int type : {KeyPress, KeyRelease}) {
+        XKeyEvent event{};
+        event.type = type;
+        event.display = m_display;
+        event.window = window;
+        event.root = DefaultRootWindow(m_display);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.same_screen = True;
+        event.keycode = XKeysymToKeycode(m_display, keysym);
+        event.state = 0;
+        XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+    }
+    XFlush(m_display);
+}
+
+void XSession::requestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+}
+
+void XSession::resize(Window window, int width, int height) {
+    XResizeWindow(m_display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(m_display);
+}
+
+std::vector<Rgb> XSession::screenshot(Window window, int& width, int& height) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_display, window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    std::vector<Rgb> pixels(static_cast<size_t>(width) * height);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            pixels[static_cast<size_t>(y) * width + x] = {static_cast<int>((pixel >> 16) & 0xff),
+                                                           static_cast<int>((pixel >> 8) & 0xff),
+                                                           static_cast<int>(pixel & 0xff)};
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XSession::writePng(const std::filesystem::path& path, const std::vector<Rgb>& pixels, int width, int height) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(pixels.size() * 3);
+    for (const Rgb& p : pixels) {
+        bytes.push_back(static_cast<unsigned char>(p.r));
+        bytes.push_back(static_cast<unsigned char>(p.g));
+        bytes.push_back(static_cast<unsigned char>(p.b));
+    }
+    std::filesystem::create_directories(path.parent_path());
+    stbi_write_png(path.c_str(), width, height, 3, bytes.data(), width * 3);
+}
+
+BackgroundProcess::BackgroundProcess(const std::string& program, const std::filesystem::path& workDir,
+                                     const std::map<std::string, std::optional<std::string>>& environment,
+                                     const std::filesystem::path& outputFile) {
+    m_pid = fork();
+    if (m_pid == 0) {
+        dieWithParent();
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : environment) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(program.c_str(), program.c_str(), nullptr);
+        _exit(127);
+    }
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (m_pid > 0 && !m_reaped) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool BackgroundProcess::running() {
+    if (m_reaped) return false;
+    if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_reaped = true;
+    return !m_reaped;
+}
+
+std::optional<int> BackgroundProcess::waitForExit(std::chrono::seconds timeout) {
+    waitUntil([&] { return !running(); }, timeout);
+    if (!m_reaped || !WIFEXITED(m_status)) return std::nullopt;
+    return WEXITSTATUS(m_status);
+}
+
+}  // namespace test

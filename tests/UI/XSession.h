@@ -1,0 +1,81 @@
+#pragma once
+// A private X server (Xvfb) with a window manager for one test, the client
+// started on it, and the few X requests a test needs: find the client's
+// window, read its size, send it keys and the window manager's close
+// request, and take a screenshot of it.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+
+// Kept free of Xlib's own header, whose `Display` would clash with the
+// client's screen class.
+struct _XDisplay;
+
+namespace test {
+
+using Window = unsigned long;  // an X window id
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+class XSession {
+public:
+    // Starts Xvfb with one 1280 x 1024 screen on a free display number, and
+    // evilwm on it.
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    std::string displayName() const { return ":" + std::to_string(m_displayNumber); }
+
+    // The top-level window with this title, waiting up to `timeout`.
+    std::optional<Window> findWindow(const std::string& title, std::chrono::seconds timeout);
+    // Width and height of a window.
+    std::pair<int, int> windowSize(Window window);
+    void pressKey(Window window, unsigned long keysym);
+    // What a window manager sends when the user closes the window.
+    void requestClose(Window window);
+    void resize(Window window, int width, int height);
+
+    // The window's content as 8-bit RGB rows.
+    std::vector<Rgb> screenshot(Window window, int& width, int& height);
+    static void writePng(const std::filesystem::path& path, const std::vector<Rgb>& pixels, int width, int height);
+
+private:
+    int m_displayNumber = -1;
+    int m_serverPid = -1;
+    int m_windowManagerPid = -1;
+    _XDisplay* m_display = nullptr;
+};
+
+// A program started in the background with its own environment changes,
+// standard output and error going to a file.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::filesystem::path& workDir,
+                      const std::map<std::string, std::optional<std::string>>& environment,
+                      const std::filesystem::path& outputFile);
+    ~BackgroundProcess();
+
+    // The exit code when the process ends within `timeout`; none otherwise
+    // (or when a signal ended it).
+    std::optional<int> waitForExit(std::chrono::seconds timeout);
+    bool running();
+
+private:
+    int m_pid = -1;
+    bool m_reaped = false;
+    int m_status = 0;
+};
+
+// Polls `condition` until it holds or `timeout` passes.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout);
+
+}  // namespace test
