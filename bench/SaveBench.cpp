@@ -73,7 +73,7 @@ double gzip9Seconds(const std::vector<Bytes>& grids) {
 // make them durable), against single-threaded gzip level 9 of the same grids.
 KB_BENCH(save) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
 
@@ -114,12 +114,12 @@ KB_BENCH(save) {
 // a few cells as play goes on. Five saves; p99 and the worst of all ticks.
 KB_BENCH(save_tick) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-tick-bench-" + std::to_string(getpid()));
     std::vector<double> tickMs, startMs;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         const BoundingBox<int> box{-80, -80, -96, 80, 80, 64};
         world.chunkTree->retain(world, box);
         std::vector<std::shared_ptr<Chunk>> chunks;
@@ -143,7 +143,7 @@ KB_BENCH(save_tick) {
             return bench::secondsSince(start) * 1e3;
         };
         for (int round = 0; round < 5; ++round) {
-            waitIdle(world);
+            bench::waitIdle(world);
             for (const auto& chunk : chunks) {
                 for (int e = 0; e < 20; ++e) edit(*chunk);
             }
@@ -159,7 +159,7 @@ KB_BENCH(save_tick) {
             }
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

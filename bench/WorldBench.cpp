@@ -22,7 +22,7 @@ using bench::waitIdle;
 // Random cell reads on a loaded area of 9 × 9 × 9 chunks, on one thread.
 KB_BENCH(world) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     BenchDirectory directory("bench");
     {
         BenchWorld world((directory.path / "lookups").string());

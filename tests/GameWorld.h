@@ -21,6 +21,12 @@ namespace test {
 // worker pool; the fluids get their atlas tiles as in the client.
 void registerGame();
 
+// registerGame() as the first member of a fixture whose other members need
+// the game's content.
+struct GameRegistered {
+    GameRegistered() { registerGame(); }
+};
+
 // `count` items of a registered kind; `count` block items of a block.
 ItemStack item(const std::string& name, int count = 1);
 ItemStack blockStack(const std::string& name, int count = 1);

@@ -35,7 +35,7 @@ ItemStack pebbles(int count) { return ItemStack(testItems().pebble, count); }
 
 TEST(ItemStack, Construction) {
     testItems();
-    ItemStack byName("main:coal", 5);
+    ItemStack byName("test:coal", 5);
     EXPECT_EQ(byName.getItem(), &testItems().coal);
     EXPECT_EQ(byName.getCount(), 5);
     EXPECT_EQ(byName.getMaxStackSize(), 256);

@@ -9,8 +9,8 @@ const TestItems& testItems() {
     static PerTest<TestItems> items;
     return items.get([] {
         return TestItems{
-        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
+        itemRegistry.registerItem<StatelessItem>("test:coal", "Coal"),
+        itemRegistry.registerItem<StatelessItem>("test:ironIngot", "Iron Ingot"),
         static_cast<StatelessItem&>(
             itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
         itemRegistry.registerItem<WearingTool>("main:testAxe", 8),

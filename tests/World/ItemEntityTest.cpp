@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         LocalWorldFixture::SetUp();
         filledChunk(0, 0, 0, "main:air");
-        filledChunk(0, 0, -16, "main:stone");  // the ground: z < 0
+        filledChunk(0, 0, -16, "test:stone");  // the ground: z < 0
     }
     std::shared_ptr<ItemEntity> drop(glm::dvec3 position, ItemStack stack) {
         uint64_t id = world->allocEntityId();

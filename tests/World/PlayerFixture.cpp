@@ -4,7 +4,9 @@
 #include "Controller/ControllerRegistry.h"
 #include "Core/Format.h"
 #include "Core/Settings.h"
+#include "Item/BasicItem.h"
 #include "Item/ItemRegistry.h"
+#include "Presentation/Material.h"
 #include "TestContent.h"
 #include "World/Chunk.h"
 
@@ -26,7 +28,7 @@ void LeverBlock::onInteract(LocalWorld&, Player&, int x, int y, int z, int side)
 TestPickaxe::TestPickaxe(std::string name) : StatelessItem(std::move(name), "Test pickaxe") { setMaxStackSize(1); }
 
 bool TestPickaxe::canDig(const ItemStack&, Block& block) const {
-    return block.canManuallyDig() || block.name == "main:stone";
+    return block.canManuallyDig() || block.name == "test:stone";
 }
 
 float TestPickaxe::getPowerAgainst(const ItemStack&, Block&) const { return 4.0f; }
@@ -73,7 +75,8 @@ const PlayerTestContent& playerTestContent() {
             blockRegistry.registerBlock<GhostBlock>("main:testGhost", "Ghost", 1.0f),
             blockRegistry.registerBlock<LeverBlock>("main:testLever", "Lever", 1.0f),
             itemRegistry.registerItem<TestPickaxe>("main:testPickaxe"),
-            itemRegistry.registerItem<StatelessItem>("main:screwdriver", "Screwdriver"),
+            static_cast<BasicItem&>(itemRegistry.registerItem<BasicItem>("main:screwdriver", "Screwdriver", Material::screwdriver)
+                                          .setMaxStackSize(1)),
         };
     });
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Controller/Controller.h"
+#include "Item/BasicItem.h"
 #include "Item/ITool.h"
 #include "ManualWorld.h"
 #include "WorldFixtures.h"
@@ -63,7 +64,7 @@ public:
     void onInteract(LocalWorld& world, Player& player, int x, int y, int z, int side) const override;
 };
 
-// A pickaxe: digs what the hand digs and "main:stone", with power 4; records
+// A pickaxe: digs what the hand digs and "test:stone", with power 4; records
 // its harvests ("main:testPickaxe").
 class TestPickaxe : public StatelessItem, public ITool {
 public:
@@ -95,7 +96,7 @@ struct PlayerTestContent {
     GhostBlock& ghost;
     LeverBlock& lever;
     TestPickaxe& pickaxe;
-    StatelessItem& screwdriver;  // "main:screwdriver"
+    BasicItem& screwdriver;      // the game's own "main:screwdriver" kind
 };
 
 // Registers the test content (once), the common test blocks and items, and

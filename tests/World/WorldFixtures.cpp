@@ -63,9 +63,9 @@ const TestItems& testItems() {
     static PerTest<TestItems> items;
     return items.get([] {
         return TestItems{
-        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
-        itemRegistry.registerItem<TestBlockItem>("main:block"),
+        itemRegistry.registerItem<StatelessItem>("test:coal", "Coal"),
+        itemRegistry.registerItem<StatelessItem>("test:ironIngot", "Iron Ingot"),
+        itemRegistry.registerItem<BlockItem>("main:block"),
         itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
         };
     });
@@ -81,8 +81,8 @@ const TestBlocks& testBlocks() {
         testItems();
         blockRegistry.registerAir();
         return TestBlocks{
-            blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
-            blockRegistry.registerBlock<RecordingBlock>("main:dirt", "Dirt"),
+            blockRegistry.registerBlock<RecordingBlock>("test:stone", "Stone"),
+            blockRegistry.registerBlock<RecordingBlock>("test:dirt", "Dirt"),
             blockRegistry.registerBlock<MachineBlock>("main:testMachine", "Test machine"),
             blockRegistry.registerBlock<DroppingBlock>("main:testDropper", "Test dropper"),
         };

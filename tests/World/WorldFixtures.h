@@ -8,7 +8,7 @@
 
 #include "Block/Block.h"
 #include "Block/IMachineBlock.h"
-#include "Item/BlockItemState.h"
+#include "Item/BlockItem.h"
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
 #include "Machine/Machine.h"
@@ -66,13 +66,6 @@ public:
                                          uint64_t length) const override;
 };
 
-// "main:block": stacks carrying a block.
-class TestBlockItem : public StatefulItem<BlockItemState> {
-public:
-    explicit TestBlockItem(std::string name) : StatefulItem(std::move(name)) { setMaxStackSize(256); }
-    std::string getDisplayName(const ItemStack&) const override { return "Block"; }
-};
-
 // Records its uses.
 class Wand : public StatelessItem {
 public:
@@ -81,9 +74,9 @@ public:
 };
 
 struct TestItems {
-    StatelessItem& coal;      // "main:coal"
-    StatelessItem& iron;      // "main:ironIngot"
-    TestBlockItem& block;     // "main:block"
+    StatelessItem& coal;      // "test:coal"
+    StatelessItem& iron;      // "test:ironIngot"
+    BlockItem& block;         // the game's own "main:block" kind
     Wand& wand;               // "main:testWand"
 };
 
@@ -93,8 +86,8 @@ ItemStack coal(int count);
 ItemStack iron(int count);
 
 struct TestBlocks {
-    RecordingBlock& stone;    // "main:stone"
-    RecordingBlock& dirt;     // "main:dirt"
+    RecordingBlock& stone;    // "test:stone"
+    RecordingBlock& dirt;     // "test:dirt"
     MachineBlock& machine;    // "main:testMachine"
     DroppingBlock& dropper;   // "main:testDropper"
 };

@@ -51,12 +51,12 @@ TEST(WorldBlocks, OutOfRangeIdsAndAbsentCellsReadAsAir) {
     Block* air = blockRegistry.getAirBlock();
     EXPECT_EQ(world.getBlockById(-1), air);
     EXPECT_EQ(world.getBlockById(int(world.getBlockTable().size())), air);
-    EXPECT_EQ(world.getBlockById(1)->name, "main:stone");
+    EXPECT_EQ(world.getBlockById(1)->name, "test:stone");
     EXPECT_EQ(world.getBlockAt(100, -200, 300), air);
     EXPECT_EQ(world.getBlockMeta(100, -200, 300), 0);
     EXPECT_EQ(world.getNumLoadedChunks(), 0);
     EXPECT_EQ(world.getBlockId("main:air"), 0);
-    EXPECT_EQ(world.getBlockId("main:dirt"), 2);
+    EXPECT_EQ(world.getBlockId("test:dirt"), 2);
     EXPECT_EQ(world.getBlockId("main:nothing"), int(world.getBlockTable().size()));
 }
 
@@ -76,10 +76,10 @@ TEST(WorldBlocks, CellsOfLoadedChunksAndTheirSurfaces) {
     chunk->meta(15, 3, 0) = 9;
     chunk->at(7, 7, 15) = 2;
     chunk->markLoadingComplete(world);
-    EXPECT_EQ(world.getBlockAt(-1, 3, 16)->name, "main:stone");
+    EXPECT_EQ(world.getBlockAt(-1, 3, 16)->name, "test:stone");
     EXPECT_EQ(world.getBlockMeta(-1, 3, 16), 9);
-    EXPECT_EQ(world.getSurfaceBlockAt(-1, 3, 16)->name, "main:stone");
-    EXPECT_EQ(world.getSurfaceBlockAt(-9, 7, 31)->name, "main:dirt");
+    EXPECT_EQ(world.getSurfaceBlockAt(-1, 3, 16)->name, "test:stone");
+    EXPECT_EQ(world.getSurfaceBlockAt(-9, 7, 31)->name, "test:dirt");
     EXPECT_EQ(world.getSurfaceBlockAt(-32, 0, 0), blockRegistry.getAirBlock());
 }
 
