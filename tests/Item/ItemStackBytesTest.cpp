@@ -9,6 +9,9 @@
 
 using test::coal;
 using test::testItems;
+using test::wornAxe;
+using test::chargedCell;
+using test::filledFlask;
 
 namespace {
 
@@ -22,24 +25,6 @@ Bytes encode(const ItemStack& stack) {
 
 uint64_t decode(const Bytes& bytes, ItemStack& target) {
     return SerialCodec<ItemStack>::decode(bytes.data(), bytes.size(), target);
-}
-
-ItemStack wornAxe(int uses) {
-    ItemStack axe(testItems().axe);
-    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
-    return axe;
-}
-
-ItemStack chargedCell(int joules) {
-    ItemStack cell(testItems().cell);
-    testItems().cell.charge(cell, joules);
-    return cell;
-}
-
-ItemStack filledFlask(const std::string& fluid, int amount) {
-    ItemStack flask(testItems().flask);
-    testItems().flask.fill(flask, fluid, amount);
-    return flask;
 }
 
 }  // namespace

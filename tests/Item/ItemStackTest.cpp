@@ -14,20 +14,10 @@ using test::iron;
 using test::Flask;
 using test::WearingTool;
 using test::testItems;
+using test::wornAxe;
+using test::chargedCell;
 
 namespace {
-
-ItemStack wornAxe(int uses) {
-    ItemStack axe(testItems().axe);
-    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
-    return axe;
-}
-
-ItemStack chargedCell(int joules) {
-    ItemStack cell(testItems().cell);
-    testItems().cell.charge(cell, joules);
-    return cell;
-}
 
 ItemStack pebbles(int count) { return ItemStack(testItems().pebble, count); }
 

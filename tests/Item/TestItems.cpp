@@ -9,19 +9,34 @@ const TestItems& testItems() {
     static PerTest<TestItems> items;
     return items.get([] {
         return TestItems{
-        itemRegistry.registerItem<StatelessItem>("test:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("test:ironIngot", "Iron Ingot"),
-        static_cast<StatelessItem&>(
-            itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
-        itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
-        itemRegistry.registerItem<Cell>("main:testCell", 5000),
-        itemRegistry.registerItem<Flask>("main:testFlask"),
+            standInItems().coal,
+            standInItems().iron,
+            static_cast<StatelessItem&>(
+                itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
+            itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
+            itemRegistry.registerItem<Cell>("main:testCell", 5000),
+            itemRegistry.registerItem<Flask>("main:testFlask"),
         };
     });
 }
 
-ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
-ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
+ItemStack wornAxe(int uses) {
+    ItemStack axe(testItems().axe);
+    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
+    return axe;
+}
+
+ItemStack chargedCell(int joules) {
+    ItemStack cell(testItems().cell);
+    testItems().cell.charge(cell, joules);
+    return cell;
+}
+
+ItemStack filledFlask(const std::string& fluid, int amount) {
+    ItemStack flask(testItems().flask);
+    testItems().flask.fill(flask, fluid, amount);
+    return flask;
+}
 
 }  // namespace test
 

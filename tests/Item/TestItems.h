@@ -9,6 +9,7 @@
 #include "Item/BasicToolState.h"
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
+#include "StandInItems.h"
 
 namespace test {
 
@@ -58,8 +59,10 @@ struct TestItems {
 
 const TestItems& testItems();
 
-ItemStack coal(int count);
-ItemStack iron(int count);
+// An axe used `uses` times, a cell holding `joules`, a flask of `amount` ml.
+ItemStack wornAxe(int uses);
+ItemStack chargedCell(int joules);
+ItemStack filledFlask(const std::string& fluid, int amount);
 
 }  // namespace test
 

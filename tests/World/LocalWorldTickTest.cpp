@@ -15,7 +15,7 @@ namespace {
 
 using test::events;
 using test::RecordingBlock;
-using test::TestLocalWorld;
+using test::RecordingWorld;
 
 using LocalWorldTick = test::LocalWorldFixture;
 

@@ -81,30 +81,6 @@ const PlayerTestContent& playerTestContent() {
     });
 }
 
-void PlayerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
-    sent.emplace_back(data, data + length);
-    if (loopback) deliverEntityMessage(id, data, length);
-}
-
-void PlayerWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
-    if (deferLoads) {
-        waiting.push_back(std::move(chunk));
-        return;
-    }
-    chunk->markLoadingComplete(*this);
-}
-
-void PlayerWorld::completeLoads() {
-    std::vector<std::shared_ptr<Chunk>> now;
-    now.swap(waiting);
-    for (auto& chunk : now) chunk->markLoadingComplete(*this);
-}
-
-void PlayerWorld::onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) {
-    passed.emplace_back(data, data + length);
-    LocalWorld::onPlayerMessage(player, data, length);
-}
-
 void PlayerTest::SetUp() {
     playerTestContent();
     playerEvents().clear();

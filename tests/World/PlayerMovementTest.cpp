@@ -270,7 +270,7 @@ TEST_F(PlayerMovement, APlayerWaitsForTheChunksAroundIt) {
     player->update();
     EXPECT_EQ(player->position, glm::dvec3(200.5, 8.5, 70));
     EXPECT_EQ(world->updatesOver, 0);
-    world->completeLoads();
+    world->completeDeferredLoads();
     player->update();
     EXPECT_LT(player->position.z, 70.0);
     EXPECT_EQ(world->updatesOver, 1);

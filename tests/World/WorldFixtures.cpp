@@ -63,16 +63,13 @@ const TestItems& testItems() {
     static PerTest<TestItems> items;
     return items.get([] {
         return TestItems{
-        itemRegistry.registerItem<StatelessItem>("test:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("test:ironIngot", "Iron Ingot"),
-        itemRegistry.registerItem<BlockItem>("main:block"),
-        itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
+            standInItems().coal,
+            standInItems().iron,
+            itemRegistry.registerItem<BlockItem>("main:block"),
+            itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
         };
     });
 }
-
-ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
-ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
 
 const TestBlocks& testBlocks() {
     static PerTest<TestBlocks> blocks;
@@ -89,17 +86,17 @@ const TestBlocks& testBlocks() {
     });
 }
 
-void TestLocalWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
+void RecordingWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
     entityMessages.push_back({id, Bytes(data, data + length)});
 }
 
-void TestLocalWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
+void RecordingWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
     created.push_back(entity->id);
 }
 
-void TestLocalWorld::sendDeleteEntityMessageToClients(uint64_t id) { deleted.push_back(id); }
+void RecordingWorld::sendDeleteEntityMessageToClients(uint64_t id) { deleted.push_back(id); }
 
-void TestLocalWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
+void RecordingWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
     gridUpdates.push_back(formatString("$+ $+ $+ $+ $+", x, y, z, id, int(meta)));
 }
 

@@ -12,6 +12,7 @@
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
 #include "Machine/Machine.h"
+#include "StandInItems.h"
 #include "TestSupport.h"
 #include "World/Chunk.h"
 #include "Item/ItemStack.h"
@@ -80,10 +81,8 @@ struct TestItems {
     Wand& wand;               // "main:testWand"
 };
 
-// Registers the test item kinds once.
+// Registers the test item kinds once per test.
 const TestItems& testItems();
-ItemStack coal(int count);
-ItemStack iron(int count);
 
 struct TestBlocks {
     RecordingBlock& stone;    // "test:stone"
@@ -97,9 +96,9 @@ const TestBlocks& testBlocks();
 
 // A local world in a directory, with the hooks a concrete world fills in
 // recorded instead of sent anywhere.
-class TestLocalWorld : public LocalWorld {
+class RecordingWorld : public LocalWorld {
 public:
-    explicit TestLocalWorld(const std::string& directory) : LocalWorld(directory) {}
+    explicit RecordingWorld(const std::string& directory) : LocalWorld(directory) {}
 
     void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
     void onPlayerUpdateOver(Player&) override {}
