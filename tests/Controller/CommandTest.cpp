@@ -15,35 +15,35 @@ public:
     explicit ProbeController(Player* player) : Controller(player) {}
 
     std::vector<std::string> handled;
-    Command<uint32_t, bool, int32_t, int32_t> triple{this, "main:ProbeController:triple",
+    Command<uint32_t, bool, int32_t, int32_t> triple{this, "test:ProbeController:triple",
                                                       [this](bool on, int32_t a, int32_t b) {
                                                           handled.push_back(formatString("$+ $+ $+", on, a, b));
                                                           return uint32_t(a + b);
                                                       }};
-    Command<uint32_t, std::string, int32_t> named{this, "main:ProbeController:named",
+    Command<uint32_t, std::string, int32_t> named{this, "test:ProbeController:named",
                                                    [this](std::string name, int32_t amount) {
                                                        handled.push_back(formatString("$+ $+", name, amount));
                                                        return 7u;
                                                    }};
     Command<uint32_t, std::vector<ItemStack>, ItemStack> stacks{
-        this, "main:ProbeController:stacks", [this](std::vector<ItemStack> list, ItemStack last) {
+        this, "test:ProbeController:stacks", [this](std::vector<ItemStack> list, ItemStack last) {
             handled.push_back(formatString("$+ stacks, $+", list.size(), test::describe(last)));
             return 0u;
         }};
-    Command<ItemStack, uint32_t> give{this, "main:ProbeController:give", [](uint32_t count) {
+    Command<ItemStack, uint32_t> give{this, "test:ProbeController:give", [](uint32_t count) {
                                           return test::stackOf("main:ironIngot", int(count));
                                       }};
 };
 
 void registerProbe() {
-    controllerRegistry.registerController("main:ProbeController",
+    controllerRegistry.registerController("test:ProbeController",
                                           [](Player* player) { return std::make_unique<ProbeController>(player); });
 }
 
 // Opens a probe on the host; in a split session the client mirrors it.
 ProbeController& openProbe(test::WindowSession& session) {
     registerProbe();
-    session.host().openController(std::make_unique<ProbeController>(&session.host()), "main:ProbeController");
+    session.host().openController(std::make_unique<ProbeController>(&session.host()), "test:ProbeController");
     session.pump();
     return *session.window<ProbeController>();
 }
@@ -53,7 +53,6 @@ Bytes encoded(const auto&... values) { return serialize(values...); }
 }  // namespace
 
 TEST(Commands, ArgumentBlocksMustHoldExactlyTheArguments) {
-    test::registerContent();
     test::WindowSession session(test::Mode::SinglePlayer);
     ProbeController& probe = openProbe(session);
     struct Case {
@@ -62,8 +61,8 @@ TEST(Commands, ArgumentBlocksMustHoldExactlyTheArguments) {
         Bytes arguments;
         std::vector<std::string> handled;
     };
-    const std::string triple = "main:ProbeController:triple", named = "main:ProbeController:named",
-                      stacks = "main:ProbeController:stacks";
+    const std::string triple = "test:ProbeController:triple", named = "test:ProbeController:named",
+                      stacks = "test:ProbeController:stacks";
     Bytes nine = encoded(true, int32_t(2), int32_t(-5));
     Bytes eight(nine.begin(), nine.end() - 1), ten = nine;
     ten.push_back(0);
@@ -87,7 +86,7 @@ TEST(Commands, ArgumentBlocksMustHoldExactlyTheArguments) {
         {"a list count beyond the bytes", stacks, hugeCount, {}},
         {"a negative list count", stacks, negativeCount, {}},
         {"a stack of an unknown kind", stacks, encoded(int32_t(0), std::string("main:nothing"), uint8_t(0)), {}},
-        {"an unknown command", "main:ProbeController:nothing", nine, {}},
+        {"an unknown command", "test:ProbeController:nothing", nine, {}},
     };
     for (const Case& c : cases) {
         probe.handled.clear();

@@ -2,28 +2,12 @@
 
 #include <cstring>
 
-#include "Block/BlockRegistry.h"
-#include "Core/Format.h"
-#include "Item/BlockItem.h"
 #include "Item/Item.h"
 #include "Item/ItemRegistry.h"
-#include "World/GameContent.h"
 
 namespace test {
 
 namespace {
-
-// The content stays registered until the program ends.
-class ContentEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!content) content = std::make_unique<GameContent>();
-    }
-    void TearDown() override { content.reset(); }
-    std::unique_ptr<GameContent> content;
-};
-
-ContentEnvironment* environment = nullptr;
 
 uint32_t typeOf(const Bytes& message) {
     uint32_t type = 0;
@@ -32,14 +16,6 @@ uint32_t typeOf(const Bytes& message) {
 }
 
 }  // namespace
-
-void registerContent() {
-    if (environment == nullptr) {
-        environment = new ContentEnvironment;
-        ::testing::AddGlobalTestEnvironment(environment);
-        environment->SetUp();
-    }
-}
 
 void HostWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
     Bytes message(data, data + length);
@@ -55,7 +31,7 @@ void HostWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t l
 }
 
 WindowSession::WindowSession(Mode mode) : mode(mode) {
-    registerContent();
+    registerGame();
     holder = std::make_unique<Holder>();
     world().loadCells(-32, -32, -32, 31, 31, 31);
     world().loopback = mode == Mode::SinglePlayer;
@@ -125,18 +101,9 @@ int WindowSession::callsNamed(const std::string& name) const {
 }
 
 ItemStack stackOf(const std::string& name, int count) {
-    registerContent();
-    if (itemRegistry.getItemByName(name) == nullptr) return blockRegistry.getBlockByName(name)->toItemStack(count);
-    return ItemStack(name, count);
-}
-
-std::string describe(const ItemStack& stack) {
-    if (stack.isEmpty()) return "empty";
-    std::string name = stack.getItem()->name;
-    if (auto* blockItem = dynamic_cast<const BlockItem*>(stack.getItem())) {
-        if (const Block* block = blockItem->getBlockInStack(stack)) name = block->name;
-    }
-    return formatString("$+ $+", name, stack.getCount());
+    registerGame();
+    if (itemRegistry.getItemByName(name) == nullptr) return blockStack(name, count);
+    return item(name, count);
 }
 
 int countOf(Player& player, const std::string& name) {

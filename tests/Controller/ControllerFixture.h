@@ -1,5 +1,6 @@
 #pragma once
-// A window session over real worlds: the game's content, a local world in a
+// A window session over real worlds: the game's content (registered for the
+// test), a local world in a
 // temporary directory (all air, its chunks loaded at once) and a player
 // standing in it, with player messages travelling one of two ways:
 //   SinglePlayer  every message comes straight back to the same player,
@@ -17,13 +18,11 @@
 
 #include "Controller/Controller.h"
 #include "Item/ItemStack.h"
+#include "GameWorld.h"
 #include "TestWorlds.h"
 #include "World/Player.h"
 
 namespace test {
-
-// Registers the game's content once per program.
-void registerContent();
 
 struct QueuedMessage {
     uint64_t entity;
@@ -97,10 +96,8 @@ private:
     std::shared_ptr<Player> clientPlayer;
 };
 
-// Stacks of the game's items.
+// `count` items of a kind, or block items of a block, by name.
 ItemStack stackOf(const std::string& name, int count = 1);
-// "name count", or "empty"; block items by their block's name.
-std::string describe(const ItemStack& stack);
 // Counts of every kind in the player's inventory and held stack together.
 int countOf(Player& player, const std::string& name);
 

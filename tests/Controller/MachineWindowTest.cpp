@@ -174,7 +174,6 @@ TEST(MachineWindows, EachOpensFromItsBlockAndPushesOnlyOnChange) {
 }
 
 TEST(MachineWindows, ConstructionTableAndInventoryNames) {
-    test::registerContent();
     WindowSession session(Mode::Split);
     for (const char* name : {"main:StonePotController", "main:IronPotController"}) {
         EXPECT_NE(dynamic_cast<PotController*>(controllerRegistry.createController(&session.client(), name).get()),

@@ -19,16 +19,11 @@
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
-#include "World/GameContent.h"
+#include "GameWorld.h"
 
 namespace {
 
 using Type = Player::MessageType;
-
-const GameContent& content() {
-    static const GameContent registered;
-    return registered;
-}
 
 std::string kindOf(const ItemStack& stack) {
     if (stack.isEmpty()) return "";
@@ -158,7 +153,7 @@ private:
 class WindowsOnTheServer : public test::InTempDir {
 protected:
     void SetUp() override {
-        content();
+        test::registerGame();
         test::InTempDir::SetUp();
         server.configure("viewDistance=3");
         server.writeWorld(7);

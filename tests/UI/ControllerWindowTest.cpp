@@ -8,14 +8,13 @@
 
 #include "Controller/HearthControllers.h"
 #include "Controller/InventoryController.h"
-#include "Core/WorkerPool.h"
 #include "Item/BlockItem.h"
 #include "Machine/MGrindingBowl.h"
 #include "RecordingPainter.h"
 #include "TestWorlds.h"
 #include "UI/ControllerWindows.h"
 #include "UI/ItemSlot.h"
-#include "World/GameContent.h"
+#include "GameWorld.h"
 #include "World/Player.h"
 
 namespace {
@@ -33,16 +32,6 @@ public:
 
 class ControllerWindows : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initAsync();
-        content = new GameContent;
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-    }
-    static inline GameContent* content = nullptr;
-
     // Draws the view at the test screen's size.
     RecordingPainter draw(Widget& view) {
         RecordingPainter painter(screen);
@@ -80,6 +69,7 @@ protected:
         return types;
     }
 
+    test::GameRegistered content;
     GuiMaterials materials;
     test::ClientTestWorld client;
     std::shared_ptr<Player> clientPlayer = std::make_shared<Player>(client, "main:player", 1, "alice");
