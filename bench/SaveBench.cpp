@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/BoundingBox.h"
 #include "Core/Clock.h"
 #include "Core/WorkerPool.h"
@@ -21,15 +22,6 @@
 #include "WorldGen/WorldGenerator.h"
 
 namespace {
-
-class SaveBenchWorld : public LocalWorld {
-public:
-    explicit SaveBenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-};
 
 constexpr int numChunks = 1000;
 
@@ -62,10 +54,6 @@ double threadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void waitIdle(World& world) {
-    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
-
 double gzip9Seconds(const std::vector<Bytes>& grids) {
     std::vector<uint8_t> out(compressBound(Chunk::gridBytesSize) + 64);
     auto start = std::chrono::steady_clock::now();
@@ -93,13 +81,13 @@ double gzip9Seconds(const std::vector<Bytes>& grids) {
 // make them durable), against single-threaded gzip level 9 of the same grids.
 KB_BENCH(save) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
 
     double bestSave = 1e9, bestGzip = 1e9;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         std::vector<std::shared_ptr<Chunk>> chunks = makeTerrain(world);
         std::vector<Bytes> grids(chunks.size());
         for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
@@ -112,12 +100,12 @@ KB_BENCH(save) {
             world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
             auto start = std::chrono::steady_clock::now();
             world.update();
-            waitIdle(world);
+            bench::waitIdle(world);
             bestSave = std::min(bestSave, bench::secondsSince(start));
             bestGzip = std::min(bestGzip, gzip9Seconds(grids));
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
@@ -135,12 +123,12 @@ KB_BENCH(save) {
 // goes on. Five saves; p99 and the worst of all ticks.
 KB_BENCH(save_tick) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-tick-bench-" + std::to_string(getpid()));
     std::vector<double> tickMs, startMs, tickCpuMs;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         const BoundingBox<int> box{-80, -80, -96, 80, 80, 64};
         world.chunkTree->retain(world, box);
         std::vector<std::shared_ptr<Chunk>> chunks;
@@ -166,7 +154,7 @@ KB_BENCH(save_tick) {
             return bench::secondsSince(start) * 1e3;
         };
         for (int round = 0; round < 5; ++round) {
-            waitIdle(world);
+            bench::waitIdle(world);
             for (const auto& chunk : chunks) {
                 for (int e = 0; e < 20; ++e) edit(*chunk);
             }
@@ -185,7 +173,7 @@ KB_BENCH(save_tick) {
             }
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

@@ -14,7 +14,7 @@ packages=(
   libcrypto++-dev
   libstb-dev
   libglm-dev
-  xvfb xauth evilwm
+  xvfb xauth evilwm libxtst-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 // by default), and ticks keep a chosen box of chunks retained so that nothing
 // goes idle. The block registry must be filled before one is made.
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -28,8 +29,18 @@ public:
         while (isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
+    // Keeps every message sent to an entity; with loopback set, also hands
+    // it straight back to the entity, as the single-player world does.
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
+        sent.emplace_back(data, data + length);
+        if (loopback) deliverEntityMessage(id, data, length);
+    }
+    // Keeps every message a player passes to the world, then handles it.
+    void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override {
+        passed.emplace_back(data, data + length);
+        LocalWorld::onPlayerMessage(player, data, length);
+    }
+    void onPlayerUpdateOver(Player&) override { ++updatesOver; }
     void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
     void sendDeleteEntityMessageToClients(uint64_t) override {}
 
@@ -100,6 +111,10 @@ public:
     bool deferLoads = false;
     std::vector<std::shared_ptr<Chunk>> deferred;
     std::vector<GridUpdate> gridUpdates;
+    bool loopback = false;
+    std::vector<Bytes> sent;    // every message sent to an entity
+    std::vector<Bytes> passed;  // every message a player passed to the world
+    int updatesOver = 0;        // player updates that ended
 };
 
 // A test world in a fresh temporary directory, with the worker pool started.
@@ -107,6 +122,35 @@ struct WorldInTempDir {
     WorldInTempDir() : world((initAsync(), dir.path().string())) {}
     TempDir dir;
     TestLocalWorld world;
+};
+
+// A client's world without chunks: not local; what its entities send waits
+// in `outbox` (entity id and bytes) for the test to deliver or inspect.
+class ClientTestWorld : public World {
+public:
+    struct Sent {
+        uint64_t entity;
+        Bytes bytes;
+        uint32_t type() const {
+            uint32_t value = 0;
+            if (bytes.size() >= 4) deserialize(bytes.data(), 4, value);
+            return value;
+        }
+    };
+
+    void close() override {}
+    void update() override {}
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
+        outbox.push_back({id, Bytes(data, data + length)});
+    }
+    bool isLocal() override { return false; }
+    void beginChunkLoad(std::shared_ptr<Chunk>) override {}
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
+    void sendDeleteEntityMessageToClients(uint64_t) override {}
+    void onPlayerMessage(Player&, const uint8_t*, uint64_t) override {}
+
+    std::deque<Sent> outbox;
 };
 
 }  // namespace test

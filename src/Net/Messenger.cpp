@@ -35,7 +35,10 @@ void Messenger::threadMain() {
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return !pending.empty() || !running.load(); });
-            if (!running.load() || !connected.load()) return;
+            if (!running.load() || !connected.load()) {
+                forgetPending();
+                return;
+            }
             taken.swap(pending);
         }
         for (Segment& segment : taken) {
@@ -55,7 +58,7 @@ void Messenger::threadMain() {
             }
             backlog.fetch_sub(size);
             if (out.size() >= writeBatch) {
-                if (!writeAll(out)) return fail();
+                if (!writeAll(out)) return failWriting();
                 out.clear();
             }
         }
@@ -67,7 +70,7 @@ void Messenger::threadMain() {
             if (capacity > recycled.capacity() && capacity <= spareLimit) recycled.swap(segment.bytes);
         }
         taken.clear();
-        if (!writeAll(out)) return fail();
+        if (!writeAll(out)) return failWriting();
         out.clear();
         recycled.clear();
         std::lock_guard lock(mutex);
@@ -88,6 +91,19 @@ void Messenger::fail() {
     socket->shutdown();
 }
 
+void Messenger::failWriting() {
+    std::lock_guard lock(mutex);
+    fail();
+    forgetPending();
+}
+
+void Messenger::forgetPending() {
+    // Nothing queued will ever be written. Sends admit under the same lock
+    // and see the connection ended, so nothing is counted after this.
+    pending.clear();
+    backlog.store(0);
+}
+
 bool Messenger::admit(uint64_t bytes) {
     if (!connected.load()) return false;
     if (backlog.fetch_add(bytes) + bytes > maxBacklogBytes) {
@@ -103,12 +119,12 @@ bool Messenger::admit(uint64_t bytes) {
 void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
                            size_t bodyLength) {
     const size_t length = headLength + bodyLength;
-    if (!admit(Protocol::frameHeaderSize + length)) return;
     uint8_t header[Protocol::frameHeaderSize];
     Protocol::encodeFrameHeader(header, {type, uint32_t(length)});
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(Protocol::frameHeaderSize + length)) return;
         wasEmpty = pending.empty();
         Bytes& bytes = openSegment();
         bytes.insert(bytes.end(), header, header + sizeof header);
@@ -120,10 +136,10 @@ void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength
 }
 
 void Messenger::queueUnframed(const uint8_t* data, size_t length) {
-    if (!admit(length)) return;
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(length)) return;
         wasEmpty = pending.empty();
         Bytes& bytes = openSegment();
         bytes.insert(bytes.end(), data, data + length);
@@ -189,11 +205,11 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
     auto copy = std::make_unique<Protocol::ChunkDataPayload>(payload);
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
         wasEmpty = pending.empty();
         pending.push_back(Segment{{}, std::move(copy)});
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Core/CommandQueue.h"
+#include "Item/ItemStack.h"
 #include "World/DataUpdatePlanner.h"
 #include "World/GeneratorNode.h"
 #include "World/World.h"
@@ -89,6 +90,8 @@ public:
     // Entities and seeds.
     uint64_t allocEntityId() { return nextEntityId.fetch_add(1); }
     void despawnEntity(uint64_t id);
+    // A dropped item entity with the stack, at rest at the point.
+    void dropStack(float x, float y, float z, ItemStack stack);
     GeneratorNode getWorldGeneratorNode() const { return seedNode(0); }
 
     // How many chunk grids a tick stages: at least minGrids, then more while
