@@ -11,7 +11,6 @@ namespace {
 // Writes are gathered up to this size; a chunk burst does not wait for all
 // of its compression before the first bytes leave.
 constexpr size_t writeBatch = 256 * 1024;
-constexpr size_t spareLimit = 64 * 1024;
 
 }  // namespace
 
@@ -62,28 +61,10 @@ void Messenger::threadMain() {
                 out.clear();
             }
         }
-        // Keep one written buffer (of a tick's size, not a burst's) for the
-        // segments to come.
-        Bytes recycled;
-        for (Segment& segment : taken) {
-            const size_t capacity = segment.bytes.capacity();
-            if (capacity > recycled.capacity() && capacity <= spareLimit) recycled.swap(segment.bytes);
-        }
         taken.clear();
         if (!writeAll(out)) return failWriting();
         out.clear();
-        recycled.clear();
-        std::lock_guard lock(mutex);
-        if (recycled.capacity() > spare.capacity()) spare.swap(recycled);
     }
-}
-
-Bytes& Messenger::openSegment() {
-    if (pending.empty() || pending.back().chunk) {
-        pending.emplace_back();
-        pending.back().bytes.swap(spare);
-    }
-    return pending.back().bytes;
 }
 
 void Messenger::fail() {
@@ -126,7 +107,8 @@ void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength
         std::lock_guard lock(mutex);
         if (!admit(Protocol::frameHeaderSize + length)) return;
         wasEmpty = pending.empty();
-        Bytes& bytes = openSegment();
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        Bytes& bytes = pending.back().bytes;
         bytes.insert(bytes.end(), header, header + sizeof header);
         if (headLength > 0) bytes.insert(bytes.end(), head, head + headLength);
         if (bodyLength > 0) bytes.insert(bytes.end(), body, body + bodyLength);
@@ -141,8 +123,8 @@ void Messenger::queueUnframed(const uint8_t* data, size_t length) {
         std::lock_guard lock(mutex);
         if (!admit(length)) return;
         wasEmpty = pending.empty();
-        Bytes& bytes = openSegment();
-        bytes.insert(bytes.end(), data, data + length);
+        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
     }
     if (wasEmpty && !held.load()) wake.notify_one();
 }

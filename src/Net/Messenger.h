@@ -80,8 +80,6 @@ private:
         std::unique_ptr<Protocol::ChunkDataPayload> chunk;
     };
 
-    // The segment that frames are appended to (mutex held).
-    Bytes& openSegment();
     // Appends a frame (header, then the payload parts) to the pending bytes.
     void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);
     void queueUnframed(const uint8_t* bytes, size_t length);
@@ -105,8 +103,5 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Segment> pending;  // guarded by mutex
-    // The buffer of a segment already written, kept for the next segment so
-    // that appending a tick's frames allocates nothing (guarded by mutex).
-    Bytes spare;
     std::thread sender;
 };
