@@ -35,7 +35,7 @@ TEST(WorldPaths, TypedNamesAreCheckedWhereThePathIsBuilt) {
         // continuation byte: no world name (a user name is the server's).
         {"\xc3", false, true},
         {"caf\xc3\xa9\xe2\x82", false, true},
-        {"\x80abc", false, true},
+        {"\x80" "abc", false, true},
     };
     for (const Case& c : cases) {
         NamedPath world = singlePlayerWorldDirectory(c.name);
