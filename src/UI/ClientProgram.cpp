@@ -21,6 +21,8 @@
 #include "UI/PreloaderDisplay.h"
 #include "Block/BlockRegistry.h"
 #include "Graphics/AssetLoading.h"
+#include "Graphics/WorldAssets.h"
+#include "Graphics/WorldDrawing.h"
 #include "World/GameContent.h"
 
 unsigned nextUpdateTime(unsigned now) { return (now & ~15u) + 16; }
@@ -126,6 +128,8 @@ int runClient() {
         appendMaterialTasks(tasks);
         appendSoundTasks(tasks);
         appendAtlasTasks(blockRegistry, tasks);
+        appendWorldAssetTasks(tasks);
+        WorldDrawing::install();
         Display::m_currentDisplay = std::make_shared<PreloaderDisplay>(std::move(tasks));
         SDL_ShowCursor(0);
         runMainLoop(context);
