@@ -26,10 +26,12 @@ void retireBuffer(std::shared_ptr<Vk::Buffer> buffer) { GraphicsContext::retire(
 
 }  // namespace
 
+std::atomic<uint64_t> ChunkMesh::s_uploadsTaken{0};
+
 ChunkMesh::ChunkMesh() = default;
 
 ChunkMesh::~ChunkMesh() {
-    if (m_uploadFence) m_uploadFence->wait(UINT64_MAX);
+    if (m_uploadFence && m_submitted) m_uploadFence->wait(UINT64_MAX);
     m_uploadCommands.reset();
     m_slots.release(retireBuffer);
 }
@@ -58,12 +60,17 @@ void ChunkMesh::beginTransfers(ChunkRenderer& renderer) {
     }
     const MeshSlots<Vk::Buffer>::Slot& back = m_slots.back();
     auto* bytes = static_cast<uint8_t*>(back.staging->hostdata());
-    std::memcpy(bytes, renderer.indices.data(), 4 * renderer.indices.size());
-    std::memcpy(bytes + layout.vertexOffset, renderer.vertices.data(), sizeof(WorldVertex) * renderer.vertices.size());
-    std::memcpy(bytes + layout.lightOffset, renderer.lights.data(), sizeof(LightSource) * renderer.lights.size());
+    // Empty lists may have no storage at all: copy only what exists.
+    auto copy = [](uint8_t* to, const void* from, size_t size) {
+        if (size > 0) std::memcpy(to, from, size);
+    };
+    copy(bytes, renderer.indices.data(), 4 * renderer.indices.size());
+    copy(bytes + layout.vertexOffset, renderer.vertices.data(), sizeof(WorldVertex) * renderer.vertices.size());
+    copy(bytes + layout.lightOffset, renderer.lights.data(), sizeof(LightSource) * renderer.lights.size());
 
     GraphicsContext& context = *GraphicsContext::instance;
     m_uploadFence = std::make_shared<Vk::Fence>(context.getDevice(), 0);
+    m_submitted = false;
     m_uploadCommands = context.createAsyncCommandBuffer();
     Vk::CommandBuffer& commands = *m_uploadCommands;
     commands.reset(0);
@@ -75,6 +82,7 @@ void ChunkMesh::beginTransfers(ChunkRenderer& renderer) {
 
     GraphicsContext::onNextFrame([self, this](GraphicsContext&) {
         m_uploadCommands->submit(m_uploadFence.get());
+        m_submitted = true;
         self->state.store(ChunkRenderer::Ready);
     });
 }
@@ -82,6 +90,7 @@ void ChunkMesh::beginTransfers(ChunkRenderer& renderer) {
 void ChunkMesh::takeOver(ChunkRenderer& renderer) {
     if (renderer.state.load() != ChunkRenderer::Ready) return;
     if (m_uploadFence && !m_uploadFence->wait(0)) return;
+    if (m_uploadFence) s_uploadsTaken.fetch_add(1);
     m_uploadCommands.reset();
     m_uploadFence.reset();
     m_slots.flip();

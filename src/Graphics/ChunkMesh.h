@@ -9,6 +9,7 @@
 // a completed upload over in draw (the slots swap) and draws the front slot.
 // purge may come from the thread that runs the world; the mutex keeps it
 // apart from draw, and the buffers it gives up are retired, not dropped.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,7 @@ class Fence;
 class ChunkMesh : public ChunkRenderer::GpuMesh {
 public:
     ChunkMesh();
-    // Waits for an upload in flight, then retires the buffers.
+    // Waits for a submitted upload in flight, then retires the buffers.
     ~ChunkMesh() override;
 
     void beginTransfers(ChunkRenderer& renderer) override;
@@ -44,14 +45,21 @@ public:
     static ChunkMesh* of(ChunkRenderer& renderer);
     // Makes every chunk renderer made from now on upload to the GPU.
     static void installFactory();
+    // Uploads taken over by draws so far, in all meshes (benchmarks).
+    static uint64_t uploadsTaken() { return s_uploadsTaken.load(); }
 
 private:
     // Swaps in a finished upload; the mutex is held.
     void takeOver(ChunkRenderer& renderer);
 
+    static std::atomic<uint64_t> s_uploadsTaken;
+
     std::mutex m_mutex;
     MeshSlots<Vk::Buffer> m_slots;
     std::shared_ptr<Vk::Fence> m_uploadFence;
     std::shared_ptr<Vk::CommandBuffer> m_uploadCommands;
+    // Whether the upload's fence was submitted: a job dropped unrun (at exit)
+    // leaves a fence that would never signal.
+    bool m_submitted = false;
     BlockSoundSources m_sounds;
 };

@@ -19,6 +19,7 @@
 #include "Graphics/GraphicsContext.h"
 #include "UI/Display.h"
 #include "UI/PreloaderDisplay.h"
+#include "UI/RenderBenchDisplay.h"
 #include "Block/BlockRegistry.h"
 #include "Graphics/AssetLoading.h"
 #include "Graphics/WorldAssets.h"
@@ -130,7 +131,12 @@ int runClient() {
         appendAtlasTasks(blockRegistry, tasks);
         appendWorldAssetTasks(tasks);
         WorldDrawing::install();
-        Display::m_currentDisplay = std::make_shared<PreloaderDisplay>(std::move(tasks));
+        auto preloader = std::make_shared<PreloaderDisplay>(std::move(tasks));
+        if (std::getenv("KETTLEBRIM_RENDER_BENCH") != nullptr) {
+            Display::m_currentDisplay = std::make_shared<RenderBenchDisplay>(preloader);
+        } else {
+            Display::m_currentDisplay = preloader;
+        }
         SDL_ShowCursor(0);
         runMainLoop(context);
         releaseCurrentScreen();

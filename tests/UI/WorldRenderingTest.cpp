@@ -96,7 +96,8 @@ glm::ivec2 pixelOf(const Player& player, glm::dvec3 point, int width, int height
 TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
     GameContent content;
     settings.viewDistance = 4;
-    std::vector<Rgb> pixels, unlitPixels;
+    std::vector<Rgb> pixels, unlitPixels, closeUpPixels, undugPixels, cavePixels, darkCavePixels;
+    glm::ivec2 caveLampPixel{0};
     int width = 0, height = 0;
     glm::ivec2 lampPixel{0}, groundPixel{0};
     {
@@ -115,11 +116,14 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
         world->setTimeOfDay(9000);
         // Let the player's surroundings generate, then stand above the ground.
         glm::dvec3 eye(0.5, -5.5, 64.0);
+        float pitch = 0.45f;
+        DigState dig;
         auto placePlayer = [&] {
             player->position = eye;
             player->velocity = glm::vec3(0.0f);
             player->yaw = 0.0f;
-            player->pitch = 0.45f;
+            player->pitch = pitch;
+            player->digState = dig;
         };
         placePlayer();
         std::optional<int> found;
@@ -172,6 +176,43 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
         pixels = x.screenshot(*window, width, height);
         EXPECT_GT(renderer->chunksDrawn(), 0);
 
+        // A room carved out of the rock below, lit by a white lamp alone.
+        const int floor = ground - 24;
+        for (int cx = -3; cx <= 3; ++cx)
+            for (int cy = 1; cy <= 8; ++cy)
+                for (int cz = floor; cz <= floor + 3; ++cz) world->setBlockAt(cx, cy, cz, 0, 0, true);
+        world->setBlockAt(2, 7, floor, "main:electricLamp", 0, true);
+        eye = {0.5, 1.5, floor + 1.6};
+        pitch = 0.15f;
+        placePlayer();
+        ASSERT_TRUE(settle());
+        darkCavePixels = x.screenshot(*window, width, height);
+        world->setBlockMeta(2, 7, floor, 8 | 7, true);  // lit, white
+        ASSERT_TRUE(settle());
+        cavePixels = x.screenshot(*window, width, height);
+        caveLampPixel = pixelOf(*player, glm::dvec3(2.5, 7.0, floor + 0.5), 1000, 800);
+
+        // Close up in the room: the selector around the block looked at, the
+        // cracks of a dig half done in it, and a dropped block at the feet.
+        world->setBlockAt(-2, 8, floor, "main:stone", 0, true);
+        world->breakBlock(-2, 8, floor);
+        eye = {0.5, 5.0, floor + 1.6};
+        pitch = 0.35f;
+        placePlayer();
+        const glm::dvec3 forward(player->getForwardVector());
+        const World::RayCastResult hit =
+            world->castRay(eye.x, eye.y, eye.z, forward.x, forward.y, forward.z, 8.0);
+        ASSERT_TRUE(hit.hit);
+        ASSERT_TRUE(settle());
+        undugPixels = x.screenshot(*window, width, height);
+        dig.digging = 1;
+        dig.x = hit.x, dig.y = hit.y, dig.z = hit.z;
+        dig.hardness = 1.0f;
+        dig.progress = 0.55f;
+        ASSERT_TRUE(settle());
+        closeUpPixels = x.screenshot(*window, width, height);
+        dig = DigState{};
+
         Display::m_currentDisplay.reset();
         renderer.reset();
         world->close();
@@ -197,6 +238,26 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
     const Rgb lit = at(lampPixel), unlit = unlitPixels[size_t(lampPixel.y) * size_t(width) + size_t(lampPixel.x)];
     EXPECT_GT(lit.r, unlit.r + 10) << lampPixel.x << "," << lampPixel.y << ": " << unlit.r << " -> " << lit.r;
     EXPECT_GT(lit.r - unlit.r, lit.b - unlit.b);
+
+    test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-close-up.png", closeUpPixels, width,
+                             height);
+    test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-cave.png", cavePixels, width, height);
+    test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-cave-lamp-off.png", darkCavePixels, width,
+                             height);
+    // Underground no sky shows: the top of the frame is the room's ceiling,
+    // darker than the lamp's lit face.
+    const Rgb ceiling = cavePixels[size_t(5) * size_t(width) + 500];
+    EXPECT_FALSE(std::abs(ceiling.r - sky.r) < 8 && std::abs(ceiling.g - sky.g) < 8 && std::abs(ceiling.b - sky.b) < 8);
+    // The cracks of the dig darken part of the block looked at.
+    int darkened = 0;
+    for (size_t i = 0; i < closeUpPixels.size(); ++i) {
+        const Rgb a = undugPixels[i], b = closeUpPixels[i];
+        if (a.r + a.g + a.b - (b.r + b.g + b.b) > 150) ++darkened;
+    }
+    EXPECT_GT(darkened, 500);
+    const Rgb lampFace = cavePixels[size_t(caveLampPixel.y) * size_t(width) + size_t(caveLampPixel.x)];
+    EXPECT_GT(lampFace.r + lampFace.g + lampFace.b, ceiling.r + ceiling.g + ceiling.b)
+        << caveLampPixel.x << "," << caveLampPixel.y;
 }
 
 }  // namespace
