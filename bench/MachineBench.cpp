@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/BlockRegistry.h"
 #include "Block/BoundingBox.h"
 #include "Core/WorkerPool.h"
@@ -18,49 +19,24 @@
 #include "Item/ItemRegistry.h"
 #include "Item/SmeltingRules.h"
 #include "Machine/Machine.h"
+#include "MachineBytes.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Fluid.h"
+#include "World/GameContent.h"
 #include "World/LocalWorld.h"
 
+using bench::BenchDirectory;
+using bench::BenchWorld;
+using test::slotsThen;
+
 namespace {
-
-// A local world whose chunks are empty air, loaded at once on the caller's
-// thread, with nobody to send anything to.
-class BenchWorld : public LocalWorld {
-public:
-    explicit BenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(*this); }
-};
-
-class BenchDirectory {
-public:
-    BenchDirectory()
-        : path(std::filesystem::temp_directory_path() / ("kettlebrim-machines-" + std::to_string(getpid()))) {}
-    ~BenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    const std::filesystem::path path;
-};
 
 // Makes a machine block's machine from its state, as a chunk load would.
 void putMachine(BenchWorld& world, int x, int y, int z, const char* block, uint8_t meta, const Bytes& state) {
     world.planner.write(LocalWorld::machineFileName(x & ~15, y & ~15, z & ~15, x, y, z), state);
     world.setBlockAt(x, y, z, block, meta, false);
     world.getMachine(x, y, z);
-}
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
 }
 
 // One base in the chunk at (cx, cy, 0), in the plane z = 8: the generators'
@@ -95,14 +71,10 @@ void buildBase(BenchWorld& world, int cx, int cy) {
 
 KB_BENCH(machines) {
     initAsync();
-    fluidRegistry.registerAllFluids();
-    blockRegistry.registerAllBlocks();
-    itemRegistry.registerAllItems();
-    fuelRuleRegistry.registerAllRules();
-    smeltingRuleRegistry.registerAllRules();
-    BenchDirectory directory;
+    GameContent content;
+    BenchDirectory directory("machines");
     {
-        BenchWorld world(directory.path.string());
+        BenchWorld world(directory.path.string(), true);
         // One base in every other chunk of a 9 × 9 square, so that no two
         // bases' wires touch.
         const BoundingBox<int> box{0, 0, 0, 144, 144, 16};
@@ -131,6 +103,4 @@ KB_BENCH(machines) {
         world.close();
         while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    fuelRuleRegistry.shutdown();
-    smeltingRuleRegistry.shutdown();
 }

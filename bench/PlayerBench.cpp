@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/BlockRegistry.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
@@ -12,21 +13,6 @@
 #include "World/Fluid.h"
 #include "World/LocalWorld.h"
 #include "World/Player.h"
-
-namespace {
-
-// A local world of air whose chunks load at once and which sends nothing.
-class PlayerBenchWorld : public LocalWorld {
-public:
-    explicit PlayerBenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(*this); }
-};
-
-}  // namespace
 
 // A player walking and sprinting over a stone floor: the cost of one player
 // tick (chunk wait, physics, the move with its axis steps), of one free-space
@@ -39,7 +25,7 @@ KB_BENCH(player) {
     const std::filesystem::path directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-player-bench-" + std::to_string(getpid()));
     {
-        PlayerBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string(), true);
         auto player = std::make_shared<Player>(world, "main:player", world.allocEntityId(), "bench");
         world.entities[player->id] = player;
         const glm::dvec3 start(8.5, 8.5, 66.26);

@@ -15,19 +15,9 @@
 #include "Item/MaceratorRules.h"
 #include "Item/SmeltingRules.h"
 #include "World/Fluid.h"
+#include "World/GameContent.h"
 
 namespace {
-
-void registerGame() {
-    initAsync();
-    fluidRegistry.registerAllFluids();
-    blockRegistry.registerAllBlocks();
-    itemRegistry.registerAllItems();
-    itemRecipeRegistry.registerAllRecipies();
-    fuelRuleRegistry.registerAllRules();
-    smeltingRuleRegistry.registerAllRules();
-    maceratorRuleRegistry.registerAllRules();
-}
 
 class Slots : public IInventory {
    public:
@@ -41,7 +31,8 @@ class Slots : public IInventory {
 }  // namespace
 
 KB_BENCH(recipes) {
-    registerGame();
+    initAsync();
+    GameContent content;
     // A player's 50 slots, all taken: the worst case of the output test.
     Slots player;
     const std::vector<Item*>& kinds = itemRegistry.allItems();
@@ -72,7 +63,8 @@ KB_BENCH(recipes) {
 }
 
 KB_BENCH(processing_rules) {
-    registerGame();
+    initAsync();
+    GameContent content;
     std::vector<ItemStack> stacks;
     for (Item* kind : itemRegistry.allItems()) {
         if (kind->name != "main:block") stacks.emplace_back(*kind, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/BoundingBox.h"
 #include "Core/Clock.h"
 #include "Core/WorkerPool.h"
@@ -20,15 +21,6 @@
 #include "WorldGen/WorldGenerator.h"
 
 namespace {
-
-class SaveBenchWorld : public LocalWorld {
-public:
-    explicit SaveBenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-};
 
 constexpr int numChunks = 1000;
 
@@ -52,10 +44,6 @@ std::vector<std::shared_ptr<Chunk>> makeTerrain(LocalWorld& world) {
         chunks.push_back(chunk);
     }
     return chunks;
-}
-
-void waitIdle(World& world) {
-    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 double gzip9Seconds(const std::vector<Bytes>& grids) {
@@ -85,13 +73,13 @@ double gzip9Seconds(const std::vector<Bytes>& grids) {
 // make them durable), against single-threaded gzip level 9 of the same grids.
 KB_BENCH(save) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-bench-" + std::to_string(getpid()));
 
     double bestSave = 1e9, bestGzip = 1e9;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         std::vector<std::shared_ptr<Chunk>> chunks = makeTerrain(world);
         std::vector<Bytes> grids(chunks.size());
         for (size_t i = 0; i < chunks.size(); ++i) chunks[i]->toGridBytes(grids[i]);
@@ -104,12 +92,12 @@ KB_BENCH(save) {
             world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
             auto start = std::chrono::steady_clock::now();
             world.update();
-            waitIdle(world);
+            bench::waitIdle(world);
             bestSave = std::min(bestSave, bench::secondsSince(start));
             bestGzip = std::min(bestGzip, gzip9Seconds(grids));
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
@@ -126,12 +114,12 @@ KB_BENCH(save) {
 // a few cells as play goes on. Five saves; p99 and the worst of all ticks.
 KB_BENCH(save_tick) {
     initAsync();
-    registerGameContent();
+    GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-tick-bench-" + std::to_string(getpid()));
     std::vector<double> tickMs, startMs;
     {
-        SaveBenchWorld world(directory.string());
+        bench::BenchWorld world(directory.string());
         const BoundingBox<int> box{-80, -80, -96, 80, 80, 64};
         world.chunkTree->retain(world, box);
         std::vector<std::shared_ptr<Chunk>> chunks;
@@ -155,7 +143,7 @@ KB_BENCH(save_tick) {
             return bench::secondsSince(start) * 1e3;
         };
         for (int round = 0; round < 5; ++round) {
-            waitIdle(world);
+            bench::waitIdle(world);
             for (const auto& chunk : chunks) {
                 for (int e = 0; e < 20; ++e) edit(*chunk);
             }
@@ -171,7 +159,7 @@ KB_BENCH(save_tick) {
             }
         }
         world.close();
-        waitIdle(world);
+        bench::waitIdle(world);
     }
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchWorld.h"
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Core/WorkerPool.h"
@@ -14,40 +15,15 @@
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
 
-namespace {
-
-// A local world with nobody to send anything to.
-class BenchWorld : public LocalWorld {
-public:
-    explicit BenchWorld(const std::string& directory) : LocalWorld(directory) {}
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-};
-
-class BenchDirectory {
-public:
-    BenchDirectory()
-        : path(std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()))) {}
-    ~BenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    const std::filesystem::path path;
-};
-
-void waitIdle(World& world) {
-    while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-}  // namespace
+using bench::BenchDirectory;
+using bench::BenchWorld;
+using bench::waitIdle;
 
 // Random cell reads on a loaded area of 9 × 9 × 9 chunks, on one thread.
 KB_BENCH(world) {
     initAsync();
-    registerGameContent();
-    BenchDirectory directory;
+    GameContent content;
+    BenchDirectory directory("bench");
     {
         BenchWorld world((directory.path / "lookups").string());
         constexpr int chunks = 9;

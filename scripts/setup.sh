@@ -15,7 +15,7 @@ packages=(
   libstb-dev
   libtinyobjloader-dev
   libglm-dev
-  xvfb xauth evilwm
+  xvfb xauth evilwm libxtst-dev
 )
 
 missing=()

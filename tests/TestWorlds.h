@@ -28,8 +28,18 @@ public:
         while (isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    void sendMessageToEntity(uint64_t, const uint8_t*, uint64_t) override {}
-    void onPlayerUpdateOver(Player&) override {}
+    // Keeps every message sent to an entity; with loopback set, also hands
+    // it straight back to the entity, as the single-player world does.
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
+        sent.emplace_back(data, data + length);
+        if (loopback) deliverEntityMessage(id, data, length);
+    }
+    // Keeps every message a player passes to the world, then handles it.
+    void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override {
+        passed.emplace_back(data, data + length);
+        LocalWorld::onPlayerMessage(player, data, length);
+    }
+    void onPlayerUpdateOver(Player&) override { ++updatesOver; }
     void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
     void sendDeleteEntityMessageToClients(uint64_t) override {}
 
@@ -100,6 +110,10 @@ public:
     bool deferLoads = false;
     std::vector<std::shared_ptr<Chunk>> deferred;
     std::vector<GridUpdate> gridUpdates;
+    bool loopback = false;
+    std::vector<Bytes> sent;    // every message sent to an entity
+    std::vector<Bytes> passed;  // every message a player passed to the world
+    int updatesOver = 0;        // player updates that ended
 };
 
 // A test world in a fresh temporary directory, with the worker pool started.

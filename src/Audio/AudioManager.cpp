@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 
 #include "Core/Log.h"
+#include "Presentation/Sound.h"
 
 ALCdevice* AudioManager::device = nullptr;
 ALCcontext* AudioManager::context = nullptr;
@@ -34,6 +35,15 @@ void AudioManager::updateListener(glm::vec3 position, glm::vec3 velocity, glm::v
 }
 
 void AudioManager::shutdown() {
+    // The game's clips go with the context: a later device must load them
+    // again rather than play buffer names that no longer exist.
+    for (Sound* sound : Sound::kinds) {
+        if (sound->buffer != 0 && context) {
+            const ALuint buffer = sound->buffer;
+            alDeleteBuffers(1, &buffer);
+        }
+        sound->buffer = 0;
+    }
     if (context) {
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(context);

@@ -14,7 +14,8 @@ public:
     static void init();
     // Moves the listener (world coordinates in blocks, z up).
     static void updateListener(glm::vec3 position, glm::vec3 velocity, glm::vec3 forward, glm::vec3 up);
-    // Destroys the context, then closes the device, each if there is one.
+    // Releases the clips of the game's sound kinds, destroys the context,
+    // then closes the device, each if there is one.
     static void shutdown();
 
     static ALCdevice* device;

@@ -4,7 +4,6 @@
 #include "Presentation/Sound.h"
 
 namespace {
-constexpr uint8_t runningBit = 4;
 constexpr uint8_t litBit = 8;
 }  // namespace
 
@@ -30,8 +29,7 @@ template <typename M>
 Generator<M>::Generator(std::string name, std::string displayName, std::vector<std::string> textureNames,
                         glm::vec3 light, Sound& sound, ControllerKind kind, const char* controllerName)
     : MachineCube<M>(std::move(name), std::move(displayName), 90, std::move(textureNames)),
-      light(light),
-      sound(sound),
+      look{light, sound},
       kind(kind),
       controllerName(controllerName) {}
 
@@ -53,12 +51,12 @@ void Generator<M>::getHarvestedStacks(LocalWorld& world, int x, int y, int z, st
 
 template <typename M>
 glm::vec3 Generator<M>::getLightColor(uint8_t meta) const {
-    return (meta & runningBit) ? light : glm::vec3(0.0f);
+    return look.lightColor(meta);
 }
 
 template <typename M>
 Sound& Generator<M>::getBackgroundSound(uint8_t meta) const {
-    return (meta & runningBit) ? sound : Sound::NONE;
+    return look.backgroundSound(meta);
 }
 
 template <typename M>
@@ -66,7 +64,7 @@ BlockAtlas::Texture Generator<M>::getTextureOnSide(int side, uint8_t meta) const
     const int output = meta & 3;
     if (side == output) return this->textures[3];
     if (side == 5) return this->textures[4];
-    if (side == (output ^ 1)) return (meta & runningBit) ? this->textures[1] : this->textures[0];
+    if (side == (output ^ 1)) return RunningLook::texture(meta, this->textures[0], this->textures[1]);
     return this->textures[2];
 }
 

@@ -3,6 +3,7 @@
 // steam generators and the electric lamp. Faces, light and sound follow the
 // meta byte (facing in its low bits, running or lit state above).
 #include "Block/MachineCube.h"
+#include "Block/RunningLook.h"
 #include "Machine/MAccumulator.h"
 #include "Machine/MCombustionGenerator.h"
 #include "Machine/MElectricLamp.h"
@@ -40,8 +41,7 @@ protected:
     Generator(std::string name, std::string displayName, std::vector<std::string> textureNames, glm::vec3 light,
               Sound& sound, ControllerKind kind, const char* controllerName);
 
-    const glm::vec3 light;
-    Sound& sound;
+    const RunningLook look;
     const ControllerKind kind;
     const char* const controllerName;
 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t runningBit = 4;
-
 // A hollow 3 × 3 × 3 cube in front of the controller (into 0 to 2), leaving
 // out the controller's own cell and the centre.
 void addSmallShell(MultiBlock::Structure& structure, const std::string& material) {
@@ -54,8 +52,7 @@ ItemProcessor<M>::ItemProcessor(std::string name, std::string displayName, std::
                                 const std::string& material, glm::vec3 lightColor, Sound& sound)
     : MultiBlock(std::move(name), std::move(displayName)),
       textureName(std::move(textureName)),
-      lightColor(lightColor),
-      sound(sound) {
+      look{lightColor, sound} {
     addSmallShell(structure, material);
 }
 
@@ -86,17 +83,17 @@ void ItemProcessor<M>::getHarvestedStacks(LocalWorld& world, int x, int y, int z
 
 template <typename M>
 glm::vec3 ItemProcessor<M>::getLightColor(uint8_t meta) const {
-    return (meta & runningBit) ? lightColor : glm::vec3(0.0f);
+    return look.lightColor(meta);
 }
 
 template <typename M>
 Sound& ItemProcessor<M>::getBackgroundSound(uint8_t meta) const {
-    return (meta & runningBit) ? sound : Sound::NONE;
+    return look.backgroundSound(meta);
 }
 
 template <typename M>
 BlockAtlas::Texture ItemProcessor<M>::getTextureOnSide(int, uint8_t meta) const {
-    return (meta & runningBit) ? runningTexture : idleTexture;
+    return RunningLook::texture(meta, idleTexture, runningTexture);
 }
 
 template class ItemProcessor<MMacerator>;
@@ -125,13 +122,13 @@ void ChemicalReactor::getHarvestedStacks(LocalWorld& world, int x, int y, int z,
 }
 
 glm::vec3 ChemicalReactor::getLightColor(uint8_t meta) const {
-    return (meta & runningBit) ? glm::vec3(1.0f, 0.1f, 0.1f) : glm::vec3(0.0f);
+    return look.lightColor(meta);
 }
 
 Sound& ChemicalReactor::getBackgroundSound(uint8_t meta) const {
-    return (meta & runningBit) ? Sound::chemicalReactor : Sound::NONE;
+    return look.backgroundSound(meta);
 }
 
 BlockAtlas::Texture ChemicalReactor::getTextureOnSide(int, uint8_t meta) const {
-    return (meta & runningBit) ? runningTexture : idleTexture;
+    return RunningLook::texture(meta, idleTexture, runningTexture);
 }

@@ -8,11 +8,10 @@
 
 #include "Block/MachineBlockMixin.h"
 #include "Block/MultiBlock.h"
+#include "Block/RunningLook.h"
 #include "Machine/MChemicalReactor.h"
 #include "Machine/MElectricFurnace.h"
 #include "Machine/MMacerator.h"
-
-class Sound;
 
 template <typename M>
 class ItemProcessor : public MultiBlock, public MachineBlockMixin<M> {
@@ -34,8 +33,7 @@ public:
 
     const std::string textureName;
     BlockAtlas::Texture idleTexture, runningTexture;
-    const glm::vec3 lightColor;
-    Sound& sound;
+    const RunningLook look;
 };
 
 using Macerator = ItemProcessor<MMacerator>;
@@ -55,4 +53,5 @@ public:
     BlockAtlas::Texture getTextureOnSide(int side, uint8_t meta) const override;
 
     BlockAtlas::Texture idleTexture, runningTexture;
+    const RunningLook look{glm::vec3(1.0f, 0.1f, 0.1f), Sound::chemicalReactor};
 };

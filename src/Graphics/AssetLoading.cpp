@@ -23,7 +23,7 @@ void appendMaterialTasks(std::vector<AssetLoadingTask>& tasks) {
 }
 
 void appendSoundTasks(std::vector<AssetLoadingTask>& tasks) {
-    for (Sound* sound : {&Sound::fire, &Sound::macerator, &Sound::combustion, &Sound::chemicalReactor}) {
+    for (Sound* sound : Sound::kinds) {
         tasks.push_back([sound](std::atomic<unsigned>& progress) {
             loadSound(*sound);
             progress.fetch_add(1);

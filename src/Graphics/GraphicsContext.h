@@ -148,6 +148,9 @@ public:
     // frame; the context owns it until the next call or beginGui.
     ToolTip* createToolTip();
     ToolTip* frameToolTip() const { return m_tooltip; }
+    // Draws the frame's tool tip, if a widget made one, with its box's
+    // top-left corner at (x, y) (UI/ToolTipBox.h).
+    void drawToolTip(int x, int y);
 
     std::shared_ptr<Vk::Swapchain> swapchain() const { return m_swapchain; }
     Vk::CommandBuffer& cmdbuf() const { return *m_currentCommandBuffer; }

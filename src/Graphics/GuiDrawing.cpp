@@ -9,7 +9,9 @@
 #include "Graphics/Vk/Pipeline.h"
 #include "Presentation/Material.h"
 #include "Presentation/ToolTip.h"
+#include "UI/GraphicsContextPainter.h"
 #include "UI/GuiText.h"
+#include "UI/ToolTipBox.h"
 
 namespace {
 void applyViewport(const GuiViewport& v, Vk::CommandBuffer& commands) {
@@ -88,4 +90,10 @@ ToolTip* GraphicsContext::createToolTip() {
     delete m_tooltip;
     m_tooltip = new ToolTip();
     return m_tooltip;
+}
+
+void GraphicsContext::drawToolTip(int x, int y) {
+    if (!m_tooltip) return;
+    GraphicsContextPainter painter(*this);
+    drawToolTipBox(painter, *m_tooltip, x, y);
 }

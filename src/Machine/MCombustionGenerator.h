@@ -7,11 +7,9 @@
 //
 // State bytes: u32 slot count (2) and the stacks, then the switch (1 byte),
 // i32 petrol level, i32 stored energy.
-#include "Machine/IElectricMachine.h"
-#include "Machine/IFluidMachine.h"
-#include "Machine/InventoryMachine.h"
+#include "Machine/FluidFedGenerator.h"
 
-class MCombustionGenerator final : public InventoryMachine, public IFluidMachine, public IElectricMachine {
+class MCombustionGenerator final : public FluidFedGenerator {
 public:
     static constexpr int petrolCapacity = 20000;
     static constexpr int petrolPerTick = 5;
@@ -24,23 +22,12 @@ public:
     void update() override;
     void serializeState(Bytes& out) override;
 
-    bool canConnectFluidPipe(int side) override;
-    // Petrol only, through the top face.
-    int pushFluid(int side, std::string fluid, int amount) override;
-    bool canConnectElectricWire(int side) override;
-    // Through the output side only.
-    int drainEnergy(int side, int amount) override;
-
     bool isSwitchedOn() const { return switchedOn; }
     void setSwitch(bool on);
-    int getPetrolLevel() const { return petrol; }
-    int getStoredEnergy() const { return storedEnergy; }
-    int getOutputSide() const { return readMeta() & 3; }
+    int getPetrolLevel() const { return fluidLevel; }
     ItemStack& petrolSlot() { return slots[0]; }
     ItemStack& rechargeSlot() { return slots[1]; }
 
 private:
     bool switchedOn = false;
-    int32_t petrol = 0;
-    int32_t storedEnergy = 0;
 };

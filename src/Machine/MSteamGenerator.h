@@ -10,11 +10,9 @@
 //
 // State bytes: u32 slot count (3) and the stacks, then i32 temperature,
 // i32 water level, i32 fuel current, i32 fuel batch, i32 stored energy.
-#include "Machine/IElectricMachine.h"
-#include "Machine/IFluidMachine.h"
-#include "Machine/InventoryMachine.h"
+#include "Machine/FluidFedGenerator.h"
 
-class MSteamGenerator final : public InventoryMachine, public IFluidMachine, public IElectricMachine {
+class MSteamGenerator final : public FluidFedGenerator {
 public:
     static constexpr int waterCapacity = 20000;
     static constexpr int energyCapacity = 1000;
@@ -25,27 +23,16 @@ public:
     void update() override;
     void serializeState(Bytes& out) override;
 
-    bool canConnectFluidPipe(int side) override;
-    // Water only, through the top face.
-    int pushFluid(int side, std::string fluid, int amount) override;
-    bool canConnectElectricWire(int side) override;
-    // Through the output side only.
-    int drainEnergy(int side, int amount) override;
-
     unsigned getTemperature() const { return temperature; }
-    int getWaterLevel() const { return water; }
+    int getWaterLevel() const { return fluidLevel; }
     int getFuelCurrent() const { return int(fuelCurrent); }
     int getFuelBatch() const { return int(fuelBatch); }
-    int getStoredEnergy() const { return storedEnergy; }
-    int getOutputSide() const { return readMeta() & 3; }
     ItemStack& fuelSlot() { return slots[0]; }
     ItemStack& waterSlot() { return slots[1]; }
     ItemStack& rechargeSlot() { return slots[2]; }
 
 private:
     uint32_t temperature = 0;
-    int32_t water = 0;
     uint32_t fuelCurrent = 0;
     uint32_t fuelBatch = 0;
-    int32_t storedEnergy = 0;
 };

@@ -34,7 +34,10 @@ void Messenger::threadMain() {
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return !pending.empty() || !running.load(); });
-            if (!running.load() || !connected.load()) return;
+            if (!running.load() || !connected.load()) {
+                forgetPending();
+                return;
+            }
             taken.swap(pending);
         }
         for (Segment& segment : taken) {
@@ -54,12 +57,12 @@ void Messenger::threadMain() {
             }
             backlog.fetch_sub(size);
             if (out.size() >= writeBatch) {
-                if (!writeAll(out)) return fail();
+                if (!writeAll(out)) return failWriting();
                 out.clear();
             }
         }
         taken.clear();
-        if (!writeAll(out)) return fail();
+        if (!writeAll(out)) return failWriting();
         out.clear();
     }
 }
@@ -67,6 +70,19 @@ void Messenger::threadMain() {
 void Messenger::fail() {
     connected.store(false);
     socket->shutdown();
+}
+
+void Messenger::failWriting() {
+    std::lock_guard lock(mutex);
+    fail();
+    forgetPending();
+}
+
+void Messenger::forgetPending() {
+    // Nothing queued will ever be written. Sends admit under the same lock
+    // and see the connection ended, so nothing is counted after this.
+    pending.clear();
+    backlog.store(0);
 }
 
 bool Messenger::admit(uint64_t bytes) {
@@ -84,12 +100,12 @@ bool Messenger::admit(uint64_t bytes) {
 void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
                            size_t bodyLength) {
     const size_t length = headLength + bodyLength;
-    if (!admit(Protocol::frameHeaderSize + length)) return;
     uint8_t header[Protocol::frameHeaderSize];
     Protocol::encodeFrameHeader(header, {type, uint32_t(length)});
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(Protocol::frameHeaderSize + length)) return;
         wasEmpty = pending.empty();
         if (pending.empty() || pending.back().chunk) pending.emplace_back();
         Bytes& bytes = pending.back().bytes;
@@ -102,10 +118,10 @@ void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength
 }
 
 void Messenger::queueUnframed(const uint8_t* data, size_t length) {
-    if (!admit(length)) return;
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(length)) return;
         wasEmpty = pending.empty();
         if (pending.empty() || pending.back().chunk) pending.emplace_back();
         pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
@@ -171,11 +187,11 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
     auto copy = std::make_unique<Protocol::ChunkDataPayload>(payload);
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
+        if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
         wasEmpty = pending.empty();
         pending.push_back(Segment{{}, std::move(copy)});
     }

@@ -83,10 +83,14 @@ private:
     // Appends a frame (header, then the payload parts) to the pending bytes.
     void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);
     void queueUnframed(const uint8_t* bytes, size_t length);
-    // Reserves room in the backlog; false (and the connection given up) when
-    // it is full or the connection has ended.
+    // Reserves room in the backlog, under the mutex; false (and the
+    // connection given up) when it is full or the connection has ended.
     bool admit(uint64_t bytes);
     void fail();
+    // The sender's end after a failed write: fail, and forget what is queued.
+    void failWriting();
+    // Drops the pending bytes and their backlog; under the mutex.
+    void forgetPending();
     void threadMain();
     bool writeAll(const Bytes& bytes);
 

@@ -14,10 +14,14 @@
 
 #include "Audio/AudioManager.h"
 #include "Core/FrameStats.h"
+#include "Core/Log.h"
 #include "Core/Program.h"
 #include "Core/Startup.h"
 #include "Graphics/GraphicsContext.h"
+#include "Net/ServerSessions.h"
+#include "UI/ConnectionWorkers.h"
 #include "UI/Display.h"
+#include "UI/GraphicsContextPainter.h"
 #include "UI/PreloaderDisplay.h"
 #include "UI/RenderBenchDisplay.h"
 #include "Block/BlockRegistry.h"
@@ -86,12 +90,18 @@ void runMainLoop(GraphicsContext& context) {
 }
 
 // The current screen goes before the graphics context: a loading screen's
-// thread is stopped between tasks and joined, and every GPU object a screen
-// holds is released while the device still exists.
+// thread is stopped between tasks and joined, an in-game screen's world gets
+// its final save, and every GPU object a screen holds is released while the
+// device still exists.
 void releaseCurrentScreen() {
     if (auto* preloader = dynamic_cast<PreloaderDisplay*>(Display::m_currentDisplay.get())) preloader->stopLoading();
     Display::m_currentDisplay.reset();
 }
+
+// A log-in still under way may be about to store its session in
+// "servers.dat" (written to a temporary file and renamed, so never torn):
+// give it a moment, but never hold the exit for a connect that hangs.
+constexpr auto connectionWorkerWait = std::chrono::seconds(5);
 
 // Starts SDL's timer and video. Without a display SDL would fall back to its
 // window-less drivers, where no game window can open: that counts as a
@@ -121,6 +131,9 @@ int runClient() {
     // message, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    initServerSessionTable();
+    GraphicsContextPainter::installItemIcons();
+
     if (!startSdl()) return 1;
     AudioManager::init();
     {
@@ -141,6 +154,7 @@ int runClient() {
         runMainLoop(context);
         releaseCurrentScreen();
     }
+    if (!waitForConnectionWorkers(connectionWorkerWait)) Log::warn("A server connection was still under way at exit.");
     AudioManager::shutdown();
     SDL_Quit();
     return 0;

@@ -45,7 +45,7 @@ void Button::onMouseDown(uint8_t button) {
 void Button::onMouseUp(uint8_t button) {
     if (button != 1) return;
     pressed = false;
-    if (isMouseInside()) callback();
+    if (isMouseInside() && callback) callback();
 }
 
 void Button::draw(Painter& painter) {
@@ -90,7 +90,7 @@ void TextField::draw(Painter& painter) {
 void Switch::onMouseUp(uint8_t button) {
     if (button != 1 || !isMouseInside()) return;
     *value = !*value;
-    callback(*value);
+    if (callback) callback(*value);
 }
 
 void Switch::draw(Painter& painter) {

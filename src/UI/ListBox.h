@@ -50,7 +50,7 @@ public:
         T clicked = items[row];
         if (!(clicked == *selection))
             *selection = clicked;
-        else if (static_cast<uint32_t>(now - previous) <= doubleClickMs)
+        else if (static_cast<uint32_t>(now - previous) <= doubleClickMs && callback)
             callback(clicked);
     }
 

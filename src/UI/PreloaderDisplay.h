@@ -1,6 +1,7 @@
 #pragma once
 // The loading screen, the client's first screen: runs the loading tasks on a
-// thread of its own while it shows the game icon and a progress bar.
+// thread of its own while it shows the game icon and a progress bar, and
+// opens the main menu once every task has reported completion.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,8 @@ public:
     // Stops the loading thread between tasks and waits for it.
     void stopLoading();
     bool isComplete() const { return progress.load() >= tasks.size(); }
+    // The progress bar's filled width (of 64) with `done` of `total` tasks.
+    static int barWidth(uint64_t done, uint64_t total);
 
     std::vector<Task> tasks;
     std::atomic<uint32_t> progress{0};
@@ -36,5 +39,4 @@ private:
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    bool m_completionLogged = false;
 };

@@ -18,14 +18,14 @@ void Slider<int>::onMouseDown(uint8_t button) {
     if (button != 1 || !isMouseInside()) return;
     dragging = true;
     setFromMouse();
-    callback();
+    if (callback) callback();
 }
 
 void Slider<int>::onMouseMoved(glm::ivec2 position) {
     Widget::onMouseMoved(position);
     if (!dragging) return;
     setFromMouse();
-    callback();
+    if (callback) callback();
 }
 
 void Slider<int>::onMouseUp(uint8_t button) {

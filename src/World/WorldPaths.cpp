@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Core/Format.h"
+#include "Core/Utf8.h"
 #include "World/FileNames.h"
 
 namespace {
@@ -30,6 +31,9 @@ NamedPath singlePlayerWorldDirectory(const std::string& worldName) {
     if (!isSafePathComponent(worldName) || worldName.find(':') != std::string::npos) {
         return refused("The world name must not be '.' or '..' and must not hold '/', '\\', ':' or control characters.");
     }
+    // The folder name is the name's bytes; half a character (left by a
+    // backspace) would make a name no listing shows back as typed.
+    if (!isValidUtf8(worldName)) return refused("The world name is not valid text.");
     std::string path = formatString("worlds/$+", worldName);
     if (!staysUnder("worlds", path)) return refused("The world name does not name a folder in 'worlds'.");
     return {path, ""};

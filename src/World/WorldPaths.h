@@ -15,7 +15,8 @@ struct NamedPath {
 constexpr size_t maxWorldNameBytes = 64;
 
 // "worlds/NAME". Refused: an empty name, "." or "..", more than 64 bytes, and
-// "/", "\", ":" (a drive or stream on Windows), NUL or control characters.
+// "/", "\", ":" (a drive or stream on Windows), NUL or control characters,
+// and a name that is not valid UTF-8.
 NamedPath singlePlayerWorldDirectory(const std::string& worldName);
 
 // "players/NAME.dat", relative to the world directory. Refused: an empty name,

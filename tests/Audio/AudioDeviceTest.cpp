@@ -20,10 +20,25 @@ namespace {
 class Audio : public test::InTempDir {
 protected:
     // Chooses the OpenAL driver before the library first reads its settings.
-    void useDriver(const std::string& driver, const std::string& config = "") {
+    // OpenAL Soft reads them once per process: when this process already
+    // chose another driver (the whole program runs in one process), the test
+    // runs again in a process of its own, whose result it reports; then this
+    // returns false and the test body stops.
+    bool useDriver(const std::string& driver, const std::string& config = "") {
+        static std::string chosen;
+        if (!chosen.empty() && (chosen != driver || !config.empty())) {
+            const ::testing::TestInfo& info = *::testing::UnitTest::GetInstance()->current_test_info();
+            const test::ProcessResult alone = test::runProgram(
+                "/proc/self/exe", {std::string("--gtest_filter=") + info.test_suite_name() + "." + info.name()},
+                temp.path());
+            EXPECT_EQ(alone.exitCode, 0) << alone.out << alone.err;
+            return false;
+        }
+        chosen = driver;
         test::writeFile("alsoft.conf", config);
         setenv("ALSOFT_CONF", (temp.path() / "alsoft.conf").c_str(), 1);
         setenv("ALSOFT_DRIVERS", driver.c_str(), 1);
+        return true;
     }
     void TearDown() override {
         AudioManager::shutdown();
@@ -44,7 +59,7 @@ ALint sourceInt(const AudioSource& source, ALenum what) {
 }
 
 TEST_F(Audio, InitialisesOnTheNullOutput) {
-    useDriver("null");
+    if (!useDriver("null")) return;
     testing::internal::CaptureStdout();
     AudioManager::init();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Kettlebrim] [INFO] Audio manager initialized.\n");
@@ -56,7 +71,7 @@ TEST_F(Audio, InitialisesOnTheNullOutput) {
 }
 
 TEST_F(Audio, SourcesKeepSwitchAndStopTheirLoop) {
-    useDriver("null");
+    if (!useDriver("null")) return;
     AudioManager::init();
     Sound hum("hum"), whistle("whistle"), unloaded("unloaded");
     loadTone(hum, 220);
@@ -97,7 +112,8 @@ TEST_F(Audio, SourcesKeepSwitchAndStopTheirLoop) {
 
 TEST_F(Audio, ASourceAtACellIsHeardInTheWaveOutput) {
     const std::string out = (temp.path() / "heard.wav").string();
-    useDriver("wave", "[general]\nchannels = mono\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = " + out + "\n");
+    if (!useDriver("wave", "[general]\nchannels = mono\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = " + out + "\n"))
+        return;
     AudioManager::init();
     ASSERT_NE(AudioManager::context, nullptr);
     std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
@@ -124,7 +140,7 @@ TEST_F(Audio, ASourceAtACellIsHeardInTheWaveOutput) {
 }
 
 TEST_F(Audio, WithoutADeviceOneErrorLineAndSilence) {
-    useDriver("no-such-driver");
+    if (!useDriver("no-such-driver")) return;
     testing::internal::CaptureStdout();
     AudioManager::init();
     Sound hum("hum");

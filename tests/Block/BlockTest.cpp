@@ -8,6 +8,7 @@
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
 #include "Presentation/Sound.h"
+#include "TestContent.h"
 #include "TestSupport.h"
 #include "World/LocalWorld.h"
 #include "World/World.h"
@@ -73,18 +74,18 @@ struct Registered {
 };
 
 const Registered& registered() {
-    static const Registered r = [] {
+    static test::PerTest<Registered> r;
+    return r.get([] {
         blockRegistry.registerAir();
-        itemRegistry.registerItem<StatelessItem>("main:diamond", "Diamond");
+        itemRegistry.registerItem<StatelessItem>("test:gem", "Diamond");
         Registered made{
             itemRegistry.registerItem<BlockItem>("main:block"),
-            blockRegistry.registerBlock<PlainBlock>("main:stoneBricks"),
-            blockRegistry.registerBlock<PlainBlock>("main:diamondOreX"),
+            blockRegistry.registerBlock<PlainBlock>("test:bricks"),
+            blockRegistry.registerBlock<PlainBlock>("test:ore"),
         };
-        made.diamondOre.grindsTo("main:diamond");
+        made.diamondOre.grindsTo("test:gem");
         return made;
-    }();
-    return r;
+    });
 }
 
 TEST(BlockNames, PureNamePrefixAndSuffix) {
@@ -113,12 +114,12 @@ TEST(BlockItems, BlocksTravelAsBlockItemStacks) {
 
     // The byte form names the block; decoding finds it again.
     Bytes bytes = serialize(three);
-    EXPECT_EQ(bytes, serialize(std::string("main:block"), uint8_t(2), std::string("main:stoneBricks")));
+    EXPECT_EQ(bytes, serialize(std::string("main:block"), uint8_t(2), std::string("test:bricks")));
     ItemStack decoded;
     EXPECT_EQ(deserialize(bytes.data(), bytes.size(), decoded), bytes.size());
     EXPECT_EQ(decoded, three);
 
-    std::vector<ItemStack> stacks{ItemStack(*itemRegistry.getItemByName("main:diamond"), 2)};
+    std::vector<ItemStack> stacks{ItemStack(*itemRegistry.getItemByName("test:gem"), 2)};
     test::TempDir dir;
     QuietLocalWorld local((dir.path() / "world").string());
     r.stoneBricks.getHarvestedStacks(local, 0, 0, 0, stacks);
@@ -126,7 +127,7 @@ TEST(BlockItems, BlocksTravelAsBlockItemStacks) {
     EXPECT_EQ(stacks[1], r.stoneBricks.toItemStack(1));
 
     EXPECT_TRUE(r.stoneBricks.getGrindingOutput().isEmpty());
-    EXPECT_EQ(r.diamondOre.getGrindingOutput(), ItemStack(*itemRegistry.getItemByName("main:diamond"), 1));
+    EXPECT_EQ(r.diamondOre.getGrindingOutput(), ItemStack(*itemRegistry.getItemByName("test:gem"), 1));
 }
 
 TEST(BlockItems, AStateNamingAnUnknownBlockReadsAsAir) {
@@ -215,7 +216,7 @@ TEST(BlockRegistryLookups, NeverChangeTheRegistry) {
     EXPECT_EQ(blockRegistry.getBlockByName("main:air"), nullptr);
     const Registered& r = registered();
     size_t size = blockRegistry.size();
-    EXPECT_EQ(blockRegistry.getBlockByName("main:stoneBricks"), &r.stoneBricks);
+    EXPECT_EQ(blockRegistry.getBlockByName("test:bricks"), &r.stoneBricks);
     EXPECT_EQ(blockRegistry.getBlockByName("main:unknown"), blockRegistry.getAirBlock());
     EXPECT_FALSE(blockRegistry.isValidBlock("main:unknown"));
     EXPECT_EQ(blockRegistry.size(), size);
@@ -224,12 +225,12 @@ TEST(BlockRegistryLookups, NeverChangeTheRegistry) {
 
 TEST(BlockRegistryIds, AppendMissingNamesAndKeepExistingOnes) {
     registered();
-    std::vector<std::string> table{"main:air", "main:retired", "main:diamondOreX"};
+    std::vector<std::string> table{"main:air", "main:retired", "test:ore"};
     blockRegistry.assignBlockIds(table);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[1], "main:retired");
-    EXPECT_EQ(table[2], "main:diamondOreX");
-    EXPECT_EQ(table[3], "main:stoneBricks");
+    EXPECT_EQ(table[2], "test:ore");
+    EXPECT_EQ(table[3], "test:bricks");
     std::vector<std::string> again = table;
     blockRegistry.assignBlockIds(again);
     EXPECT_EQ(again, table);
@@ -243,10 +244,10 @@ TEST(BlockRegistryDeathTest, ANameRegisteredTwiceStops) {
     EXPECT_DEATH(
         {
             Log::init();
-            blockRegistry.registerBlock<PlainBlock>("main:stoneBricks");
+            blockRegistry.registerBlock<PlainBlock>("test:bricks");
         },
         "");
-    EXPECT_NE(test::readFile("kettlebrim-client.log").find("Block 'main:stoneBricks' registered twice!"),
+    EXPECT_NE(test::readFile("kettlebrim-client.log").find("Block 'test:bricks' registered twice!"),
               std::string::npos);
     std::filesystem::current_path(previous);
 }

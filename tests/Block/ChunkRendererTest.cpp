@@ -51,16 +51,11 @@ const BoundingBox<double> cactusBox{0.125, 0.125, 0, 0.875, 0.875, 1};
 
 class MeshTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (blockRegistry.getAirBlock() == nullptr) blockRegistry.registerAllBlocks();
-        if (!blockRegistry.isValidBlock("test:cube")) {
-            blockRegistry.registerBlock<TestCube>("test:cube", fullBox);
-            blockRegistry.registerBlock<TestCube>("test:torch", torchBox, glm::vec3(0.9f, 0.7f, 0.1f), &Sound::fire);
-            blockRegistry.registerBlock<TestCube>("test:cactus", cactusBox);
-        }
-    }
-
     void SetUp() override {
+        blockRegistry.registerAllBlocks();
+        blockRegistry.registerBlock<TestCube>("test:cube", fullBox);
+        blockRegistry.registerBlock<TestCube>("test:torch", torchBox, glm::vec3(0.9f, 0.7f, 0.1f), &Sound::fire);
+        blockRegistry.registerBlock<TestCube>("test:cactus", cactusBox);
         holder = std::make_unique<test::WorldInTempDir>();
         world = &holder->world;
     }

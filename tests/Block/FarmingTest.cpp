@@ -139,7 +139,7 @@ TEST(Farmland, OnlyHorizontalChangesAndOnlySignalOneCount) {
 }
 
 TEST(Farmland, PouringWaterFromAHeldContainer) {
-    const auto* canister = dynamic_cast<const test::TestCanister*>((test::registerGame(), itemRegistry.getItemByName("test:canister")));
+    const auto* canister = &test::canister();
     struct Case {
         const char* what;
         int water;

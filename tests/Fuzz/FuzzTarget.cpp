@@ -11,6 +11,9 @@
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "World/GameContent.h"
+#ifndef KB_FUZZ_ENTRY
+#include "GameWorld.h"
+#endif
 
 namespace fuzz {
 
@@ -47,15 +50,23 @@ void setUp() {
         settings.viewDistance = 1;
         settings.numAsyncThreads = 2;
         initAsync();
+#ifdef KB_FUZZ_ENTRY
         // Freed at exit, after every world and stack of the targets.
         static GameContent* content = new GameContent();
         std::atexit([] {
             delete content;
             removeScratch();
         });
+#else
+        std::atexit(removeScratch);
+#endif
         return true;
     }();
     (void)done;
+#ifndef KB_FUZZ_ENTRY
+    // The test program empties the registries after every test.
+    test::registerGame();
+#endif
 }
 
 std::string freshDirectory() {

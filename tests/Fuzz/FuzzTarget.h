@@ -38,8 +38,9 @@ struct Registration {
     explicit Registration(const Target& target) { targets().push_back(target); }
 };
 
-// Once per program: a scratch directory becomes the working directory, the
-// game's registries are filled and the worker pool is started.
+// Once per program, a scratch directory becomes the working directory and the
+// worker pool is started; the game's registries are filled for the program
+// (for the test in the test program, which empties them after every test).
 void setUp();
 // A new empty directory inside the scratch directory, for one input.
 std::string freshDirectory();

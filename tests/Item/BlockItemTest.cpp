@@ -9,7 +9,7 @@
 #include "Item/BlockItem.h"
 #include "World/Entity.h"
 
-using test::block;
+using test::blockStack;
 using test::item;
 
 namespace {
@@ -30,14 +30,14 @@ public:
 }  // namespace
 
 TEST(BlockItems, PlaceTheirBlockInFrontOfTheUsedFace) {
-    test::ItemWorld world;
+    test::GameWorld world;
     world->put(0, 0, 0, "main:stone");
     world->put(0, 0, 1, "main:waterBlock", 255);
     world->put(1, 0, 0, "main:glass");
     world->put(2, 0, 0, "main:stone");
     world->put(2, 0, 1, "main:stone");
 
-    world.player(block("main:planks", 2));
+    world.player(blockStack("main:planks", 2));
     world.use(0, 0, 0, 5);  // into the water above the stone
     EXPECT_EQ(world->nameAt(0, 0, 1), "main:planks");
     EXPECT_EQ(test::describe(world.thePlayer->holdingStack()), "main:planks 1");
@@ -61,27 +61,27 @@ TEST(BlockItems, PlaceTheirBlockInFrontOfTheUsedFace) {
 }
 
 TEST(BlockItems, TakeNameGrindingAndGlowFromTheirBlock) {
-    ItemStack stone = block("main:stone", 3);
+    ItemStack stone = blockStack("main:stone", 3);
     Item& kind = *stone.getItem();
     EXPECT_EQ(kind.getDisplayName(stone), "Stone");
     EXPECT_EQ(kind.getMaxStackSize(), 256);
-    EXPECT_TRUE(kind.canMerge(stone, block("main:stone")));
-    EXPECT_FALSE(kind.canMerge(stone, block("main:planks")));
+    EXPECT_TRUE(kind.canMerge(stone, blockStack("main:stone")));
+    EXPECT_FALSE(kind.canMerge(stone, blockStack("main:planks")));
     EXPECT_FALSE(kind.canMerge(stone, item("main:stick")));
 
-    ItemStack slot = block("main:stone", 250);
-    ItemStack held = block("main:stone", 10);
+    ItemStack slot = blockStack("main:stone", 250);
+    ItemStack held = blockStack("main:stone", 10);
     slot.leftMergeFrom(held);
     EXPECT_EQ(slot.getCount(), 256);
     EXPECT_EQ(held.getCount(), 4);
-    ItemStack planks = block("main:planks", 5);
+    ItemStack planks = blockStack("main:planks", 5);
     slot.leftMergeFrom(planks);
     EXPECT_EQ(test::describe(slot), "main:planks 5") << "different blocks exchange";
 
-    EXPECT_EQ(test::describe(kind.getGrindingOutput(block("main:diamondOreX"))), "main:diamond 1");
-    EXPECT_EQ(test::describe(kind.getGrindingOutput(block("main:coalOre", 7))), "main:coal 1");
+    EXPECT_EQ(test::describe(kind.getGrindingOutput(blockStack("main:diamondOreX"))), "main:diamond 1");
+    EXPECT_EQ(test::describe(kind.getGrindingOutput(blockStack("main:coalOre", 7))), "main:coal 1");
     EXPECT_TRUE(kind.getGrindingOutput(stone).isEmpty());
-    EXPECT_EQ(kind.getGlowColor(block("main:torch")), glm::vec3(0.9f, 0.7f, 0.1f));
+    EXPECT_EQ(kind.getGlowColor(blockStack("main:torch")), glm::vec3(0.9f, 0.7f, 0.1f));
     EXPECT_EQ(kind.getGlowColor(stone), glm::vec3(0.0f));
 
     auto& blockItem = dynamic_cast<BlockItem&>(kind);

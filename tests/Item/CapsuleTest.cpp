@@ -28,7 +28,7 @@ std::string state(const ItemStack& stack) {
 }  // namespace
 
 TEST(Capsules, ScoopFluidCellsInFrontOfTheUsedFace) {
-    test::ItemWorld world;
+    test::GameWorld world;
     struct Case {
         const char* what;
         std::string fluidBefore;

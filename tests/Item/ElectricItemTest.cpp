@@ -95,7 +95,7 @@ TEST(ElectricItems, OnlyEmptyBatteriesAndDrillsMatch) {
 }
 
 TEST(ElectricItems, TheDrillDigsAnythingInTwoTicksForOneJoule) {
-    test::ItemWorld world;
+    test::GameWorld world;
     world->put(0, 0, 0, "main:stone");
     world->put(1, 0, 0, "main:sand");
     Block& stone = *blockRegistry.getBlockByName("main:stone");

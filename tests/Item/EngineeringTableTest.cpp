@@ -12,7 +12,7 @@
 #include "Machine/MAccumulator.h"
 #include "Machine/MEngineeringTable.h"
 
-using test::block;
+using test::blockStack;
 using test::describe;
 using test::item;
 
@@ -48,10 +48,10 @@ struct TableState {
     }
 };
 
-std::shared_ptr<MEngineeringTable> table(test::ItemWorld& world, const TableState& state, uint8_t meta = 4,
+std::shared_ptr<MEngineeringTable> table(test::GameWorld& world, const TableState& state, uint8_t meta = 4,
                                          int x = 0) {
-    test::registerGameTables();
-    auto made = world.machineAt<MEngineeringTable>(x, 0, 0, "main:engineeringTable", state.bytes(), meta);
+    test::registerGame();
+    auto made = world.withState<MEngineeringTable>(x, 0, 0, "main:engineeringTable", state.bytes(), meta);
     EXPECT_NE(made, nullptr);
     return made;
 }
@@ -59,7 +59,7 @@ std::shared_ptr<MEngineeringTable> table(test::ItemWorld& world, const TableStat
 }  // namespace
 
 TEST(EngineeringTable, SwitchedOffItOnlyCharges) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.recipe = copperWireRecipe;
     state.slots[0] = item("main:copperIngot", 9);
@@ -77,7 +77,7 @@ TEST(EngineeringTable, SwitchedOffItOnlyCharges) {
 }
 
 TEST(EngineeringTable, CraftsEverySixtyPoweredTicks) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.slots[3] = item("main:copperIngot", 5);
     state.slots[36] = battery(5000);
@@ -101,18 +101,18 @@ TEST(EngineeringTable, CraftsEverySixtyPoweredTicks) {
 }
 
 TEST(EngineeringTable, TheDrillCosts73JoulesPerTick) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.slots[0] = item("main:diamond", 128);
     state.slots[1] = item("main:battery");
     state.slots[2] = item("main:battery");
     state.slots[5] = item("main:steelIngot", 8);
-    state.slots[9] = block("main:copperWire", 8);
+    state.slots[9] = blockStack("main:copperWire", 8);
     state.on = true;
     state.recipe = drillRecipe;
     // An accumulator at +x gives through its -x face; it takes its own
     // input from above.
-    auto source = world.machineAt<MAccumulator>(1, 0, 0, "main:accumulator",
+    auto source = world.withState<MAccumulator>(1, 0, 0, "main:accumulator",
                                                 serialize(std::vector<ItemStack>(2), int32_t(100000)), 5);
     auto crafter = table(world, state, 1);
     ASSERT_EQ(crafter->getInputStacks().size(), 4u);
@@ -126,7 +126,7 @@ TEST(EngineeringTable, TheDrillCosts73JoulesPerTick) {
 }
 
 TEST(EngineeringTable, ANeighbourStillLoadingKeepsTheProgress) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.slots[0] = item("main:copperIngot", 3);
     state.energy = 500;
@@ -146,10 +146,10 @@ TEST(EngineeringTable, ANeighbourStillLoadingKeepsTheProgress) {
 }
 
 TEST(EngineeringTable, NoRoomForTheOutputKeepsTheProgressAtZero) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.slots[0] = item("main:copperIngot", 30);
-    for (int i = 18; i < 36; ++i) state.slots[size_t(i)] = block("main:copperWire", 256);
+    for (int i = 18; i < 36; ++i) state.slots[size_t(i)] = blockStack("main:copperWire", 256);
     state.energy = 1000;
     state.progress = 5;
     state.on = true;
@@ -161,13 +161,13 @@ TEST(EngineeringTable, NoRoomForTheOutputKeepsTheProgressAtZero) {
     }
     EXPECT_EQ(crafter->getStoredEnergy(), 1000);
     // Room for exactly 16 wires is room enough.
-    crafter->setStackInSlot(20, block("main:copperWire", 240));
+    crafter->setStackInSlot(20, blockStack("main:copperWire", 240));
     crafter->update();
     EXPECT_EQ(crafter->getProgress(), 1);
 }
 
 TEST(EngineeringTable, RecipeSelectionAndWires) {
-    test::ItemWorld world;
+    test::GameWorld world;
     auto crafter = table(world, TableState{}, 2);
     EXPECT_EQ(crafter->getRecipeUpdateCounter(), 0);
     crafter->setRecipe(60);
@@ -189,10 +189,10 @@ TEST(EngineeringTable, RecipeSelectionAndWires) {
 }
 
 TEST(EngineeringTable, StateBytesComeBack) {
-    test::ItemWorld world;
+    test::GameWorld world;
     TableState state;
     state.slots[4] = item("main:copperIngot", 7);
-    state.slots[20] = block("main:copperWire", 16);
+    state.slots[20] = blockStack("main:copperWire", 16);
     state.slots[36] = battery(123);
     state.energy = 640;
     state.progress = 44;

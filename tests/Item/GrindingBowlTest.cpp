@@ -9,16 +9,16 @@
 #include "GameItems.h"
 #include "Machine/MGrindingBowl.h"
 
-using test::block;
+using test::blockStack;
 using test::describe;
 using test::item;
 
 namespace {
 
-std::shared_ptr<MGrindingBowl> bowl(test::ItemWorld& world, ItemStack input, ItemStack output = ItemStack(),
+std::shared_ptr<MGrindingBowl> bowl(test::GameWorld& world, ItemStack input, ItemStack output = ItemStack(),
                                     int progress = 0) {
     const Bytes state = serialize(std::vector<ItemStack>{std::move(input), std::move(output)}, int32_t(progress));
-    auto made = world.machineAt<MGrindingBowl>(0, 0, 0, "main:grindingBowl", state);
+    auto made = world.withState<MGrindingBowl>(0, 0, 0, "main:grindingBowl", state);
     EXPECT_NE(made, nullptr);
     return made;
 }
@@ -26,8 +26,8 @@ std::shared_ptr<MGrindingBowl> bowl(test::ItemWorld& world, ItemStack input, Ite
 }  // namespace
 
 TEST(GrindingBowl, TwentyGrindsMakeOneOutput) {
-    test::ItemWorld world;
-    auto grinder = bowl(world, block("main:diamondOreX", 3));
+    test::GameWorld world;
+    auto grinder = bowl(world, blockStack("main:diamondOreX", 3));
     for (int i = 1; i <= 19; ++i) {
         grinder->grind();
         EXPECT_EQ(grinder->getProgress(), i);
@@ -53,13 +53,13 @@ TEST(GrindingBowl, GrindsThatCannotProduceChangeNothing) {
     const std::vector<Case> cases = {
         {"empty", ItemStack(), ItemStack()},
         {"no grinding output", item("main:stick", 4), ItemStack()},
-        {"a block without one", block("main:stone", 4), ItemStack()},
-        {"output of another kind", block("main:coalOre", 4), item("main:diamond")},
-        {"output full", block("main:coalOre", 4), item("main:coal", 256)},
+        {"a block without one", blockStack("main:stone", 4), ItemStack()},
+        {"output of another kind", blockStack("main:coalOre", 4), item("main:diamond")},
+        {"output full", blockStack("main:coalOre", 4), item("main:coal", 256)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ItemWorld world;
+        test::GameWorld world;
         auto grinder = bowl(world, c.input, c.output, 7);
         for (int i = 0; i < 25; ++i) grinder->grind();
         EXPECT_EQ(grinder->getProgress(), 7);
@@ -69,19 +69,19 @@ TEST(GrindingBowl, GrindsThatCannotProduceChangeNothing) {
 }
 
 TEST(GrindingBowl, SlotsAndStateBytes) {
-    test::ItemWorld world;
-    auto grinder = bowl(world, block("main:coalOre", 5), item("main:coal", 2), 12);
+    test::GameWorld world;
+    auto grinder = bowl(world, blockStack("main:coalOre", 5), item("main:coal", 2), 12);
     EXPECT_TRUE(grinder->isAllowedStackInSlot(0, item("main:stick")));
     EXPECT_FALSE(grinder->isAllowedStackInSlot(1, item("main:coal")));
     EXPECT_TRUE(grinder->isAllowedStackInSlot(1, ItemStack()));
 
     Bytes written;
     grinder->serializeState(written);
-    EXPECT_EQ(written, serialize(std::vector<ItemStack>{block("main:coalOre", 5), item("main:coal", 2)}, int32_t(12)));
+    EXPECT_EQ(written, serialize(std::vector<ItemStack>{blockStack("main:coalOre", 5), item("main:coal", 2)}, int32_t(12)));
 
     grinder->setStackInSlot(1, ItemStack());
     EXPECT_EQ(grinder->getProgress(), 12) << "taking the output keeps the progress";
-    grinder->setStackInSlot(0, block("main:coalOre", 5));
+    grinder->setStackInSlot(0, blockStack("main:coalOre", 5));
     EXPECT_EQ(grinder->getProgress(), 0) << "a new input restarts";
 
     // Damaged or odd states.

@@ -15,7 +15,7 @@
 #include "Item/ItemRegistry.h"
 #include "Presentation/ToolTip.h"
 
-using test::block;
+using test::blockStack;
 using test::item;
 
 namespace {
@@ -31,7 +31,7 @@ int usesOf(const ItemStack& stack) { return dynamic_cast<BasicTool&>(*stack.getI
 ITool& toolOf(const ItemStack& stack) { return dynamic_cast<ITool&>(*stack.getItem()); }
 
 Block& blockNamed(const std::string& name) {
-    test::registerGameTables();
+    test::registerGame();
     EXPECT_TRUE(blockRegistry.isValidBlock(name)) << name;
     return *blockRegistry.getBlockByName(name);
 }
@@ -140,7 +140,7 @@ TEST(HandTools, WhatEachToolDigsAndHowFast) {
 }
 
 TEST(HandTools, HarvestWearsOnlyOnBlocksThatNeedTheTool) {
-    test::ItemWorld world;
+    test::GameWorld world;
     world->put(0, 0, 0, "main:stone");
     world->put(1, 0, 0, "main:sand");
     world->put(2, 0, 0, "main:oakLog");  // placed by a player: meta 0
@@ -193,7 +193,7 @@ std::set<std::tuple<int, int, int, std::string>> solidCells(test::TestLocalWorld
 }  // namespace
 
 TEST(HandTools, AnAxeFellsAGrownTreeUpwardsAndSidewaysOnly) {
-    test::ItemWorld world;
+    test::GameWorld world;
     growTree(*world, 0, 0, 0, 8, 2);  // trunk z -1..7, leaves around z = 7
     world->put(1, 0, 1, "main:leaves");  // beside the trunk below the cut
     world->put(3, 0, 7, "main:oakLog");  // a player's log touching the leaves
@@ -212,7 +212,7 @@ TEST(HandTools, AnAxeFellsAGrownTreeUpwardsAndSidewaysOnly) {
 }
 
 TEST(HandTools, FellingStopsAtItsBoundInALeafyForest) {
-    test::ItemWorld world;
+    test::GameWorld world;
     // A 64 x 64 roof of leaves joins everything below it.
     for (int y = -32; y < 32; ++y)
         for (int x = -32; x < 32; ++x) world->put(x, y, 0, "main:leaves");
@@ -228,7 +228,7 @@ TEST(HandTools, FellingStopsAtItsBoundInALeafyForest) {
 }
 
 TEST(HandTools, TheRakeTurnsSoilWithAirAboveIntoFarmland) {
-    test::ItemWorld world;
+    test::GameWorld world;
     struct Case {
         const char* ground;
         const char* above;

@@ -12,6 +12,7 @@
 using test::coal;
 using test::iron;
 using test::testItems;
+using test::chargedCell;
 
 namespace {
 
@@ -34,12 +35,6 @@ public:
     std::set<int> written;
     std::function<bool(int, const ItemStack&)> allowed;
 };
-
-ItemStack chargedCell(int joules) {
-    ItemStack cell(testItems().cell);
-    testItems().cell.charge(cell, joules);
-    return cell;
-}
 
 }  // namespace
 

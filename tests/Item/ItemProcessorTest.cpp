@@ -12,7 +12,7 @@
 #include "Machine/MElectricFurnace.h"
 #include "Machine/MMacerator.h"
 
-using test::block;
+using test::blockStack;
 using test::describe;
 using test::item;
 
@@ -26,9 +26,9 @@ Bytes processorState(std::vector<ItemStack> slots, int energy, int progress,
 }
 
 template <typename T>
-std::shared_ptr<T> make(test::ItemWorld& world, const Bytes& state, uint8_t meta = 0) {
+std::shared_ptr<T> make(test::GameWorld& world, const Bytes& state, uint8_t meta = 0) {
     const char* block = std::is_same_v<T, MElectricFurnace> ? "main:electricFurnace" : "main:macerator";
-    return world.machineAt<T>(0, 0, 0, block, state, meta);
+    return world.withState<T>(0, 0, 0, block, state, meta);
 }
 
 std::vector<ItemStack> slotsWith(ItemStack input, std::vector<ItemStack> upgrades = {}) {
@@ -79,8 +79,8 @@ TEST(ItemProcessors, EnergyAndTicksPerItem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ItemWorld world;
-        const Bytes state = processorState(slotsWith(block("main:copperOre", 3), c.upgrades), 10000, 0);
+        test::GameWorld world;
+        const Bytes state = processorState(slotsWith(blockStack("main:copperOre", 3), c.upgrades), 10000, 0);
         std::shared_ptr<MItemProcessor> machine;
         if (c.furnace) {
             machine = make<MElectricFurnace>(world, state);
@@ -97,8 +97,8 @@ TEST(ItemProcessors, EnergyAndTicksPerItem) {
 }
 
 TEST(ItemProcessors, WaitForEnergyAndResumeWhereTheyStopped) {
-    test::ItemWorld world;
-    auto furnace = make<MElectricFurnace>(world, processorState(slotsWith(block("main:sand", 2)), 45, 0));
+    test::GameWorld world;
+    auto furnace = make<MElectricFurnace>(world, processorState(slotsWith(blockStack("main:sand", 2)), 45, 0));
     furnace->update();
     furnace->update();
     EXPECT_EQ(furnace->getProgress(), 2);
@@ -129,12 +129,12 @@ TEST(ItemProcessors, NothingToDoResetsTheProgress) {
     const std::vector<Case> cases = {
         {"no input", ItemStack(), ItemStack()},
         {"input without a result", item("main:stick", 5), ItemStack()},
-        {"output of another kind", block("main:copperOre"), item("main:ironIngot")},
-        {"output too full", block("main:copperOre"), item("main:copperIngot", 256)},
+        {"output of another kind", blockStack("main:copperOre"), item("main:ironIngot")},
+        {"output too full", blockStack("main:copperOre"), item("main:copperIngot", 256)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::ItemWorld world;
+        test::GameWorld world;
         std::vector<ItemStack> slots = slotsWith(c.input);
         slots[1] = c.output;
         auto furnace = make<MElectricFurnace>(world, processorState(slots, 10000, 150), 4 | 2);
@@ -145,15 +145,15 @@ TEST(ItemProcessors, NothingToDoResetsTheProgress) {
         EXPECT_EQ(world->getBlockMeta(0, 0, 0), 2) << "inactive, orientation kept";
     }
     // A new input restarts, even of the same kind.
-    test::ItemWorld world;
-    auto furnace = make<MElectricFurnace>(world, processorState(slotsWith(block("main:copperOre", 2)), 10000, 0));
+    test::GameWorld world;
+    auto furnace = make<MElectricFurnace>(world, processorState(slotsWith(blockStack("main:copperOre", 2)), 10000, 0));
     for (int i = 0; i < 10; ++i) furnace->update();
-    furnace->setStackInSlot(0, block("main:copperOre", 2));
+    furnace->setStackInSlot(0, blockStack("main:copperOre", 2));
     EXPECT_EQ(furnace->getProgress(), 0);
 }
 
 TEST(ItemProcessors, SlotRules) {
-    test::ItemWorld world;
+    test::GameWorld world;
     std::vector<ItemStack> slots(MItemProcessor::numSlots);
     slots[4] = item("main:speedUpgrade", 3);
     auto furnace = make<MElectricFurnace>(world, processorState(slots, 0, 0));
@@ -163,7 +163,7 @@ TEST(ItemProcessors, SlotRules) {
         bool allowed;
     };
     const std::vector<Case> cases = {
-        {0, block("main:copperOre"), true},   {0, item("main:stick"), true},
+        {0, blockStack("main:copperOre"), true},   {0, item("main:stick"), true},
         {1, item("main:copperIngot"), false}, {1, ItemStack(), true},
         {2, item("main:battery"), true},      {3, item("main:speedUpgrade"), false},  // slot 4 has them
         {4, item("main:speedUpgrade"), true}, {5, item("main:efficiencyUpgrade", 64), true},
@@ -182,8 +182,8 @@ TEST(ItemProcessors, SlotRules) {
 }
 
 TEST(ItemProcessors, TheActiveBitIsWrittenOnlyWhenItChanges) {
-    test::ItemWorld world;
-    auto macerator = make<MMacerator>(world, processorState(slotsWith(block("main:tinOre", 5)), 10000, 0), 0x0b);
+    test::GameWorld world;
+    auto macerator = make<MMacerator>(world, processorState(slotsWith(blockStack("main:tinOre", 5)), 10000, 0), 0x0b);
     world->gridUpdates.clear();
     macerator->update();
     macerator->update();
@@ -198,15 +198,15 @@ TEST(ItemProcessors, TheActiveBitIsWrittenOnlyWhenItChanges) {
 }
 
 TEST(ItemProcessors, DrawEnergyThroughTheirCasingConnector) {
-    test::ItemWorld world;
+    test::GameWorld world;
     // The connector's casing at (0, 2, 0) faces +y; an accumulator stands
     // beyond it, taking its input from below.
     world->put(0, 2, 0, "main:tinCasing", 0x31);
-    auto accumulator = world.machineAt<MAccumulator>(0, 3, 0, "main:accumulator",
+    auto accumulator = world.withState<MAccumulator>(0, 3, 0, "main:accumulator",
                                                      serialize(std::vector<ItemStack>(2), int32_t(50000)), 4);
     ASSERT_NE(accumulator, nullptr);
     auto furnace =
-        make<MElectricFurnace>(world, processorState(slotsWith(block("main:sand", 10)), 0, 0, {{1, 0, 2, 0}}));
+        make<MElectricFurnace>(world, processorState(slotsWith(blockStack("main:sand", 10)), 0, 0, {{1, 0, 2, 0}}));
     furnace->update();
     EXPECT_EQ(furnace->getStoredEnergy(), 10000 - 20);
     EXPECT_EQ(accumulator->getEnergy(), 40000);
@@ -222,8 +222,8 @@ TEST(ItemProcessors, DrawEnergyThroughTheirCasingConnector) {
 }
 
 TEST(ItemProcessors, StateBytesComeBack) {
-    test::ItemWorld world;
-    std::vector<ItemStack> slots = slotsWith(block("main:goldOre", 9), {item("main:speedUpgrade", 2)});
+    test::GameWorld world;
+    std::vector<ItemStack> slots = slotsWith(blockStack("main:goldOre", 9), {item("main:speedUpgrade", 2)});
     slots[1] = item("main:goldDust", 4);
     const std::vector<Machine::CasingConnector> connectors = {{1, -1, 0, 1}, {2, 1, 0, 1}};
     const Bytes state = processorState(slots, 1234, 77, connectors);
@@ -255,12 +255,12 @@ TEST(ItemProcessors, StateBytesComeBack) {
 }
 
 TEST(ItemProcessors, StatesNoPlayCanMakeStayWithinBounds) {
-    test::ItemWorld world;
+    test::GameWorld world;
     // 150 speed upgrades over three slots and 64 efficiency upgrades: each
     // tick adds 601 progress for 365 J. One item per tick at most, and the
     // progress never runs away.
     auto furnace = make<MElectricFurnace>(
-        world, processorState(slotsWith(block("main:sand", 10),
+        world, processorState(slotsWith(blockStack("main:sand", 10),
                                         {item("main:speedUpgrade", 64), item("main:speedUpgrade", 64),
                                          item("main:speedUpgrade", 22), item("main:efficiencyUpgrade", 64)}),
                               10000, 0));
@@ -272,9 +272,9 @@ TEST(ItemProcessors, StatesNoPlayCanMakeStayWithinBounds) {
     }
     // Two slots of efficiency upgrades would make the cost negative: the
     // machine then runs for free but never makes energy.
-    test::ItemWorld other;
+    test::GameWorld other;
     auto macerator = make<MMacerator>(
-        other, processorState(slotsWith(block("main:tinOre", 2),
+        other, processorState(slotsWith(blockStack("main:tinOre", 2),
                                         {item("main:efficiencyUpgrade", 64), item("main:efficiencyUpgrade", 64)}),
                               500, 0));
     ASSERT_NE(macerator, nullptr);

@@ -14,16 +14,16 @@ using test::testItems;
 
 TEST(ItemRegistry, LooksKindsUpByTheirFullName) {
     testItems();
-    Item* coal = itemRegistry.getItemByName("main:coal");
+    Item* coal = itemRegistry.getItemByName("test:coal");
     ASSERT_NE(coal, nullptr);
-    EXPECT_EQ(coal->name, "main:coal");
+    EXPECT_EQ(coal->name, "test:coal");
     EXPECT_EQ(coal->getDisplayName(ItemStack(*coal)), "Coal");
     EXPECT_EQ(coal->getMaxStackSize(), 256);
     EXPECT_EQ(itemRegistry.getItemByName("main:testAxe")->getMaxStackSize(), 1);
     EXPECT_EQ(itemRegistry.getItemByName("main:pebble")->getMaxStackSize(), 64);
 
     size_t size = itemRegistry.size();
-    for (const char* unknown : {"coal", "", "main:", "main:coal ", "main:Coal"}) {
+    for (const char* unknown : {"coal", "", "main:", "test:coal ", "test:Coal"}) {
         EXPECT_EQ(itemRegistry.getItemByName(unknown), nullptr) << "'" << unknown << "'";
     }
     EXPECT_EQ(itemRegistry.size(), size) << "a lookup never adds a name";
@@ -40,8 +40,8 @@ TEST(ItemRegistry, RegistrationReturnsTheKindForFurtherSetUp) {
 
 TEST(ItemRegistryDeathTest, RefusesNamesThatCannotBeStored) {
     ItemRegistry registry;
-    registry.registerItem<StatelessItem>("main:coal", "Coal");
-    EXPECT_DEATH(registry.registerItem<StatelessItem>("main:coal", "Coal again"), "");
+    registry.registerItem<StatelessItem>("test:coal", "Coal");
+    EXPECT_DEATH(registry.registerItem<StatelessItem>("test:coal", "Coal again"), "");
     EXPECT_DEATH(registry.registerItem<StatelessItem>("", "Nameless"), "");
     EXPECT_DEATH(registry.registerItem<StatelessItem>(std::string("main:a\0b", 8), "Broken"), "");
     EXPECT_DEATH(registry.registerItem<StatelessItem>("main:big", "Big").setMaxStackSize(257), "");
@@ -49,8 +49,8 @@ TEST(ItemRegistryDeathTest, RefusesNamesThatCannotBeStored) {
 
 TEST(ItemRegistry, ConcurrentLookupsAfterRegistration) {
     testItems();
-    const std::vector<std::string> names = {"main:coal", "main:ironIngot", "main:testAxe", "main:unknown", "",
-                                            "main:coal2", "main:pebble"};
+    const std::vector<std::string> names = {"test:coal", "test:ironIngot", "main:testAxe", "main:unknown", "",
+                                            "test:coal2", "main:pebble"};
     size_t size = itemRegistry.size();
     std::atomic<int> wrong{0};
     std::vector<std::thread> workers;
@@ -59,7 +59,7 @@ TEST(ItemRegistry, ConcurrentLookupsAfterRegistration) {
             for (int i = 0; i < 20000; ++i) {
                 const std::string& name = names[(i + t) % names.size()];
                 Item* item = itemRegistry.getItemByName(name);
-                bool known = name == "main:coal" || name == "main:ironIngot" || name == "main:testAxe" ||
+                bool known = name == "test:coal" || name == "test:ironIngot" || name == "main:testAxe" ||
                              name == "main:pebble";
                 if ((item != nullptr) != known || (item != nullptr && item->name != name)) ++wrong;
             }

@@ -9,6 +9,9 @@
 
 using test::coal;
 using test::testItems;
+using test::wornAxe;
+using test::chargedCell;
+using test::filledFlask;
 
 namespace {
 
@@ -24,24 +27,6 @@ uint64_t decode(const Bytes& bytes, ItemStack& target) {
     return SerialCodec<ItemStack>::decode(bytes.data(), bytes.size(), target);
 }
 
-ItemStack wornAxe(int uses) {
-    ItemStack axe(testItems().axe);
-    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
-    return axe;
-}
-
-ItemStack chargedCell(int joules) {
-    ItemStack cell(testItems().cell);
-    testItems().cell.charge(cell, joules);
-    return cell;
-}
-
-ItemStack filledFlask(const std::string& fluid, int amount) {
-    ItemStack flask(testItems().flask);
-    testItems().flask.fill(flask, fluid, amount);
-    return flask;
-}
-
 }  // namespace
 
 TEST(ItemStackBytes, FixedForms) {
@@ -51,8 +36,8 @@ TEST(ItemStackBytes, FixedForms) {
         ItemStack stack;
         Bytes bytes;
     };
-    Bytes fiveCoal = bytesOf(std::string("main:coal\0\x04\0", 12));
-    Bytes fullCoal = bytesOf(std::string("main:coal\0\xff\0", 12));
+    Bytes fiveCoal = bytesOf(std::string("test:coal\0\x04\0", 12));
+    Bytes fullCoal = bytesOf(std::string("test:coal\0\xff\0", 12));
     Bytes newAxe = bytesOf(std::string("main:testAxe\0\0\0\0\0\0", 18));
     Bytes wornAxe3 = bytesOf(std::string("main:testAxe\0\0\x03\0\0\0", 18));
     Bytes flask = bytesOf(std::string("main:testFlask\0\0main:water\0\x2c\x01\0\0", 31));
@@ -93,8 +78,8 @@ TEST(ItemStackBytes, DecodeTakesOnlyItsOwnBytes) {
 TEST(ItemStackBytes, StatelessKindIgnoresItsStateByte) {
     testItems();
     ItemStack decoded;
-    ASSERT_EQ(decode(bytesOf(std::string("main:coal\0\x04\x07", 12)), decoded), 12u);
-    EXPECT_EQ(encode(decoded), bytesOf(std::string("main:coal\0\x04\0", 12)));
+    ASSERT_EQ(decode(bytesOf(std::string("test:coal\0\x04\x07", 12)), decoded), 12u);
+    EXPECT_EQ(encode(decoded), bytesOf(std::string("test:coal\0\x04\0", 12)));
 }
 
 TEST(ItemStackBytes, EveryProperPrefixFails) {
@@ -121,8 +106,8 @@ TEST(ItemStackBytes, RefusesWhatNoStackCanHold) {
     std::vector<Case> cases = {
         {"unknown name", bytesOf(std::string("main:nothing\0\x04\0", 15))},
         {"name without prefix", bytesOf(std::string("coal\0\x04\0", 7))},
-        {"name without terminator", bytesOf("main:coal")},
-        {"missing state byte", bytesOf(std::string("main:coal\0\x04", 11))},
+        {"name without terminator", bytesOf("test:coal")},
+        {"missing state byte", bytesOf(std::string("test:coal\0\x04", 11))},
         {"count above the stack size", bytesOf(std::string("main:pebble\0\x40\0", 14))},
         {"two tools in one stack", bytesOf(std::string("main:testAxe\0\x01\0\0\0\0", 18))},
         {"wear beyond the tool's uses", bytesOf(std::string("main:testAxe\0\0\x09\0\0\0", 18))},

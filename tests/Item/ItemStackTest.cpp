@@ -14,20 +14,10 @@ using test::iron;
 using test::Flask;
 using test::WearingTool;
 using test::testItems;
+using test::wornAxe;
+using test::chargedCell;
 
 namespace {
-
-ItemStack wornAxe(int uses) {
-    ItemStack axe(testItems().axe);
-    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
-    return axe;
-}
-
-ItemStack chargedCell(int joules) {
-    ItemStack cell(testItems().cell);
-    testItems().cell.charge(cell, joules);
-    return cell;
-}
 
 ItemStack pebbles(int count) { return ItemStack(testItems().pebble, count); }
 
@@ -35,7 +25,7 @@ ItemStack pebbles(int count) { return ItemStack(testItems().pebble, count); }
 
 TEST(ItemStack, Construction) {
     testItems();
-    ItemStack byName("main:coal", 5);
+    ItemStack byName("test:coal", 5);
     EXPECT_EQ(byName.getItem(), &testItems().coal);
     EXPECT_EQ(byName.getCount(), 5);
     EXPECT_EQ(byName.getMaxStackSize(), 256);
@@ -185,7 +175,7 @@ TEST(ItemStack, RightClick) {
 TEST(ItemStack, SplitStacksOwnTheirState) {
     testItems();
     // A stackable stateful kind: a split gives each half its own state.
-    static Flask& jars = static_cast<Flask&>(itemRegistry.registerItem<Flask>("main:testJar").setMaxStackSize(16));
+    Flask& jars = static_cast<Flask&>(itemRegistry.registerItem<Flask>("main:testJar").setMaxStackSize(16));
     ItemStack slot(jars, 6);
     jars.fill(slot, "main:water", 100);
     ItemStack held;

@@ -15,11 +15,11 @@
 #include "Item/Pickaxe.h"
 #include "TestItems.h"
 
-using test::block;
+using test::blockStack;
 using test::item;
 
 TEST(ItemTable, RegistersTheFortyNineKindsInOrder) {
-    test::registerGameTables();
+    test::registerGame();
     struct Row {
         const char* name;
         const char* displayName;
@@ -87,7 +87,7 @@ TEST(ItemTable, RegistersTheFortyNineKindsInOrder) {
         EXPECT_EQ(kind->getDisplayName(ItemStack(*kind)), table[i].displayName);
         EXPECT_EQ(kind->getMaxStackSize(), table[i].maxStack);
     }
-    EXPECT_EQ(block("main:stone").getItem()->getDisplayName(block("main:stone")), "Stone");
+    EXPECT_EQ(blockStack("main:stone").getItem()->getDisplayName(blockStack("main:stone")), "Stone");
 
     // The parameters of the tools, capsules and upgrades.
     struct Tool {
@@ -162,7 +162,7 @@ TEST(ItemTable, StateByteFormsPerKind) {
         {"brick hammer", worn("main:brickHammer", 32), {32, 0, 0, 0}},
         {"battery", charged("main:battery", 1234), {0xd2, 0x04, 0, 0}},
         {"full drill", charged("main:electricDrill", 20000), {0x20, 0x4e, 0, 0}},
-        {"block item", block("main:stone", 5), concat({text("main:stone"), {0}})},
+        {"block item", blockStack("main:stone", 5), concat({text("main:stone"), {0}})},
         {"empty capsule", item("main:capsuleSmallTin"), {0, 0, 0, 0, 0}},
         {"capsule", filled("main:capsuleLargeTin", "main:oil", 900),
          concat({text("main:oil"), {0, 0x84, 0x03, 0, 0}})},
@@ -180,7 +180,7 @@ TEST(ItemTable, StateByteFormsPerKind) {
 }
 
 TEST(ItemTable, StatesOutsideTheirRangeAreRefused) {
-    test::registerGameTables();
+    test::registerGame();
     struct Case {
         const char* what;
         Bytes bytes;
@@ -208,7 +208,7 @@ TEST(ItemTable, StatesOutsideTheirRangeAreRefused) {
 }
 
 TEST(ItemTable, ABlockItemWithoutBlockIsNotAWholeItem) {
-    test::registerGameTables();
+    test::registerGame();
     // What a player may ask for by name: everything but the block item, which
     // means nothing without the block it carries.
     EXPECT_EQ(itemRegistry.getWholeItemByName("main:block"), nullptr);
@@ -217,7 +217,7 @@ TEST(ItemTable, ABlockItemWithoutBlockIsNotAWholeItem) {
     EXPECT_EQ(itemRegistry.getWholeItemByName("main:rake"), itemRegistry.getItemByName("main:rake"));
 
     // A stack that carries no block anyway is inert.
-    test::ItemWorld world;
+    test::GameWorld world;
     Item* blockItem = itemRegistry.getItemByName("main:block");
     ItemStack bare(*blockItem, 256);
     EXPECT_EQ(blockItem->getDisplayName(bare), "Block");

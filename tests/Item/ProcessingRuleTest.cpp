@@ -9,7 +9,7 @@
 #include "Item/MaceratorRules.h"
 #include "Item/SmeltingRules.h"
 
-using test::block;
+using test::blockStack;
 using test::item;
 
 TEST(ProcessingRules, FuelAmountsPerItem) {
@@ -18,18 +18,18 @@ TEST(ProcessingRules, FuelAmountsPerItem) {
         unsigned ticks;  // 0: not fuel
     };
     const std::vector<Case> cases = {
-        {block("main:oakLog"), 80},
-        {block("main:birchLog", 64), 80},
-        {block("main:cactusLog"), 80},
-        {block("main:planks"), 150},
+        {blockStack("main:oakLog"), 80},
+        {blockStack("main:birchLog", 64), 80},
+        {blockStack("main:cactusLog"), 80},
+        {blockStack("main:planks"), 150},
         {item("main:stick"), 30},
         {item("main:stick", 10), 30},  // per item, whatever the count
         {item("main:charcoal"), 300},
         {item("main:coal"), 1200},
         {ItemStack(), 0},
-        {block("main:coalOre"), 0},
-        {block("main:planksStairs"), 0},
-        {block("main:leaves"), 0},
+        {blockStack("main:coalOre"), 0},
+        {blockStack("main:planksStairs"), 0},
+        {blockStack("main:leaves"), 0},
         {item("main:wheat"), 0},
         {item("main:block"), 0},  // a block item without block
     };
@@ -41,7 +41,7 @@ TEST(ProcessingRules, FuelAmountsPerItem) {
 }
 
 TEST(ProcessingRules, FuelNamesAreMatchedByTheirEndAndTheLargestAmountWins) {
-    test::registerGameTables();
+    test::registerGame();
     // Pure names that merely contain "Log", and items named so, are no fuel.
     struct Named : Block {
         using Block::Block;
@@ -70,19 +70,19 @@ TEST(ProcessingRules, SmeltingResults) {
         std::string result;  // "empty": cannot be smelted
     };
     const std::vector<Case> cases = {
-        {block("main:copperOre", 3), "main:copperIngot 1"},
-        {block("main:leadOre"), "main:leadIngot 1"},
-        {block("main:tinOre"), "main:tinIngot 1"},
-        {block("main:silverOre"), "main:silverIngot 1"},
-        {block("main:nickelOre"), "main:nickelIngot 1"},
-        {block("main:goldOre"), "main:goldIngot 1"},
-        {block("main:stoneIronOre"), "main:ironIngot 1"},
-        {block("main:planks"), "main:charcoal 2"},
-        {block("main:sand"), "main:glass 1"},
-        {block("main:coalOre"), "empty"},
-        {block("main:uraniumOreX"), "empty"},
-        {block("main:diamondOreX"), "empty"},
-        {block("main:stone"), "empty"},
+        {blockStack("main:copperOre", 3), "main:copperIngot 1"},
+        {blockStack("main:leadOre"), "main:leadIngot 1"},
+        {blockStack("main:tinOre"), "main:tinIngot 1"},
+        {blockStack("main:silverOre"), "main:silverIngot 1"},
+        {blockStack("main:nickelOre"), "main:nickelIngot 1"},
+        {blockStack("main:goldOre"), "main:goldIngot 1"},
+        {blockStack("main:stoneIronOre"), "main:ironIngot 1"},
+        {blockStack("main:planks"), "main:charcoal 2"},
+        {blockStack("main:sand"), "main:glass 1"},
+        {blockStack("main:coalOre"), "empty"},
+        {blockStack("main:uraniumOreX"), "empty"},
+        {blockStack("main:diamondOreX"), "empty"},
+        {blockStack("main:stone"), "empty"},
         {item("main:ironDust"), "main:ironIngot 1"},
         {item("main:brassDust", 7), "main:brassIngot 1"},
         {item("main:bronzeDust"), "main:bronzeIngot 1"},
@@ -107,24 +107,24 @@ TEST(ProcessingRules, MaceratorResults) {
         std::string output;
     };
     const std::vector<Case> cases = {
-        {block("main:coalOre"), "main:coal 2"},        // grinding comes before the ore rule
-        {block("main:diamondOreX"), "main:diamond 2"},
-        {block("main:uraniumOreX"), "main:uraniumDust 2"},
-        {block("main:copperOre"), "main:copperDust 2"},
-        {block("main:leadOre"), "main:leadDust 2"},
-        {block("main:tinOre"), "main:tinDust 2"},
-        {block("main:silverOre"), "main:silverDust 2"},
-        {block("main:nickelOre"), "main:nickelDust 2"},
-        {block("main:goldOre", 5), "main:goldDust 2"},
-        {block("main:stoneIronOre"), "main:ironDust 2"},
+        {blockStack("main:coalOre"), "main:coal 2"},        // grinding comes before the ore rule
+        {blockStack("main:diamondOreX"), "main:diamond 2"},
+        {blockStack("main:uraniumOreX"), "main:uraniumDust 2"},
+        {blockStack("main:copperOre"), "main:copperDust 2"},
+        {blockStack("main:leadOre"), "main:leadDust 2"},
+        {blockStack("main:tinOre"), "main:tinDust 2"},
+        {blockStack("main:silverOre"), "main:silverDust 2"},
+        {blockStack("main:nickelOre"), "main:nickelDust 2"},
+        {blockStack("main:goldOre", 5), "main:goldDust 2"},
+        {blockStack("main:stoneIronOre"), "main:ironDust 2"},
         {item("main:tinIngot"), "main:tinDust 1"},
         {item("main:copperIngot", 10), "main:copperDust 1"},
         {item("main:brassIngot"), "main:brassDust 1"},
         {item("main:steelIngot"), "main:steelDust 1"},
         {item("main:stick"), "empty"},
         {item("main:tinDust"), "empty"},
-        {block("main:stone"), "empty"},
-        {block("main:stoneBricks"), "empty"},
+        {blockStack("main:stone"), "empty"},
+        {blockStack("main:stoneBricks"), "empty"},
         {ItemStack(), "empty"},
     };
     for (const Case& c : cases) {

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "GameItems.h"
-#include "Item/Battery.h"
 #include "Item/BasicTool.h"
+#include "Item/Battery.h"
 #include "Item/Capsule.h"
 #include "Item/ItemRecipeRegistry.h"
 
-using test::block;
+using test::blockStack;
 using test::item;
 using test::SlotInventory;
 using Level = ItemRecipe::Level;
@@ -40,7 +40,7 @@ std::vector<uint32_t> range(uint32_t from, uint32_t to) {
 }
 
 const ItemRecipe& recipe(unsigned id) {
-    test::registerGameTables();
+    test::registerGame();
     const ItemRecipe* found = itemRecipeRegistry.getRecipeByID(id);
     EXPECT_NE(found, nullptr) << id;
     return *found;
@@ -49,7 +49,7 @@ const ItemRecipe& recipe(unsigned id) {
 }  // namespace
 
 TEST(Recipes, TheTableInItsFixedOrder) {
-    test::registerGameTables();
+    test::registerGame();
     struct Row {
         uint32_t id;
         int level;
@@ -151,16 +151,16 @@ TEST(Recipes, InputsSpreadOverSlotsCountAsAWhole) {
 TEST(Recipes, TheOutputNeedsRoomBeforeAnyInputIsTaken) {
     const ItemRecipe& sticks = recipe(5);  // 1 planks block gives 64 sticks
     SlotInventory full(2);
-    full.slots[0] = block("main:planks", 1);
-    full.slots[1] = block("main:stone", 256);
+    full.slots[0] = blockStack("main:planks", 1);
+    full.slots[1] = blockStack("main:stone", 256);
     EXPECT_FALSE(sticks.canBeMade(full, full)) << "the planks' slot does not count as free";
 
     // One partial stack of sticks with room for 6 and a free slot before it.
     SlotInventory source(1), target(4);
-    source.slots[0] = block("main:planks", 3);
-    target.slots[0] = block("main:stone", 1);
+    source.slots[0] = blockStack("main:planks", 3);
+    target.slots[0] = blockStack("main:stone", 1);
     target.slots[2] = item("main:stick", 250);
-    target.slots[3] = block("main:planks", 1);
+    target.slots[3] = blockStack("main:planks", 1);
     ASSERT_TRUE(sticks.canBeMade(source, target));
     sticks.make(source, target);
     EXPECT_EQ(source.describeSlots(), std::vector<std::string>{"main:planks 2"});
@@ -168,7 +168,7 @@ TEST(Recipes, TheOutputNeedsRoomBeforeAnyInputIsTaken) {
                                                                  "main:planks 1"}));
 
     // Without a free slot only the room of matching stacks counts.
-    target.slots[1] = block("main:glass", 1);
+    target.slots[1] = blockStack("main:glass", 1);
     target.slots[2] = item("main:stick", 200);
     EXPECT_FALSE(sticks.canBeMade(source, target)) << "room for 56";
     target.slots[2] = item("main:stick", 192);
@@ -197,7 +197,7 @@ TEST(Recipes, ToolsMatchWhateverTheirWearBatteriesDrillsAndCapsulesOnlyEmpty) {
 
     auto withBatteries = [&](ItemStack battery) {
         return std::vector<ItemStack>{item("main:silverIngot", 2), item("main:steelIngot", 6), battery,
-                                      block("main:copperWire", 3)};
+                                      blockStack("main:copperWire", 3)};
     };
     const std::vector<Case> cases = {
         {"empty battery", 40, withBatteries(item("main:battery")), true},
@@ -206,8 +206,8 @@ TEST(Recipes, ToolsMatchWhateverTheirWearBatteriesDrillsAndCapsulesOnlyEmpty) {
         {"capsule with water", 25, {fullCapsule, item("main:tinIngot", 24)}, false},
         {"emptied capsule", 25, {emptiedCapsule, item("main:tinIngot", 24)}, true},
         {"wrong capsule size", 25, {item("main:capsuleLargeTin"), item("main:tinIngot", 24)}, false},
-        {"block of another kind", 3, {block("main:birchLog")}, false},
-        {"block of the kind", 4, {block("main:birchLog")}, true},
+        {"block of another kind", 3, {blockStack("main:birchLog")}, false},
+        {"block of the kind", 4, {blockStack("main:birchLog")}, true},
         {"a stick is no block", 29, {item("main:stick", 64)}, false},
     };
     for (const Case& c : cases) {
@@ -237,7 +237,7 @@ TEST(Recipes, EveryWriteGoesThroughTheInventory) {
     const ItemRecipe& wire = recipe(34);  // 3 copper ingots give 16 wires
     SlotInventory inventory(4);
     inventory.slots[0] = item("main:copperIngot", 2);
-    inventory.slots[1] = block("main:copperWire", 250);
+    inventory.slots[1] = blockStack("main:copperWire", 250);
     inventory.slots[2] = item("main:copperIngot", 4);
     ASSERT_TRUE(wire.canBeMade(inventory, inventory));
     wire.make(inventory, inventory);
@@ -249,7 +249,7 @@ TEST(Recipes, EveryWriteGoesThroughTheInventory) {
 }
 
 TEST(Recipes, SearchByLevelAndText) {
-    test::registerGameTables();
+    test::registerGame();
     EXPECT_EQ(ids(itemRecipeRegistry.search(Level::Inventory, "")), range(0, 9));
     EXPECT_EQ(ids(itemRecipeRegistry.search(Level::ConstructionTable, "")), range(0, 49));
     EXPECT_EQ(ids(itemRecipeRegistry.search(Level::EngineeringTable, "")), range(0, 59));

@@ -1,24 +1,42 @@
 #include "TestItems.h"
 
 #include "Item/ItemRegistry.h"
+#include "TestContent.h"
 
 namespace test {
 
 const TestItems& testItems() {
-    static const TestItems items{
-        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
-        static_cast<StatelessItem&>(
-            itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
-        itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
-        itemRegistry.registerItem<Cell>("main:testCell", 5000),
-        itemRegistry.registerItem<Flask>("main:testFlask"),
-    };
-    return items;
+    static PerTest<TestItems> items;
+    return items.get([] {
+        return TestItems{
+            standInItems().coal,
+            standInItems().iron,
+            static_cast<StatelessItem&>(
+                itemRegistry.registerItem<StatelessItem>("main:pebble", "Pebble").setMaxStackSize(64)),
+            itemRegistry.registerItem<WearingTool>("main:testAxe", 8),
+            itemRegistry.registerItem<Cell>("main:testCell", 5000),
+            itemRegistry.registerItem<Flask>("main:testFlask"),
+        };
+    });
 }
 
-ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
-ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
+ItemStack wornAxe(int uses) {
+    ItemStack axe(testItems().axe);
+    for (int i = 0; i < uses; ++i) testItems().axe.wear(axe);
+    return axe;
+}
+
+ItemStack chargedCell(int joules) {
+    ItemStack cell(testItems().cell);
+    testItems().cell.charge(cell, joules);
+    return cell;
+}
+
+ItemStack filledFlask(const std::string& fluid, int amount) {
+    ItemStack flask(testItems().flask);
+    testItems().flask.fill(flask, fluid, amount);
+    return flask;
+}
 
 }  // namespace test
 

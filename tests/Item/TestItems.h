@@ -1,5 +1,6 @@
 #pragma once
-// Item kinds for the item tests, registered once into the global registry
+// Stand-in item kinds for the item tests, under names the game never uses,
+// registered once per test into the global registry
 // (the stack decoder looks kinds up there).
 #include <ostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "Item/BasicToolState.h"
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
+#include "StandInItems.h"
 
 namespace test {
 
@@ -47,8 +49,8 @@ public:
 };
 
 struct TestItems {
-    StatelessItem& coal;      // "main:coal", 256 to a stack
-    StatelessItem& iron;      // "main:ironIngot", 256 to a stack
+    StatelessItem& coal;      // "test:coal", 256 to a stack
+    StatelessItem& iron;      // "test:ironIngot", 256 to a stack
     StatelessItem& pebble;    // "main:pebble", 64 to a stack
     WearingTool& axe;         // "main:testAxe", 8 uses, 1 to a stack
     Cell& cell;               // "main:testCell", 5000 J, 1 to a stack
@@ -57,8 +59,10 @@ struct TestItems {
 
 const TestItems& testItems();
 
-ItemStack coal(int count);
-ItemStack iron(int count);
+// An axe used `uses` times, a cell holding `joules`, a flask of `amount` ml.
+ItemStack wornAxe(int uses);
+ItemStack chargedCell(int joules);
+ItemStack filledFlask(const std::string& fluid, int amount);
 
 }  // namespace test
 

@@ -9,24 +9,13 @@
 #include "Machine/MElectricLamp.h"
 #include "Machine/MOilRefinery.h"
 #include "Machine/MPump.h"
+#include "MachineBytes.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
 
-namespace {
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
-}
-
-}  // namespace
-
 TEST(EnergyBookkeeping, StoredEqualsGeneratedMinusConsumedOver10000Ticks) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     constexpr int petrol = 20000;
     // Network A: two generators feeding the accumulator's input side.
     std::vector<std::shared_ptr<MCombustionGenerator>> generators;
@@ -48,10 +37,10 @@ TEST(EnergyBookkeeping, StoredEqualsGeneratedMinusConsumedOver10000Ticks) {
     auto source = w.withState<MBarrel>(9, -1, -1, "main:steelBarrel", slotsThen(2, std::string("main:water"), int32_t(3000)));
     auto sink = w.withState<MBarrel>(9, -2, 0, "main:steelBarrel", {});
     auto pump = w.withState<MPump>(9, -1, 0, "main:pump", serialize(std::string(), int32_t(1000), int32_t(0), true, int32_t(0)), 0);
-    for (int x = 0; x <= 5; ++x) w.place(x, 0, 0, "main:copperWire");
-    for (int x = 7; x <= 12; ++x) w.place(x, 0, 0, "main:copperWire");
-    w.place(9, -1, 1, "main:fluidPipe");
-    w.place(9, -2, 1, "main:fluidPipe");
+    for (int x = 0; x <= 5; ++x) w.setBlock(x, 0, 0, "main:copperWire");
+    for (int x = 7; x <= 12; ++x) w.setBlock(x, 0, 0, "main:copperWire");
+    w.setBlock(9, -1, 1, "main:fluidPipe");
+    w.setBlock(9, -2, 1, "main:fluidPipe");
 
     int litTicks = 0, pumpSteps = 0;
     for (int tick = 0; tick < 10000; ++tick) {

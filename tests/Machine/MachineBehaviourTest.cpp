@@ -11,49 +11,42 @@
 #include "Machine/MPot.h"
 #include "Machine/MPump.h"
 #include "Machine/MSteamGenerator.h"
+#include "MachineBytes.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
 
 namespace {
 
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    serializeInto(out, fields...);
-    return out;
-}
-
-std::shared_ptr<MCombustionGenerator> generator(MachineWorld& w, int x, int y, int z, int stored, uint8_t meta) {
+std::shared_ptr<MCombustionGenerator> generator(GameWorld& w, int x, int y, int z, int stored, uint8_t meta) {
     return w.withState<MCombustionGenerator>(x, y, z, "main:combustionGenerator",
                                              slotsThen(2, false, int32_t(0), int32_t(stored)), meta);
 }
 
-std::shared_ptr<MAccumulator> accumulator(MachineWorld& w, int x, int y, int z, int energy, uint8_t inputSide) {
+std::shared_ptr<MAccumulator> accumulator(GameWorld& w, int x, int y, int z, int energy, uint8_t inputSide) {
     return w.withState<MAccumulator>(x, y, z, "main:accumulator", slotsThen(2, int32_t(energy)), inputSide);
 }
 
-std::shared_ptr<MPump> pump(MachineWorld& w, int x, int y, int z, uint8_t meta, bool on = true) {
+std::shared_ptr<MPump> pump(GameWorld& w, int x, int y, int z, uint8_t meta, bool on = true) {
     return w.withState<MPump>(x, y, z, "main:pump", serialize(std::string(), int32_t(1000), int32_t(0), on, int32_t(0)),
                               meta);
 }
 
 // A lamp, white and unlit, with its machine made (as its chunk's loading or
 // a player's placement would).
-std::shared_ptr<MElectricLamp> lamp(MachineWorld& w, int x, int y, int z) {
+std::shared_ptr<MElectricLamp> lamp(GameWorld& w, int x, int y, int z) {
     w.put(x, y, z, "main:electricLamp", 7);
     return w.machine<MElectricLamp>(x, y, z);
 }
 
-std::shared_ptr<MBarrel> barrel(MachineWorld& w, int x, int y, int z, const char* block, const char* fluid, int amount) {
+std::shared_ptr<MBarrel> barrel(GameWorld& w, int x, int y, int z, const char* block, const char* fluid, int amount) {
     return w.withState<MBarrel>(x, y, z, block, slotsThen(2, std::string(fluid), int32_t(amount)));
 }
 
 }  // namespace
 
 TEST(Accumulator, FacesSlotsAndFullness) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // A battery in the input slot is emptied before the wire is asked.
     auto a = accumulator(w, 0, 0, 0, 0, 0);
     auto g = generator(w, -1, 0, 0, 500, 1);
@@ -85,7 +78,7 @@ TEST(Accumulator, FacesSlotsAndFullness) {
 }
 
 TEST(CombustionGenerator, FuelFacesAndSwitch) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     auto g = w.withState<MCombustionGenerator>(0, 0, 0, "main:combustionGenerator",
                                                slotsThen(2, false, int32_t(19500), int32_t(0)), 2);
     // Petrol through the top only: 500 ml of 1000 fit.
@@ -120,7 +113,7 @@ TEST(CombustionGenerator, FuelFacesAndSwitch) {
 }
 
 TEST(SteamGenerator, FuelHeatAndWater) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // A log burns 80 ticks: the boiler warms and cools again, never making
     // steam below 1000 K.
     auto s = w.withState<MSteamGenerator>(0, 0, 0, "main:steamGenerator", slotsThen(3, int32_t(0), int32_t(5000)));
@@ -151,7 +144,7 @@ TEST(SteamGenerator, FuelHeatAndWater) {
 }
 
 TEST(ElectricLamp, WhereItDrawsFrom) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // On an accumulator whose input side is up: dark; any other side: lit.
     accumulator(w, 0, 0, 0, 100, 5);
     accumulator(w, 2, 0, 0, 100, 0);
@@ -170,7 +163,7 @@ TEST(ElectricLamp, WhereItDrawsFrom) {
 }
 
 TEST(ElectricLamp, ANeighbourNotReadyLeavesItAlone) {
-    MachineWorld w(0, 15);
+    GameWorld w(0, 15);
     w->deferLoads = true;
     w.put(3, 3, 0, "main:electricLamp", 7 | 8);  // the cell below is in an absent chunk
     w.tick();
@@ -179,7 +172,7 @@ TEST(ElectricLamp, ANeighbourNotReadyLeavesItAlone) {
 }
 
 TEST(Barrel, TiersAndItsOneFluid) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     auto wooden = barrel(w, 0, 0, 0, "main:woodenBarrel", "", 0);
     EXPECT_EQ(wooden->pushFluid(5, "main:oil", 100), 0);
     EXPECT_EQ(wooden->getFluidName(), "");
@@ -199,7 +192,7 @@ TEST(Barrel, TiersAndItsOneFluid) {
 }
 
 TEST(Pump, MovesOneFluidBetweenItsFaces) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // Standing on a pool, pushing up: a barrel standing on the pump refuses
     // (it takes fluid through its top only) ...
     w.put(0, 0, -1, "main:waterBlock", 255);
@@ -212,7 +205,7 @@ TEST(Pump, MovesOneFluidBetweenItsFaces) {
     // ... while a pipe from the pump's top onto a barrel's top delivers.
     w.put(0, 0, 1, "main:air");
     w.put(1, 0, 0, "main:steelBarrel");
-    for (auto [x, z] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 1}}) w.place(x, 0, z, "main:fluidPipe");
+    for (auto [x, z] : {std::pair{0, 1}, {0, 2}, {1, 2}, {1, 1}}) w.setBlock(x, 0, z, "main:fluidPipe");
     w.tick();
     EXPECT_EQ(w.machine<MBarrel>(1, 0, 0)->getFluidAmount(), 256);
     EXPECT_EQ(p->getBufferedAmount(), 0);
@@ -224,7 +217,7 @@ TEST(Pump, MovesOneFluidBetweenItsFaces) {
 }
 
 TEST(Pump, EnergyAndManualPumping) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // No electric neighbour: switched on, it never moves; by hand it does.
     w.put(0, 0, -1, "main:waterBlock", 255);
     auto p = pump(w, 0, 0, 0, 0);
@@ -253,7 +246,7 @@ TEST(Pump, EnergyAndManualPumping) {
     EXPECT_EQ(side->getInputSide(), 0);
     EXPECT_EQ(side->getElectricInputSide(), 4);
     auto into = barrel(w, 13, 0, 0, "main:steelBarrel", "", 0);
-    for (auto [x, z] : {std::pair{12, 0}, {12, 1}, {13, 1}}) w.place(x, 0, z, "main:fluidPipe");
+    for (auto [x, z] : {std::pair{12, 0}, {12, 1}, {13, 1}}) w.setBlock(x, 0, z, "main:fluidPipe");
     w.tick();
     EXPECT_EQ(into->getFluidName(), "main:petrol");
     EXPECT_EQ(into->getFluidAmount(), 500);
@@ -261,7 +254,7 @@ TEST(Pump, EnergyAndManualPumping) {
 }
 
 TEST(OilRefinery, FacesSlotsAndSwitch) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // Meta 1: oil in through +x, petrol out through −x.
     auto r = w.withState<MOilRefinery>(0, 0, 0, "main:oilRefinery", slotsThen(3, false, int32_t(0), int32_t(500), int32_t(0)), 1);
     EXPECT_EQ(r->pushFluid(0, "main:oil", 100), 0);
@@ -288,7 +281,7 @@ TEST(OilRefinery, FacesSlotsAndSwitch) {
 }
 
 TEST(Pot, SmeltingSlotsAndMeta) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     auto hot = [&](int x, int temperature, int fuel, const char* block = "main:stonePot") {
         return w.withState<MPot>(x, 0, 0, block, slotsThen(3, int32_t(temperature), int32_t(0), int32_t(fuel)));
     };
@@ -330,7 +323,7 @@ TEST(Pot, SmeltingSlotsAndMeta) {
 }
 
 TEST(ChemicalReactor, SlotsRoomAndTheRecipeBook) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     w.put(0, 0, 0, "main:chemicalReactor");
     auto r = w.machine<MChemicalReactor>(0, 0, 0);
     const MChemicalReactor::Recipe& steelFromDust = MChemicalReactor::recipies()[1];
@@ -372,12 +365,12 @@ TEST(ChemicalReactor, SlotsRoomAndTheRecipeBook) {
 }
 
 TEST(ChemicalReactor, HeatsWithCoilsOnABatteryFedThroughItsCasing) {
-    MachineWorld w(-16, 15);
+    GameWorld w(-16, 15);
     // A generator feeds a wire that a casing's energy-input connector faces.
     w.put(2, 0, 0, "main:tinCasing", 0x11);
     auto g = w.withState<MCombustionGenerator>(4, 0, 0, "main:combustionGenerator",
                                                slotsThen(2, true, int32_t(20000), int32_t(0)), 0);
-    w.place(3, 0, 0, "main:copperWire");
+    w.setBlock(3, 0, 0, "main:copperWire");
     w.put(0, 0, 0, "main:chemicalReactor");
     auto r = w.machine<MChemicalReactor>(0, 0, 0);
     r->casingConnectors = {{1, 2, 0, 0}};

@@ -12,32 +12,20 @@
 #include "Machine/MPot.h"
 #include "Machine/MPump.h"
 #include "Machine/MSteamGenerator.h"
+#include "MachineBytes.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
 
 namespace {
 
-Bytes emptySlots(int n) {
-    Bytes out = serialize(int32_t(n));
-    out.resize(out.size() + size_t(n), 0);
-    return out;
-}
-
-template <typename... T>
-Bytes slotsThen(int n, const T&... fields) {
-    Bytes out = emptySlots(n);
-    serializeInto(out, fields...);
-    return out;
-}
-
-std::shared_ptr<MCombustionGenerator> generator(MachineWorld& w, int x, int y, int z, bool on, int petrol, int stored,
+std::shared_ptr<MCombustionGenerator> generator(GameWorld& w, int x, int y, int z, bool on, int petrol, int stored,
                                                 uint8_t meta = 0) {
     return w.withState<MCombustionGenerator>(x, y, z, "main:combustionGenerator",
                                              slotsThen(2, on, int32_t(petrol), int32_t(stored)), meta);
 }
 
-std::shared_ptr<MChemicalReactor> reactor(MachineWorld& w, int temperature) {
+std::shared_ptr<MChemicalReactor> reactor(GameWorld& w, int temperature) {
     return w.withState<MChemicalReactor>(0, 0, 0, "main:chemicalReactor",
                                          slotsThen(36, false, int32_t(temperature), int32_t(0), int32_t(0)));
 }
@@ -54,7 +42,7 @@ struct Rate {
 const Rate rates[] = {
     {"combustion generator: 5 ml of petrol give 70 J per tick, bit 2 set",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto g = generator(w, 0, 0, 0, true, 1000, 0);
          w.tick();
          return formatString("$+ ml $+ J meta $+", g->getPetrolLevel(), g->getStoredEnergy(), int(w->getBlockMeta(0, 0, 0)));
@@ -62,7 +50,7 @@ const Rate rates[] = {
      "995 ml 70 J meta 4"},
     {"combustion generator: no burning above 930 J; at 930 one tick reaches 1000",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto g = generator(w, 0, 0, 0, true, 1000, 931);
          w.tick();
          std::string held = formatString("$+ $+ meta $+", g->getPetrolLevel(), g->getStoredEnergy(), int(w->getBlockMeta(0, 0, 0)));
@@ -73,7 +61,7 @@ const Rate rates[] = {
      "1000 931 meta 0, 995 1000"},
     {"combustion generator: 4 ml of petrol do not burn",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto g = generator(w, 0, 0, 0, true, 4, 0, 4);
          w.tick();
          return formatString("$+ $+ meta $+", g->getPetrolLevel(), g->getStoredEnergy(), int(w->getBlockMeta(0, 0, 0)));
@@ -81,7 +69,7 @@ const Rate rates[] = {
      "4 0 meta 0"},
     {"oil refinery: 10 J and 1 ml of oil give 20 ml of petrol",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto r = w.withState<MOilRefinery>(0, 0, 0, "main:oilRefinery", slotsThen(3, true, int32_t(100), int32_t(0), int32_t(1000)));
          w.tick();
          return formatString("$+ J $+ oil $+ petrol", r->getStoredEnergy(), r->getOilAmount(), r->getPetrolAmount());
@@ -89,7 +77,7 @@ const Rate rates[] = {
      "990 J 99 oil 20 petrol"},
     {"oil refinery: refines up to 20000 ml of petrol, not beyond",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto full = w.withState<MOilRefinery>(0, 0, 0, "main:oilRefinery", slotsThen(3, true, int32_t(100), int32_t(19981), int32_t(1000)));
          auto last = w.withState<MOilRefinery>(3, 0, 0, "main:oilRefinery", slotsThen(3, true, int32_t(100), int32_t(19980), int32_t(1000)));
          w.tick();
@@ -98,7 +86,7 @@ const Rate rates[] = {
      "19981 20000"},
     {"oil refinery: 9 J refine nothing",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto r = w.withState<MOilRefinery>(0, 0, 0, "main:oilRefinery", slotsThen(3, true, int32_t(100), int32_t(0), int32_t(9)));
          w.tick();
          return formatString("$+ $+ $+", r->getStoredEnergy(), r->getOilAmount(), r->getPetrolAmount());
@@ -106,7 +94,7 @@ const Rate rates[] = {
      "9 100 0"},
     {"electric lamp: 20 ticks lit per joule, drawn from below",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto a = w.withState<MAccumulator>(0, 0, 0, "main:accumulator", slotsThen(2, int32_t(100)), 0);
          w.put(0, 0, 1, "main:electricLamp", 7);
          auto lamp = w.machine<MElectricLamp>(0, 0, 1);
@@ -121,7 +109,7 @@ const Rate rates[] = {
      "5 J drawn, lit 100 of 100 ticks, colour 7"},
     {"accumulator: fills to 100000 J from its input side, gives through the others",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto a = w.withState<MAccumulator>(0, 0, 0, "main:accumulator", slotsThen(2, int32_t(99950)), 1);
          auto g = generator(w, 1, 0, 0, false, 0, 1000, 0);
          w.tick();
@@ -131,7 +119,7 @@ const Rate rates[] = {
      "100000 950, input face 0, top face 500"},
     {"pump: a full water block below gives 256 ml for 1 J",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          w.put(0, 0, -1, "main:waterBlock", 255);
          auto g = generator(w, 0, 1, 0, false, 0, 10, 2);  // output side −y, towards the pump
          auto p = w.withState<MPump>(0, 0, 0, "main:pump", serialize(std::string(), int32_t(1000), int32_t(0), true, int32_t(0)), 0);
@@ -142,7 +130,7 @@ const Rate rates[] = {
      "256 ml main:water, 1 J used, below main:air"},
     {"steam generator: at its steady 7920 K, 7 ml of water give 7 J per tick",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto s = w.withState<MSteamGenerator>(0, 0, 0, "main:steamGenerator",
                                                slotsThen(3, int32_t(7920), int32_t(1000), int32_t(500), int32_t(1200), int32_t(0)));
          w.tick();
@@ -151,7 +139,7 @@ const Rate rates[] = {
      "7920 K 993 ml 7 J"},
     {"steam generator: cooling 2000 → 1980, 150 → 149, 99 → 98; water 3 ml at 5000 K give 3 J",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          std::string text;
          int x = 0;
          for (int t : {2000, 150, 99}) {
@@ -166,7 +154,7 @@ const Rate rates[] = {
      "1980 149 98 0 ml 3 J"},
     {"stone pot: one coal first reaches 1000 K after 119 burning ticks",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          w.put(0, 0, 0, "main:stonePot");
          auto p = w.machine<MPot>(0, 0, 0);
          p->setStackInSlot(MPot::fuel, item("main:coal"));
@@ -180,7 +168,7 @@ const Rate rates[] = {
      "119 ticks, fuel left 1081 of 1200"},
     {"pots at 1500 K: 1 progress per tick; 1800 per item in stone, 900 in iron",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          std::string text;
          for (const char* kind : {"main:stonePot", "main:ironPot"}) {
              auto p = w.withState<MPot>(kind[5] == 'i' ? 3 : 0, 0, 0, kind, slotsThen(3, int32_t(1500)));
@@ -193,7 +181,7 @@ const Rate rates[] = {
      "1/1800 1/900 "},
     {"pots: heat levels off near 3020 K (stone) and 3960 K (iron)",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          std::string text;
          for (const char* kind : {"main:stonePot", "main:ironPot"}) {
              auto p = w.withState<MPot>(kind[5] == 'i' ? 3 : 0, 0, 0, kind, slotsThen(3, int32_t(0), int32_t(0), int32_t(100000)));
@@ -205,7 +193,7 @@ const Rate rates[] = {
      "3021 meta 7 3960 meta 7 "},
     {"chemical reactor: cooling 2000 → 1830 → 1677; 305 → 304; 295 → 296; meta bit 2 above 450 K",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto r = reactor(w, 2000);
          std::string text;
          for (int i = 0; i < 2; ++i) {
@@ -223,7 +211,7 @@ const Rate rates[] = {
      "1830 1677 meta 4; 304 296 435 meta 0"},
     {"chemical reactor: brass every 60 ticks from 1200 K, steel every 120 from 1700 K, both at tick 120",
      [] {
-         MachineWorld w(-16, 15);
+         GameWorld w(-16, 15);
          auto r = reactor(w, 300);
          r->setStackInSlot(0, item("main:copperIngot", 10));
          r->setStackInSlot(1, item("main:tinIngot", 10));

@@ -168,7 +168,7 @@ std::vector<Kind> kinds() {
 }  // namespace
 
 TEST(MachineState, EveryMachineReadsItsRecordInFieldOrderAndWritesItBack) {
-    MachineWorld world;
+    GameWorld world;
     int x = -30;
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.block);
@@ -181,7 +181,7 @@ TEST(MachineState, EveryMachineReadsItsRecordInFieldOrderAndWritesItBack) {
 }
 
 TEST(MachineState, AMachineIsSavedToItsFileInItsChunksDirectory) {
-    MachineWorld world;
+    GameWorld world;
     world.put(-5, 3, 20, "main:crate");
     auto crate = world.machine<MCrate>(-5, 3, 20);
     crate->setStackInSlot(4, item("main:stick", 9));
@@ -223,7 +223,7 @@ TEST(MachineState, EveryMachineComesBackFromDiskInANewWorld) {
 }
 
 TEST(MachineState, ShortOrDamagedRecordsGiveDefaults) {
-    MachineWorld world;
+    GameWorld world;
     int y = -30;
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.block);
@@ -246,7 +246,7 @@ TEST(MachineState, ShortOrDamagedRecordsGiveDefaults) {
 }
 
 TEST(MachineState, ARecordCutShortKeepsTheFieldsBeforeTheCut) {
-    MachineWorld world;
+    GameWorld world;
     const Bytes slots = Record().u32(3).stack(capsule("main:oil", 500)).stack(ItemStack()).stack(ItemStack()).bytes;
     Record fields;
     fields.bytes = slots;
@@ -271,7 +271,7 @@ TEST(MachineState, ARecordCutShortKeepsTheFieldsBeforeTheCut) {
 }
 
 TEST(MachineState, ValuesOutsideAMachinesRangeAreClampedOnReading) {
-    MachineWorld world;
+    GameWorld world;
     auto barrel = world.withState<MBarrel>(0, 5, 5, "main:steelBarrel",
                                            Record().u32(2).stack(ItemStack()).stack(ItemStack()).text("main:oil").i32(-5).bytes);
     EXPECT_EQ(barrel->getFluidAmount(), 0);

@@ -14,6 +14,7 @@
 #include "Machine/MCrate.h"
 #include "Machine/MPump.h"
 #include "MachineTestSupport.h"
+#include "TestContent.h"
 
 using namespace test;
 
@@ -37,14 +38,14 @@ public:
 
 const SelfChargingCell& cellKind() {
     registerGame();
-    static SelfChargingCell& kind = itemRegistry.registerItem<SelfChargingCell>("test:selfChargingCell");
-    return kind;
+    static test::PerTest<const SelfChargingCell*> kind;
+    return *kind.get([] { return &itemRegistry.registerItem<SelfChargingCell>("test:selfChargingCell"); });
 }
 
 }  // namespace
 
 TEST(Mend, ABarrelWithoutAFluidNeverTakesTheEmptyName) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     world.put(0, 0, 0, "main:steelBarrel");
     auto barrel = world.machine<MBarrel>(0, 0, 0);
     // An empty capsule offers "": the barrel keeps waiting for a fluid.
@@ -66,7 +67,7 @@ TEST(Mend, ABarrelWithoutAFluidNeverTakesTheEmptyName) {
 }
 
 TEST(Mend, ASavedSlotCountThatDiffersIsPaddedOrCut) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     // One stored slot for the accumulator's two, then its energy.
     Bytes fewer = serialize(int32_t(1));
     serializeInto(fewer, battery(300), int32_t(777));
@@ -93,7 +94,7 @@ TEST(Mend, ASavedSlotCountThatDiffersIsPaddedOrCut) {
 }
 
 TEST(Mend, TheReactorWorksOnTheStacksInItsSlots) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     const SelfChargingCell& kind = cellKind();
     world.put(0, 0, 0, "main:chemicalReactor");
     auto reactor = world.machine<MChemicalReactor>(0, 0, 0);
@@ -113,7 +114,7 @@ TEST(Mend, TheReactorWorksOnTheStacksInItsSlots) {
 }
 
 TEST(Mend, AMachineThatLeftTheWorldCannotBeChanged) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     world.put(0, 0, 0, "main:crate");
     auto crate = world.machine<MCrate>(0, 0, 0);  // held as an open window would
     crate->setStackInSlot(0, item("main:coal", 10));
@@ -135,7 +136,7 @@ TEST(Mend, AMachineThatLeftTheWorldCannotBeChanged) {
 
     // Energy and fluid: a held network endpoint gives and takes nothing.
     auto accumulator = world.withState<MAccumulator>(3, 0, 0, "main:accumulator", serialize(int32_t(0), int32_t(5000)));
-    world.place(4, 0, 0, "main:copperWire");
+    world.setBlock(4, 0, 0, "main:copperWire");
     auto network = IElectricMachine::at(*world, 4, 0, 0);
     world->setBlockAt(3, 0, 0, "main:stone", 0, true);
     EXPECT_EQ(network->drainEnergy(0, 1000), 0);

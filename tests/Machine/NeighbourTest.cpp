@@ -9,13 +9,13 @@
 #include "Machine/MBarrel.h"
 #include "Machine/MChemicalReactor.h"
 #include "Machine/MCombustionGenerator.h"
-#include "World/Chunk.h"
 #include "MachineTestSupport.h"
+#include "World/Chunk.h"
 
 using namespace test;
 
 TEST(ElectricNeighbour, WhatACellIs) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     world.put(0, 0, 0, "main:stone");
     world.put(1, 0, 0, "main:tinCasing", 0x01);
     world.put(2, 0, 0, "main:accumulator");
@@ -38,7 +38,7 @@ TEST(ElectricNeighbour, WhatACellIs) {
 }
 
 TEST(ElectricNeighbour, NobodyWhileTheChunkIsAbsentOrLoading) {
-    MachineWorld world(0, 15);
+    GameWorld world(0, 15);
     EXPECT_EQ(IElectricMachine::at(*world, 40, 0, 0), nullptr);
     world->deferLoads = true;
     world->getChunk(32, 0, 0, true, false);
@@ -48,7 +48,7 @@ TEST(ElectricNeighbour, NobodyWhileTheChunkIsAbsentOrLoading) {
 }
 
 TEST(FluidNeighbour, AFluidBlockGivesThroughItsTopOnly) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     world.put(0, 0, 0, "main:waterBlock", 255);
     world.put(1, 0, 0, "main:waterBlock", 255);
     auto pool = IFluidMachine::at(*world, 0, 0, 0);
@@ -70,7 +70,7 @@ TEST(FluidNeighbour, AFluidBlockGivesThroughItsTopOnly) {
 }
 
 TEST(FluidNeighbour, PipesAreWalkedOthersAreDummies) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     world.pipe(0, 0, 0, 0);
     world.wire(1, 0, 0, 0);
     world.put(2, 0, 0, "main:steelBarrel");
@@ -83,7 +83,7 @@ TEST(FluidNeighbour, PipesAreWalkedOthersAreDummies) {
 }
 
 TEST(CasingConnector, FoundValidLostOrMissing) {
-    MachineWorld world(-16, 15);
+    GameWorld world(-16, 15);
     auto reactor = world.machine<MChemicalReactor>(0, 0, 0);
     EXPECT_EQ(reactor, nullptr);
     world.put(0, 0, 0, "main:chemicalReactor");

@@ -25,7 +25,7 @@ std::string describeEndpoints(const Walker& walker) {
     return text;
 }
 
-std::shared_ptr<ElectricWalker> walkWires(MachineWorld& world, int x, int y, int z) {
+std::shared_ptr<ElectricWalker> walkWires(GameWorld& world, int x, int y, int z) {
     auto walker = std::make_shared<ElectricWalker>(*world, ElectricWalker::networkReach);
     walker->performWalk(x, y, z);
     return walker;
@@ -33,87 +33,87 @@ std::shared_ptr<ElectricWalker> walkWires(MachineWorld& world, int x, int y, int
 
 // A line of wires placed along +x from x0 (n cells), joined as a player
 // would place them.
-void wireLine(MachineWorld& world, int x0, int n) {
-    for (int i = 0; i < n; ++i) world.place(x0 + i, 0, 0, "main:copperWire");
+void wireLine(GameWorld& world, int x0, int n) {
+    for (int i = 0; i < n; ++i) world.setBlock(x0 + i, 0, 0, "main:copperWire");
 }
 
 struct Layout {
     const char* name;
-    std::function<void(MachineWorld&)> build;  // the walk starts at (0, 0, 0)
+    std::function<void(GameWorld&)> build;  // the walk starts at (0, 0, 0)
     const char* endpoints;                     // "x,y,z side distance", in the order handed out
     size_t machines;                           // how many of them are electric machines
 };
 
 const Layout layouts[] = {
     {"a line of 63 cells reaches a machine at distance 64",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          wireLine(w, 0, 63);
-         w.place(63, 0, 0, "main:accumulator");
+         w.setBlock(63, 0, 0, "main:accumulator");
      },
      "63,0,0 s0 d64", 1},
     {"a line of 64 cells does not",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          wireLine(w, 0, 64);
-         w.place(64, 0, 0, "main:accumulator");
+         w.setBlock(64, 0, 0, "main:accumulator");
      },
      "", 0},
     {"a branch: nearest first, equal distances in the order found",
-     [](MachineWorld& w) {
-         for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, -1}}) w.place(x, y, 0, "main:copperWire");
-         w.place(3, 0, 0, "main:accumulator");
-         w.place(1, 3, 0, "main:accumulator");
-         w.place(1, -2, 0, "main:accumulator");
+     [](GameWorld& w) {
+         for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, -1}}) w.setBlock(x, y, 0, "main:copperWire");
+         w.setBlock(3, 0, 0, "main:accumulator");
+         w.setBlock(1, 3, 0, "main:accumulator");
+         w.setBlock(1, -2, 0, "main:accumulator");
      },
      "3,0,0 s0 d4; 1,-2,0 s3 d4; 1,3,0 s2 d5", 3},
     {"a loop keeps the shortest distance of every cell",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}) {
-             w.place(x, y, 0, "main:copperWire");
+             w.setBlock(x, y, 0, "main:copperWire");
          }
          // Reached first the long way round (distance 9), then from the start.
-         w.place(-1, 1, 0, "main:accumulator");
+         w.setBlock(-1, 1, 0, "main:accumulator");
      },
      "-1,1,0 s1 d3", 1},
     {"a machine touching the network on two faces is two endpoints",
-     [](MachineWorld& w) {
-         for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {2, 1}}) w.place(x, y, 0, "main:copperWire");
-         w.place(1, 1, 0, "main:accumulator");
+     [](GameWorld& w) {
+         for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {2, 1}}) w.setBlock(x, y, 0, "main:copperWire");
+         w.setBlock(1, 1, 0, "main:accumulator");
      },
      "1,1,0 s2 d3; 1,1,0 s1 d5", 2},
     {"endpoints around the start, sides in order",
-     [](MachineWorld& w) {
-         w.place(0, 0, 0, "main:copperWire");
-         w.place(0, 0, 1, "main:accumulator");
-         w.place(0, 1, 0, "main:accumulator");
-         w.place(-1, 0, 0, "main:accumulator");
+     [](GameWorld& w) {
+         w.setBlock(0, 0, 0, "main:copperWire");
+         w.setBlock(0, 0, 1, "main:accumulator");
+         w.setBlock(0, 1, 0, "main:accumulator");
+         w.setBlock(-1, 0, 0, "main:accumulator");
      },
      "-1,0,0 s1 d2; 0,1,0 s2 d2; 0,0,1 s4 d2", 3},
     {"a cell whose bits do not point back is still entered",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          w.wire(0, 0, 0, 1 << 1);
          w.wire(1, 0, 0, 1 << 3);
          w.put(1, 1, 0, "main:accumulator");
      },
      "1,1,0 s2 d3", 1},
     {"a casing with an energy connector facing the wire is an endpoint but no machine",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          w.put(2, 0, 0, "main:tinCasing", 0x01);
          wireLine(w, 0, 2);
          w.put(0, 1, 0, "main:tinCasing", 0x11);  // faces away: not joined
-         w.place(0, 0, 0, "main:copperWire");
+         w.setBlock(0, 0, 0, "main:copperWire");
      },
      "2,0,0 s0 d3", 0},
     {"a stone the bits point at is left out of the machines",
-     [](MachineWorld& w) {
+     [](GameWorld& w) {
          w.wire(0, 0, 0, 1 << 1);
          w.put(1, 0, 0, "main:stone");
      },
      "1,0,0 s0 d2", 0},
     {"a generator joins only on its output side",
-     [](MachineWorld& w) {
-         w.place(1, 0, 0, "main:combustionGenerator", 0);  // output side 0, towards the wire
-         w.place(0, 1, 0, "main:combustionGenerator", 1);  // output side 1, away from it
-         w.place(0, 0, 0, "main:copperWire");
+     [](GameWorld& w) {
+         w.setBlock(1, 0, 0, "main:combustionGenerator", 0);  // output side 0, towards the wire
+         w.setBlock(0, 1, 0, "main:combustionGenerator", 1);  // output side 1, away from it
+         w.setBlock(0, 0, 0, "main:copperWire");
      },
      "1,0,0 s0 d2", 1},
 };
@@ -123,7 +123,7 @@ const Layout layouts[] = {
 TEST(Walker, LayoutTable) {
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        MachineWorld world(-80, 79);
+        GameWorld world(-80, 79);
         layout.build(world);
         auto walker = walkWires(world, 0, 0, 0);
         ASSERT_TRUE(walker->isReady());
@@ -133,7 +133,7 @@ TEST(Walker, LayoutTable) {
 }
 
 TEST(Walker, ANetworkCrossingALoadingChunkIsNotReady) {
-    MachineWorld world(0, 15);
+    GameWorld world(0, 15);
     world->deferLoads = true;
     world.wire(14, 0, 0, 1 << 1);
     world.wire(15, 0, 0, (1 << 0) | (1 << 1));  // leads into the chunk at x 16
@@ -149,7 +149,7 @@ TEST(Walker, ANetworkCrossingALoadingChunkIsNotReady) {
 }
 
 TEST(Walker, DrainingTakesFromTheNearestProducerFirst) {
-    MachineWorld world;
+    GameWorld world;
     // Producers at distances 3 and 10 along a line of wires.
     auto stored = [](int joules) { return serialize(int32_t(2), uint8_t(0), uint8_t(0), false, int32_t(0), int32_t(joules)); };
     world.withState<MCombustionGenerator>(9, 0, 0, "main:combustionGenerator", stored(500), 0);
@@ -169,12 +169,12 @@ TEST(Walker, DrainingTakesFromTheNearestProducerFirst) {
 }
 
 TEST(Walker, AMachineOnItsOwnNetworkNeverFeedsItself) {
-    MachineWorld world;
+    GameWorld world;
     // The accumulator's input side (+x) leads into the network it is part of.
     auto accumulator = world.withState<MAccumulator>(0, 0, 0, "main:accumulator",
                                                      serialize(int32_t(2), uint8_t(0), uint8_t(0), int32_t(5000)), 1);
-    world.place(1, 0, 0, "main:copperWire");
-    world.place(2, 0, 0, "main:copperWire");
+    world.setBlock(1, 0, 0, "main:copperWire");
+    world.setBlock(2, 0, 0, "main:copperWire");
     auto walker = walkWires(world, 1, 0, 0);
     ASSERT_EQ(walker->getElectricEndpoints().size(), 1u);
     EXPECT_EQ(walker->drainEnergy(0, 100), 0);
@@ -183,7 +183,7 @@ TEST(Walker, AMachineOnItsOwnNetworkNeverFeedsItself) {
 }
 
 TEST(Walker, FluidNetworksAreFluidPipesAndTheirMachines) {
-    MachineWorld world;
+    GameWorld world;
     // Two steel barrels under the pipe at distances 2 and 4, an oil pool at
     // the far end, and a wire continuing the line (not a pipe).
     auto barrelState = [](const char* fluid, int amount) {
@@ -193,7 +193,7 @@ TEST(Walker, FluidNetworksAreFluidPipesAndTheirMachines) {
     auto farBarrel = world.withState<MBarrel>(2, 0, -1, "main:steelBarrel", barrelState("main:oil", 1000));
     world.put(4, 0, 0, "main:oilBlock", 255);
     world.put(3, 0, -1, "main:copperWire");
-    for (int x = 0; x < 4; ++x) world.place(x, 0, 0, "main:fluidPipe");
+    for (int x = 0; x < 4; ++x) world.setBlock(x, 0, 0, "main:fluidPipe");
     auto network = std::dynamic_pointer_cast<FluidWalker>(IFluidMachine::at(*world, 0, 0, 0));
     ASSERT_NE(network, nullptr);
     EXPECT_EQ(describeEndpoints(*network), "0,0,-1 s5 d2; 2,0,-1 s5 d4");

@@ -3,11 +3,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <mutex>
-
-#include "Core/WorkerPool.h"
-#include "World/GameContent.h"
-
 namespace test {
 
 std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair() {
@@ -43,15 +38,6 @@ std::vector<Protocol::Frame> framesWaiting(const Socket& socket) {
         if (!frame) return frames;
         frames.push_back(std::move(*frame));
     }
-}
-
-void ensureRegistries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Held until the process ends, for every test of the program.
-        static GameContent content;
-        initAsync();
-    });
 }
 
 }  // namespace test

@@ -20,7 +20,5 @@ std::optional<Protocol::Frame> frameOfType(const Socket& socket, Protocol::Messa
 // Every frame that arrives until the socket has been quiet for 50 ms
 // (200 ms before the first).
 std::vector<Protocol::Frame> framesWaiting(const Socket& socket);
-// Fills the global registries and starts the worker pool, once per process.
-void ensureRegistries();
 
 }  // namespace test

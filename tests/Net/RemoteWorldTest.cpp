@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Settings.h"
+#include "GameWorld.h"
 #include "Net/RemoteWorld.h"
 #include "NetFixtures.h"
 #include "World/Chunk.h"
@@ -21,7 +22,7 @@ using Protocol::MessageType;
 class RemoteWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::ensureRegistries();
+        test::registerGame();
         settings.viewDistance = 1;
         auto [ours, theirs] = test::socketPair();
         server = theirs;

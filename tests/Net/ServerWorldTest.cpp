@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Settings.h"
+#include "GameWorld.h"
 #include "Net/Messenger.h"
 #include "Net/ServerWorld.h"
 #include "Net/UserDB.h"
@@ -29,7 +30,7 @@ struct Client {
 class ServerWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::ensureRegistries();
+        test::registerGame();
         settings.viewDistance = 2;
         world = std::make_unique<ServerWorld>((dir.path() / "world").string(), users);
     }

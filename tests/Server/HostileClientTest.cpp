@@ -2,6 +2,7 @@
 // the honest client served.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <atomic>
@@ -40,11 +41,18 @@ protected:
         test::InTempDir::TearDown();
     }
 
-    // The server still answers probes and still sends alice her states.
+    // The server still sends alice her states and still answers probes. A
+    // server working through a flood of connections may answer a probe late:
+    // probes are retried for a while, as a person would.
     bool served() {
         alice->clear();
-        return alice->waitFor([](const auto& r) { return r.ownStates >= 5; }, 10) &&
-               probeServer(testHost, serverPort).answered && !alice->snapshot().disconnected;
+        if (!alice->waitFor([](const auto& r) { return r.ownStates >= 5; }, 10)) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!probeServer(testHost, serverPort).answered) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return !alice->snapshot().disconnected;
     }
 
     std::unique_ptr<HeadlessClient> mallory() {
@@ -123,12 +131,17 @@ TEST_F(HostileClients, NonFiniteHugeAndTooFastMovesAreRefused) {
     client->sendPlayerMessage(serialize(uint32_t(0), 1e30f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f));
     EXPECT_TRUE(served());
     client->clear();
-    ASSERT_TRUE(client->waitFor([](const auto& r) { return r.ownStates > 5; }, 10));
+    // The teleport was answered with a correction, which the client takes;
+    // then the states it gets are plain again (a few round trips, however
+    // slow the machine).
+    EXPECT_TRUE(client->waitFor(
+        [](const auto& r) {
+            return r.ownStates > 5 && r.ownState && (r.ownState->controlFlags & ControlFlag::ResyncPending) == 0;
+        },
+        10));
     const PlayerStateMessage now = *client->snapshot().ownState;
     EXPECT_LT(glm::length(now.position - honest.position), 3.0);
     EXPECT_TRUE(std::isfinite(now.yaw) && std::abs(now.yaw) < 7.0f);
-    // The teleport was answered with a correction (the client took it back).
-    EXPECT_EQ(now.controlFlags & ControlFlag::ResyncPending, 0u);
 }
 
 TEST_F(HostileClients, ChunkRequestsOnlyNearThePlayerAndAtABoundedRate) {

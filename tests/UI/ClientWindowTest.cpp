@@ -1,6 +1,8 @@
 // The real client on a private X server with the software Vulkan driver.
 #include <X11/keysym.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "UI/XSession.h"
@@ -20,12 +22,7 @@ class ClientWindowTest : public ::testing::Test {
 protected:
     // The client reads its assets from its working directory.
     ClientWindowTest() { std::filesystem::create_symlink(KB_ASSETS_DIR, dir.path() / "assets"); }
-    std::map<std::string, std::optional<std::string>> environment() {
-        return {{"DISPLAY", x.displayName()},
-                {"WAYLAND_DISPLAY", std::nullopt},
-                {"SDL_VIDEODRIVER", std::nullopt},
-                {"ALSOFT_DRIVERS", "null"}};
-    }
+    std::map<std::string, std::optional<std::string>> environment() { return test::clientEnvironment(x); }
     // Read once the client has ended: the log file is written through a buffer.
     std::string log() { return test::readFile(dir.path() / "kettlebrim-client.log"); }
     bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
@@ -45,15 +42,18 @@ Rgb at(const std::vector<Rgb>& pixels, int width, int x, int y) { return pixels[
 
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
 
-// The loading screen's progress bar in a 1000 x 800 window: 64 x 4 virtual
-// pixels at (W / 2 - 32, 3H / 4 - 2), full and green.
-bool barShown(const std::vector<Rgb>& pixels, int width) {
+// The screens' background, (0.0063, 0.0154, 0.0063) as sRGB bytes.
+const Rgb background{19, 33, 19};
+
+// The main menu of a 1000 x 800 window: the background, the game icon at the
+// top of the centred column and the "Single-player" button below it.
+bool mainMenuShown(const std::vector<Rgb>& pixels, int width) {
     if (width != 1000) return false;
-    Rgb left = at(pixels, width, 500 - 120, 600), right = at(pixels, width, 500 + 120, 600);
-    return left.g > 200 && left.r < 100 && right.g > 200 && right.r < 100;
+    return near(at(pixels, width, 20, 20), background) && !near(at(pixels, width, 500, 200), background) &&
+           near(at(pixels, width, 500 - 110, 460), {94, 98, 114});
 }
 
-TEST_F(ClientWindowTest, OpensDrawsTogglesFullScreenResizesAndQuitsCleanlyOnClose) {
+TEST_F(ClientWindowTest, LoadsOpensTheMenuTogglesFullScreenResizesAndQuitsCleanlyOnClose) {
     test::writeFile(dir.path() / "kettlebrim-client.conf", "validationLayers=on\n");
     test::BackgroundProcess client(KB_CLIENT_BINARY, dir.path(), environment(), dir.path() / "output.txt");
 
@@ -61,30 +61,27 @@ TEST_F(ClientWindowTest, OpensDrawsTogglesFullScreenResizesAndQuitsCleanlyOnClos
     ASSERT_TRUE(window) << test::readFile(dir.path() / "output.txt");
     EXPECT_EQ(x.windowSize(*window), std::make_pair(1000, 800));
 
-    // The loading screen: black, the game icon in the middle (256 x 256
-    // window pixels: a dark outline, green grass over brown soil) and the
-    // progress bar, full because nothing is left to load.
+    // The loading screen, while it lasts: black, the game icon in the middle
+    // (256 x 256 window pixels: a dark outline, green grass over brown soil)
+    // and the progress bar. Then the main menu.
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
+    bool loadingSeen = false;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             pixels = x.screenshot(*window, width, height);
-            return barShown(pixels, width);
+            if (!loadingSeen && width == 1000 && near(at(pixels, width, 20, 20), {0, 0, 0}) &&
+                near(at(pixels, width, 500 - 128 + 2, 400 - 128 + 2), {0x1c, 0x16, 0x12})) {
+                loadingSeen = true;
+                test::XSession::writePng(artefactDir / "client-loading-screen.png", pixels, width, height);
+                Rgb soil = at(pixels, width, 500 - 60, 400 + 60);
+                EXPECT_TRUE(near(soil, {0x8a, 0x5c, 0x38}) || near(soil, {0x5a, 0x3c, 0x24}));
+                EXPECT_TRUE(near(at(pixels, width, 500, 620), {0, 0, 0}));
+            }
+            return mainMenuShown(pixels, width);
         },
         startTimeout));
-    test::XSession::writePng(artefactDir / "client-loading-screen.png", pixels, width, height);
-    auto windowPixel = [&](int wx, int wy) { return at(pixels, width, wx, wy); };
-    EXPECT_TRUE(near(windowPixel(20, 20), {0, 0, 0}));
-    EXPECT_TRUE(near(windowPixel(500 - 128 + 2, 400 - 128 + 2), {0x1c, 0x16, 0x12}));  // outline
-    EXPECT_TRUE(near(windowPixel(500, 400 - 128 + 40), {0x4a, 0x94, 0x2c}) ||
-                near(windowPixel(500, 400 - 128 + 40), {0x6c, 0xb8, 0x3e}));            // grass
-    Rgb soil = windowPixel(500 - 60, 400 + 60);
-    EXPECT_TRUE(near(soil, {0x8a, 0x5c, 0x38}) || near(soil, {0x5a, 0x3c, 0x24}));       // soil
-    // The bar: 64 x 4 virtual pixels at (W / 2 - 32, 3H / 4 - 2), green.
-    Rgb bar = windowPixel(500, 600);
-    EXPECT_GT(bar.g, 200);
-    EXPECT_LT(bar.r, 100);
-    EXPECT_TRUE(near(windowPixel(500, 620), {0, 0, 0}));
+    test::XSession::writePng(artefactDir / "client-main-menu.png", pixels, width, height);
 
     // F11 fills the screen; F11 again returns to 1000 x 800.
     x.pressKey(*window, XK_F11);
@@ -94,18 +91,23 @@ TEST_F(ClientWindowTest, OpensDrawsTogglesFullScreenResizesAndQuitsCleanlyOnClos
     EXPECT_TRUE(test::waitUntil([&] { return x.windowSize(*window) == std::make_pair(1000, 800); }, 30s))
         << x.windowSize(*window).first << "x" << x.windowSize(*window).second;
 
-    // A resized window gets a new swapchain and goes on drawing.
+    // A resized window gets a new swapchain and goes on drawing: the menu
+    // stays centred.
     EXPECT_TRUE(test::waitUntil(
         [&] {
             // Asked again while the client's own return to 1000 x 800 may still be on its way.
             if (x.windowSize(*window) != std::make_pair(640, 480)) x.resize(*window, 640, 480);
             pixels = x.screenshot(*window, width, height);
-            // The bar of a 640 x 480 window: 256 x 16 window pixels from (192, 352).
-            return width == 640 && at(pixels, width, 200, 358).g > 200 && at(pixels, width, 440, 358).g > 200 &&
-                   near(at(pixels, width, 20, 20), {0, 0, 0});
+            return width == 640 && near(at(pixels, width, 20, 20), background) &&
+                   near(at(pixels, width, 320 - 110, 300), {94, 98, 114});
         },
         startTimeout));
     test::XSession::writePng(artefactDir / "client-resized-640x480.png", pixels, width, height);
+
+    // Escape on a menu is the menu's: the client goes on.
+    x.pressKey(*window, XK_Escape);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(client.running());
 
     x.requestClose(*window);
     EXPECT_EQ(client.waitForExit(startTimeout), 0) << log();
@@ -132,10 +134,10 @@ TEST_F(ClientWindowTest, MissingValidationLayerIsReportedAndTheClientRunsWithout
         [&] {
             int width = 0, height = 0;
             std::vector<Rgb> pixels = x.screenshot(*window, width, height);
-            return barShown(pixels, width);
+            return mainMenuShown(pixels, width);
         },
         startTimeout));
-    x.pressKey(*window, XK_Escape);
+    x.requestClose(*window);
     EXPECT_EQ(client.waitForExit(startTimeout), 0) << log();
     ASSERT_EQ(errorLines().size(), 1u) << log();
     EXPECT_NE(errorLines()[0].find("validation layer is not installed"), std::string::npos);

@@ -1,23 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "GameWorld.h"
 #include "RecordingPainter.h"
 #include "TestWidgets.h"
 #include "UI/Gauges.h"
 #include "World/Fluid.h"
-#include "World/GameContent.h"
 
 namespace {
 
 class Gauges : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { content = new GameContent; }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
+    // The tanks name the game's fluids.
+    Gauges() {
+        test::registerGame();
+        atlas.setSize(256, 256);
     }
-    static inline GameContent* content = nullptr;
-
-    Gauges() { atlas.setSize(256, 256); }
 
     template <typename W>
     RecordingPainter& drawn(W& widget, glm::ivec2 mouse = {-1, -1}) {

@@ -1,6 +1,7 @@
 // The GUI drawing calls on a real window (a private X server, the software
 // Vulkan driver): a test screen of rectangles, an image, a line of text and
 // clipped children, checked by the colours of its pixels.
+#include <cmath>
 #include <cstdlib>
 
 #include <SDL2/SDL.h>
@@ -17,6 +18,10 @@
 #include "Graphics/Vk/Pipeline.h"
 #include "TestSupport.h"
 #include "UI/Display.h"
+#include "UI/WidgetDisplay.h"
+#include "RecordingPainter.h"
+#include "WidgetGallery.h"
+#include "World/GameContent.h"
 #include "World/Fluid.h"
 
 namespace {
@@ -63,6 +68,12 @@ public:
         gc.endGui();
     }
 };
+
+// The 8-bit sRGB value a linear colour reaches the window as.
+int srgbByte(float linear) {
+    const float c = linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1 / 2.4f) - 0.055f;
+    return int(std::lround(c * 255));
+}
 
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
 
@@ -174,6 +185,79 @@ TEST_F(GuiDrawing, TheAtlasUploadsFourLayersWithLinearNormals) {
     EXPECT_EQ(Material::ironIngot.textures->components.size(), 1u);
     EXPECT_EQ(Material::ironIngot.width(), 8);
     EXPECT_NE(MaterialTextures::descriptorSet(Material::ironIngot), nullptr);
+}
+
+// The gallery of every widget on a real frame, the mouse resting on the
+// info icon so its tool tip shows: the screenshot a person looks at.
+TEST_F(GuiDrawing, EveryWidgetOnAScreenWithCursorAndToolTip) {
+    GameContent content;
+    std::vector<Rgb> pixels;
+    int width = 0, height = 0;
+    {
+        GraphicsContext context;
+        std::vector<AssetLoadingTask> tasks;
+        appendMaterialTasks(tasks);
+        appendAtlasTasks(blockRegistry, tasks);
+        std::atomic<unsigned> progress{0};
+        for (AssetLoadingTask& task : tasks) task(progress);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                context.drawFrame();
+                return progress.load() == tasks.size();
+            },
+            std::chrono::seconds(120)));
+
+        // Where the info icon lands on a 250 x 200 GUI, from a recorded frame.
+        WidgetGallery gallery(blockAtlasMaterial());
+        RecordingPainter recorder({250, 200});
+        gallery.root().onResize({250, 200});
+        gallery.root().draw(recorder);
+        glm::ivec2 icon{-1, -1};
+        for (const PaintOp& op : recorder.ops)
+            if (op.material == &Material::infoIcon) {
+                icon = {op.onScreen().x, op.onScreen().y};
+                break;  // the title row's; a tab shows the same icon
+            }
+        ASSERT_NE(icon, glm::ivec2(-1, -1));
+
+        auto screen = std::make_shared<WidgetDisplay>();
+        screen->setWidget(gallery.releaseRoot());
+        Display::m_currentDisplay = screen;
+        std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", std::chrono::seconds(60));
+        ASSERT_TRUE(window);
+
+        // The pointer rests on the icon.
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 4 * icon.x + 6;
+        motion.motion.y = 4 * icon.y + 6;
+        SDL_WarpMouseInWindow(context.getWindow(), motion.motion.x, motion.motion.y);
+        screen->onEvent(motion);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                SDL_PumpEvents();
+                context.drawFrame();
+                pixels = x.screenshot(*window, width, height);
+                // The tool tip's white frame right of and below the pointer.
+                return width == 1000 && near(pixels[size_t(motion.motion.y + 40) * width + motion.motion.x + 32],
+                                             {255, 255, 255});
+            },
+            std::chrono::seconds(60)));
+        test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "widget-gallery.png", pixels, width,
+                                 height);
+        // What the recorded frame put at a few places, now on the window: the
+        // frame's colour in the corner and the black inside of the name field.
+        auto at = [&](glm::ivec2 p) { return pixels[size_t(p.y) * width + p.x]; };
+        const glm::vec4 frame = recorder.ops.front().color;
+        const Rgb frameColour{srgbByte(frame.r), srgbByte(frame.g), srgbByte(frame.b)};
+        EXPECT_TRUE(near(at({999, 799}), frameColour));
+        glm::ivec2 nameField{-1, -1};
+        for (const PaintOp& op : recorder.ops)
+            if (op.kind == PaintOp::Kind::Text && op.text == "Ada") nameField = {op.onScreen().x, op.onScreen().y};
+        EXPECT_TRUE(near(at(4 * nameField + glm::ivec2(-2, 2)), {0, 0, 0}));
+        Display::m_currentDisplay.reset();
+        screen.reset();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // which no suppression can name. Holding the driver loaded for the life of the
 // test program keeps those blocks reachable. On a machine without the software
 // driver this does nothing.
+//
+// The same file is built as a library that the tests preload into every
+// client they start (clientEnvironment in XSession.h): the client's own
+// shutdown unloads the driver just the same.
 #include <dlfcn.h>
 
 namespace {

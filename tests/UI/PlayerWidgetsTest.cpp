@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/WorkerPool.h"
+#include "GameWorld.h"
 #include "Item/ItemRegistry.h"
 #include "RecordingPainter.h"
 #include "TestWidgets.h"
 #include "TestWorlds.h"
 #include "UI/ItemSlot.h"
-#include "World/GameContent.h"
 #include "World/Player.h"
 
 namespace {
@@ -36,22 +35,12 @@ public:
 
 class PlayerWidgets : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The world saves through the program-wide worker pool when it closes.
-        static const bool poolStarted = (initAsync(), true);
-        (void)poolStarted;
-        content = new GameContent;
-    }
-    static void TearDownTestSuite() {
-        delete content;
-        content = nullptr;
-    }
-
     PlayerWidgets()
         : world((dir.path() / "world").string()),
           player(std::make_shared<Player>(world, "main:player", world.allocEntityId(), "alice")) {}
 
-    static inline GameContent* content = nullptr;
+    // The game's content and the worker pool the world saves through.
+    test::GameRegistered game;
     test::TempDir dir;
     MessageWorld world;
     std::shared_ptr<Player> player;

@@ -35,7 +35,7 @@ Widget* numberExplorer() {
 }
 }  // namespace
 
-WidgetGallery::WidgetGallery() {
+WidgetGallery::WidgetGallery(Material& atlas) {
     Widget* controls = new Column(
         new Row(new Label("Widget gallery"), 1, gap(1), new InfoIcon("One of each widget")), gap(2),
         new Panel({1, 1}, rule), gap(2),
@@ -48,7 +48,7 @@ WidgetGallery::WidgetGallery() {
 
     Widget* slot = new StaticItemSlot([] { return ItemStack("main:coal", 12); });
     Widget* gauges = new Row(new BatteryView(energy, 100000, 1000, 12), gap(3),
-                             new FluidLevelIndicator(fluid, fluidAmount, 20000, Material::white), gap(3),
+                             new FluidLevelIndicator(fluid, fluidAmount, 20000, atlas), gap(3),
                              new Thermometer(temperature, 3000), gap(3),
                              new Column(new PotView(potHeat, new StaticItemSlot([] { return ItemStack(); })), slot,
                                         new Row(new ProgressIndicator<int>(progress, progressMaximum), gap(2),

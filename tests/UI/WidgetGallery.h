@@ -7,14 +7,21 @@
 
 #include "UI/Widget.h"
 
+class Material;
+
 class WidgetGallery {
 public:
-    WidgetGallery();
+    // The fluid gauge draws its fluid's tile from `atlas` (a plain white
+    // material stands in for the block atlas where none is loaded).
+    explicit WidgetGallery(Material& atlas);
     ~WidgetGallery();
 
     // The root, owned by the gallery; it fits a 250 x 200 GUI (a window of
     // 1000 x 800).
     Widget& root() { return *tree; }
+    // Hands the tree to a screen, which deletes it; the gallery must outlive
+    // the screen, for the values the widgets are bound to.
+    Widget* releaseRoot() { return tree.release(); }
 
     // The bound values, for tests.
     std::string name = "Ada";

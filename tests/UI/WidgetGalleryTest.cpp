@@ -15,7 +15,7 @@ bool has(const std::vector<std::string>& texts, const std::string& text) {
 TEST(WidgetGallery, EveryWidgetFitsA1000By800WindowAndStaysLive) {
     GameContent content;
     GuiMaterials materials;
-    WidgetGallery gallery;
+    WidgetGallery gallery(Material::white);
     Widget& root = gallery.root();
     const glm::ivec2 min = root.getMinSize();
     EXPECT_LE(min.x, 250);

@@ -2,11 +2,14 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +23,19 @@
 #pragma GCC diagnostic pop
 
 namespace test {
+
+std::map<std::string, std::optional<std::string>> clientEnvironment(const XSession& x) {
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::string asan = sanitizerOptions ? std::string(sanitizerOptions) + ":" : std::string();
+    return {{"DISPLAY", x.displayName()},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"ALSOFT_DRIVERS", "null"},
+            {"LD_PRELOAD", KB_KEEP_DRIVER_LIBRARY},
+            // The preloaded library comes before the sanitizer runtime; the
+            // order matters to nothing else.
+            {"ASAN_OPTIONS", asan + "verify_asan_link_order=0"}};
+}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -166,6 +182,50 @@ void XSession::pressKey(Window window, unsigned long keysym) {
         XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
                    reinterpret_cast<XEvent*>(&event));
     }
+    XFlush(m_display);
+}
+
+void XSession::holdKey(Window window, unsigned long keysym, std::chrono::milliseconds duration) {
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    const unsigned keycode = XKeysymToKeycode(m_display, keysym);
+    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+    XFlush(m_display);
+    std::this_thread::sleep_for(duration);
+    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    XFlush(m_display);
+}
+
+void XSession::tapKey(Window window, unsigned long keysym) {
+    holdKey(window, keysym, std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void XSession::typeText(Window window, const std::string& text) {
+    for (char c : text) {
+        const std::string name(1, c);
+        const unsigned long keysym = c == ' ' ? XK_space : c == '/' ? XK_slash : XStringToKeysym(name.c_str());
+        tapKey(window, keysym);
+    }
+}
+
+void XSession::click(Window window, int x, int y, unsigned button) {
+    XWarpPointer(m_display, None, window, 0, 0, 0, 0, x, y);
+    XFlush(m_display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressButton(window, button, std::chrono::milliseconds(60));
+}
+
+void XSession::pressButton(Window, unsigned button, std::chrono::milliseconds duration) {
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XFlush(m_display);
+    std::this_thread::sleep_for(duration);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    XFlush(m_display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void XSession::moveMouseBy(int dx, int dy) {
+    XTestFakeRelativeMotionEvent(m_display, dx, dy, CurrentTime);
     XFlush(m_display);
 }
 

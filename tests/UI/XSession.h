@@ -40,6 +40,18 @@ public:
     // Width and height of a window.
     std::pair<int, int> windowSize(Window window);
     void pressKey(Window window, unsigned long keysym);
+    // Input as a real keyboard and mouse give it (the XTest extension): the
+    // client sees the keys held in its keyboard state, typed text, raw mouse
+    // motion and button presses.
+    void holdKey(Window window, unsigned long keysym, std::chrono::milliseconds duration);
+    void tapKey(Window window, unsigned long keysym);
+    // Lower-case letters, digits, blanks and "/" (what the tests type).
+    void typeText(Window window, const std::string& text);
+    // Moves the pointer to (x, y) in the window and clicks there.
+    void click(Window window, int x, int y, unsigned button = 1);
+    void pressButton(Window window, unsigned button, std::chrono::milliseconds duration);
+    // Moves the pointer by (dx, dy), as a mouse does.
+    void moveMouseBy(int dx, int dy);
     // What a window manager sends when the user closes the window.
     void requestClose(Window window);
     void resize(Window window, int width, int height);
@@ -74,6 +86,12 @@ private:
     bool m_reaped = false;
     int m_status = 0;
 };
+
+// The environment of a client started on this X server: its display, no
+// Wayland, OpenAL's null output, and the software Vulkan driver held loaded
+// for the leak checker (KeepDriverLoaded.cpp), preloaded in front of the
+// sanitizer runtime of a sanitizer build.
+std::map<std::string, std::optional<std::string>> clientEnvironment(const XSession& x);
 
 // Polls `condition` until it holds or `timeout` passes.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout);

@@ -284,23 +284,23 @@ TEST(ChunkTreeLookups, RememberedChunksFollowIdlenessAndTheirOwnTree) {
     ManualWorld world;
     auto chunk = world.makeLoaded(16, 0, 0);
     chunk->at(1, 1, 1) = 1;
-    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
-    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "test:stone");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "test:stone");
     world.cacheChunks();
     EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:air");
     world.getChunk(16, 0, 0, true, false);
-    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "test:stone");
 
     ManualWorld other;
     other.makeLoaded(16, 0, 0)->at(1, 1, 1) = 2;
-    EXPECT_EQ(other.getBlockAt(17, 1, 1)->name, "main:dirt");
-    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "main:stone");
+    EXPECT_EQ(other.getBlockAt(17, 1, 1)->name, "test:dirt");
+    EXPECT_EQ(world.getBlockAt(17, 1, 1)->name, "test:stone");
 
     // Another thread sees the idleness too once it reads after the cache pass.
     std::string seen;
     std::thread reader([&] { seen = world.getBlockAt(17, 1, 1)->name; });
     reader.join();
-    EXPECT_EQ(seen, "main:stone");
+    EXPECT_EQ(seen, "test:stone");
     world.cacheChunks();
     std::thread later([&] { seen = world.getBlockAt(17, 1, 1)->name; });
     later.join();

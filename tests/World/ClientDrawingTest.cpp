@@ -84,8 +84,8 @@ TEST_F(ClientDrawingEntries, HandTheirCallsToTheInstalledDrawing) {
     setClientDrawing(&drawing);
     drawEverything();
     EXPECT_EQ(drawing.calls, (std::vector<std::string>{
-                                 "item 10,20 main:ironIngot x5",
-                                 "item3D z7 main:ironIngot",
+                                 "item 10,20 test:ironIngot x5",
+                                 "item3D z7 test:ironIngot",
                                  "entity main:player",
                                  "entity main:itemEntity",
                                  "lights main:itemEntity",

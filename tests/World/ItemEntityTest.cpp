@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         LocalWorldFixture::SetUp();
         filledChunk(0, 0, 0, "main:air");
-        filledChunk(0, 0, -16, "main:stone");  // the ground: z < 0
+        filledChunk(0, 0, -16, "test:stone");  // the ground: z < 0
     }
     std::shared_ptr<ItemEntity> drop(glm::dvec3 position, ItemStack stack) {
         uint64_t id = world->allocEntityId();
@@ -94,6 +94,8 @@ TEST_F(ItemEntities, DespawnWhenPickedUpOrFiveMinutesOld) {
     EXPECT_EQ(world->deleted, (std::vector<uint64_t>{item->id}));
     EXPECT_EQ(messagesTo(item->id), 0u);  // an emptied stack sends no state
 
+    // On a clock the test holds still: no margin against a slow machine.
+    ManualClock clock(uint64_t(ItemEntity::lifetimeMs) + 60000);
     auto old = drop({20.5, 20.5, 0.5}, test::coal(1));
     old->spawnTime = uint32_t(getTicksMs()) - ItemEntity::lifetimeMs + 1000;
     old->update();

@@ -25,38 +25,38 @@ TEST_F(LocalWorldEdit, BorderCellsUpdateTheirPlanesAndTheNeighboursAcross) {
     discardStaged();
 
     // Local (0, 5, 15).
-    EXPECT_TRUE(world->setBlockAt(16, 21, 31, id("main:stone"), 6, false));
-    EXPECT_EQ(chunk->at(0, 5, 15), id("main:stone"));
+    EXPECT_TRUE(world->setBlockAt(16, 21, 31, id("test:stone"), 6, false));
+    EXPECT_EQ(chunk->at(0, 5, 15), id("test:stone"));
     EXPECT_EQ(chunk->meta(0, 5, 15), 6);
-    EXPECT_EQ(chunk->onSurface(0, 5, 15).load(), id("main:stone"));
-    EXPECT_EQ(chunk->onSurface(5, 0, 5).load(), id("main:stone"));
+    EXPECT_EQ(chunk->onSurface(0, 5, 15).load(), id("test:stone"));
+    EXPECT_EQ(chunk->onSurface(5, 0, 5).load(), id("test:stone"));
     EXPECT_EQ(chunk->onSurface(1, 5, 15).load(), 0);
     EXPECT_TRUE(chunk->meshDirty);
     for (auto& [name, neighbour] : neighbours) {
         EXPECT_EQ(neighbour->meshDirty.load(), name == "-16 0 0" || name == "0 0 16") << name;
     }
-    EXPECT_EQ(world->gridUpdates, (std::vector<std::string>{formatString("16 21 31 $+ 6", id("main:stone"))}));
+    EXPECT_EQ(world->gridUpdates, (std::vector<std::string>{formatString("16 21 31 $+ 6", id("test:stone"))}));
 
     // A meta change marks the neighbours but leaves the planes.
     for (auto& [name, neighbour] : neighbours) neighbour->meshDirty = false;
     EXPECT_TRUE(world->setBlockMeta(16, 21, 31, 7, false));
-    EXPECT_EQ(chunk->onSurface(0, 5, 15).load(), id("main:stone"));
+    EXPECT_EQ(chunk->onSurface(0, 5, 15).load(), id("test:stone"));
     EXPECT_TRUE(neighbours["-16 0 0"]->meshDirty);
     EXPECT_TRUE(neighbours["0 0 16"]->meshDirty);
     EXPECT_FALSE(neighbours["16 0 0"]->meshDirty);
-    EXPECT_EQ(world->gridUpdates.back(), formatString("16 21 31 $+ 7", id("main:stone")));
+    EXPECT_EQ(world->gridUpdates.back(), formatString("16 21 31 $+ 7", id("test:stone")));
     world->update();
     EXPECT_TRUE(staged("chunks/x16/y16/z16/grid.dat"));
 }
 
 TEST_F(LocalWorldEdit, EditsOfAbsentOrLoadingChunksAreDropped) {
-    EXPECT_FALSE(world->setBlockAt(5, 5, 5, id("main:stone"), 0, true));
+    EXPECT_FALSE(world->setBlockAt(5, 5, 5, id("test:stone"), 0, true));
     EXPECT_FALSE(world->setBlockMeta(5, 5, 5, 1, true));
     EXPECT_EQ(world->getChunk(0, 0, 0, false, true), nullptr);
     auto loading = world->getChunk(32, 0, 0, true, false);
     test::waitIdle(*world);
     loading->loading = true;  // as if its load were still under way
-    EXPECT_FALSE(world->setBlockAt(33, 0, 0, id("main:stone"), 0, true));
+    EXPECT_FALSE(world->setBlockAt(33, 0, 0, id("test:stone"), 0, true));
     loading->loading = false;
     EXPECT_TRUE(world->gridUpdates.empty());
     EXPECT_TRUE(events().empty());
@@ -64,10 +64,10 @@ TEST_F(LocalWorldEdit, EditsOfAbsentOrLoadingChunksAreDropped) {
 }
 
 TEST_F(LocalWorldEdit, NotificationTellsThePlacedBlockThenTheSixNeighbours) {
-    filledChunk(0, 0, 0, "main:dirt");
-    EXPECT_TRUE(world->setBlockAt(5, 5, 5, "main:stone", 0, true));
+    filledChunk(0, 0, 0, "test:dirt");
+    EXPECT_TRUE(world->setBlockAt(5, 5, 5, "test:stone", 0, true));
     EXPECT_EQ(events(), (std::vector<std::string>{
-                            "placed main:stone 5 5 5",
+                            "placed test:stone 5 5 5",
                             "neighbor 6 5 5 side 0", "neighbor 4 5 5 side 1", "neighbor 5 6 5 side 2",
                             "neighbor 5 4 5 side 3", "neighbor 5 5 6 side 4", "neighbor 5 5 4 side 5"}));
     events().clear();
@@ -77,7 +77,7 @@ TEST_F(LocalWorldEdit, NotificationTellsThePlacedBlockThenTheSixNeighbours) {
     EXPECT_FALSE(world->setBlockMeta(5, 5, 5, 3, true));  // unchanged: nothing at all
     EXPECT_TRUE(events().empty());
     size_t reports = world->gridUpdates.size();
-    EXPECT_TRUE(world->setBlockAt(5, 5, 5, "main:dirt", 0, false));
+    EXPECT_TRUE(world->setBlockAt(5, 5, 5, "test:dirt", 0, false));
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(world->gridUpdates.size(), reports + 1);
     // Names not in the table give an id every reader sees as air.
@@ -86,10 +86,10 @@ TEST_F(LocalWorldEdit, NotificationTellsThePlacedBlockThenTheSixNeighbours) {
 }
 
 TEST_F(LocalWorldEdit, AnEditEndsTheCellsSignals) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->sendSignal(1, 1, 1, 5, 1);
     world->sendSignal(2, 1, 1, 6, 1);
-    world->setBlockAt(1, 1, 1, "main:dirt", 0, false);
+    world->setBlockAt(1, 1, 1, "test:dirt", 0, false);
     world->update();
     EXPECT_EQ(events(), (std::vector<std::string>{"signal 2 1 1 = 6"}));
 }
@@ -100,21 +100,21 @@ TEST_F(LocalWorldEdit, EditsOfIdleChunksAreStillSaved) {
     world->update();
     discardStaged();
     ASSERT_EQ(world->getChunk(0, 0, 0, false, false), nullptr);  // idle
-    EXPECT_TRUE(world->setBlockAt(3, 3, 3, "main:stone", 0, false));
+    EXPECT_TRUE(world->setBlockAt(3, 3, 3, "test:stone", 0, false));
     EXPECT_TRUE(world->setBlockMeta(3, 3, 3, 2, false));
     world->update();
     Bytes grid;
     ASSERT_TRUE(world->planner.read("chunks/x0/y0/z0/grid.dat", world->dataManager, grid));
     auto copy = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
     copy->assignGridBytes(grid);
-    EXPECT_EQ(copy->at(3, 3, 3), id("main:stone"));
+    EXPECT_EQ(copy->at(3, 3, 3), id("test:stone"));
     EXPECT_EQ(copy->meta(3, 3, 3), 2);
 }
 
 // The chunk goes idle after the first tick (nothing retains it): replacing the
 // machine block must end the machine all the same.
 TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
-    auto chunk = filledChunk(0, 0, 0, "main:stone");
+    auto chunk = filledChunk(0, 0, 0, "test:stone");
     EXPECT_EQ(world->getMachine(1, 2, 3), nullptr);
     chunk->at(1, 2, 3) = id("main:testMachine");
     world->planner.write(LocalWorld::machineFileName(0, 0, 0, 1, 2, 3), serialize(int32_t(41)));
@@ -128,7 +128,7 @@ TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
     // changed, so its file is staged.
     EXPECT_TRUE(staged("chunks/x0/y0/z0/machine_x1_y2_z3.dat"));
 
-    world->setBlockAt(1, 2, 3, "main:stone", 0, false);
+    world->setBlockAt(1, 2, 3, "test:stone", 0, false);
     EXPECT_TRUE(machine->removed);
     Bytes file;
     EXPECT_TRUE(world->planner.read(LocalWorld::machineFileName(0, 0, 0, 1, 2, 3), world->dataManager, file));
@@ -140,7 +140,7 @@ TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, machine);
     EXPECT_FALSE(again->removed);
-    world->setBlockAt(1, 2, 3, "main:stone", 0, false);
+    world->setBlockAt(1, 2, 3, "test:stone", 0, false);
     EXPECT_TRUE(again->removed);
     // Both are dropped at the next machine pass, neither updated.
     world->update();
@@ -217,12 +217,12 @@ TEST_F(LocalWorldEdit, BreakingDropsTheHarvestAsItemEntities) {
 }
 
 TEST_F(LocalWorldEdit, TheDefaultHarvestIsTheBlockAsAnItem) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->breakBlock(1, 1, 1);
     ASSERT_EQ(world->entities.size(), 1u);
     auto item = std::dynamic_pointer_cast<ItemEntity>(world->entities.begin()->second);
-    EXPECT_EQ(item->stack, blockRegistry.getBlockByName("main:stone")->toItemStack(1));
-    EXPECT_EQ(test::testItems().block.readState(item->stack).block->name, "main:stone");
+    EXPECT_EQ(item->stack, blockRegistry.getBlockByName("test:stone")->toItemStack(1));
+    EXPECT_EQ(test::testItems().block.readState(item->stack).block->name, "test:stone");
 }
 
 Bytes useMessage(glm::vec3 eye, glm::vec3 direction) {
@@ -231,7 +231,7 @@ Bytes useMessage(glm::vec3 eye, glm::vec3 direction) {
 
 TEST_F(LocalWorldEdit, TheUseMessageUsesTheHeldItemOnTheBlockPointedAt) {
     filledChunk(0, 0, 0, "main:air");
-    world->setBlockAt(5, 2, 2, "main:stone", 0, false);
+    world->setBlockAt(5, 2, 2, "test:stone", 0, false);
     auto player = std::make_shared<Player>(*world, "main:player", 9, "p");
     world->entities[9] = player;
     player->position = {2.5, 2.5, 2.5};  // the ray starts at the player's own eye
@@ -275,19 +275,19 @@ TEST_F(LocalWorldEdit, WorkersReadCellsWhileTheTickThreadEdits) {
         std::vector<uint8_t> metas(Chunk::numCells);
         while (!stop) {
             chunk->copyCells(ids.data(), metas.data());
-            seenStone += world->getSurfaceBlockAt(15, 3, 3)->name == "main:stone";
-            seenStone += world->getBlockAt(15, 4, 4)->name == "main:stone";
+            seenStone += world->getSurfaceBlockAt(15, 3, 3)->name == "test:stone";
+            seenStone += world->getBlockAt(15, 4, 4)->name == "test:stone";
             seenStone += world->getBlockMeta(15, 4, 4) > 0;
             world->markChunkDirty(16, 0, 0);
         }
     });
     for (int i = 0; i < 20000; ++i) {
-        world->setBlockAt(15, 3 + i % 2, 3 + i % 2, i % 3 ? "main:stone" : "main:air", uint8_t(i), true);
+        world->setBlockAt(15, 3 + i % 2, 3 + i % 2, i % 3 ? "test:stone" : "main:air", uint8_t(i), true);
         world->setBlockMeta(15, 4, 4, uint8_t(i), false);
     }
     stop = true;
     reader.join();
-    EXPECT_EQ(world->getBlockAt(15, 4, 4)->name, "main:stone");
+    EXPECT_EQ(world->getBlockAt(15, 4, 4)->name, "test:stone");
 }
 
 }  // namespace

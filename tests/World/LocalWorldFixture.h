@@ -21,7 +21,7 @@ protected:
         DroppingBlock::drops.clear();  // stacks must go before the item registry
         close();
     }
-    void open() { world = std::make_unique<TestLocalWorld>((dir.path() / "world").string()); }
+    void open() { world = std::make_unique<RecordingWorld>((dir.path() / "world").string()); }
     void close() {
         if (!world) return;
         waitIdle(*world);
@@ -47,7 +47,7 @@ protected:
     int id(const std::string& name) { return world->getBlockId(name); }
 
     TempDir dir;
-    std::unique_ptr<TestLocalWorld> world;
+    std::unique_ptr<RecordingWorld> world;
 };
 
 }  // namespace test

@@ -7,15 +7,15 @@
 
 #include "Core/Clock.h"
 #include "Core/Format.h"
+#include "LocalWorldFixture.h"
 #include "World/ChunkTree.h"
 #include "World/Player.h"
-#include "LocalWorldFixture.h"
 
 namespace {
 
 using test::events;
 using test::RecordingBlock;
-using test::TestLocalWorld;
+using test::RecordingWorld;
 
 using LocalWorldTick = test::LocalWorldFixture;
 
@@ -53,7 +53,7 @@ TEST_F(LocalWorldTick, RunsItsStepsInOrder) {
     auto machineChunk = filledChunk(0, 0, 0, "main:air");
     auto otherChunk = filledChunk(64, 0, 0, "main:air");
     machineChunk->at(1, 1, 1) = world->getBlockId("main:testMachine");
-    machineChunk->at(2, 2, 2) = world->getBlockId("main:stone");
+    machineChunk->at(2, 2, 2) = world->getBlockId("test:stone");
     auto machine = std::dynamic_pointer_cast<test::TestMachine>(world->getMachine(1, 1, 1));
     ASSERT_NE(machine, nullptr);
     world->sendSignal(2, 2, 2, 7, 1);
@@ -111,7 +111,7 @@ TEST_F(LocalWorldTick, TheFlushStagesOnlyWhatChanged) {
     EXPECT_FALSE(staged(file));
 
     world->getChunk(0, 0, 0, true, false);
-    world->setBlockAt(2, 2, 2, "main:stone", 0, false);
+    world->setBlockAt(2, 2, 2, "test:stone", 0, false);
     machine->onUpdate = [](test::TestMachine& m) { m.updates = 6; };
     world->update();
     Bytes bytes;
@@ -120,13 +120,13 @@ TEST_F(LocalWorldTick, TheFlushStagesOnlyWhatChanged) {
     ASSERT_TRUE(world->planner.readStaged(grid, bytes));
     auto copy = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
     copy->assignGridBytes(bytes);
-    EXPECT_EQ(copy->at(2, 2, 2), id("main:stone"));
+    EXPECT_EQ(copy->at(2, 2, 2), id("test:stone"));
 
     // Replaced between two ticks, then flushed (as closing the world does)
     // before the machine pass drops it: its file stays deleted.
     discardStaged();
     world->getChunk(0, 0, 0, true, false);
-    world->setBlockAt(1, 1, 1, "main:stone", 0, false);
+    world->setBlockAt(1, 1, 1, "test:stone", 0, false);
     world->flushChunk(*chunk);
     ASSERT_TRUE(world->planner.readStaged(file, bytes));
     EXPECT_TRUE(bytes.empty());
@@ -134,7 +134,7 @@ TEST_F(LocalWorldTick, TheFlushStagesOnlyWhatChanged) {
 }
 
 TEST_F(LocalWorldTick, SignalsFireAtTheirDueTickInTheOrderSent) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->update();
     world->sendSignal(1, 0, 0, 10, 3);
     world->sendSignal(2, 0, 0, 20, 1);
@@ -151,7 +151,7 @@ TEST_F(LocalWorldTick, SignalsFireAtTheirDueTickInTheOrderSent) {
 }
 
 TEST_F(LocalWorldTick, SignalsCancelledDuringDeliveryAreNotDelivered) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->sendSignal(1, 0, 0, 1, 2);
     world->sendSignal(2, 0, 0, 2, 2);
     world->sendSignal(3, 0, 0, 3, 2);
@@ -178,7 +178,7 @@ TEST_F(LocalWorldTick, SignalsCancelledDuringDeliveryAreNotDelivered) {
 TEST_F(LocalWorldTick, ASignalOfAnAbsentChunkWaitsUntilItHasLoaded) {
     // The chunk's saved grid holds stone at the signalled cell.
     auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 96, 96, 96);
-    saved->at(100 & 15, 100 & 15, 100 & 15) = world->getBlockId("main:stone");
+    saved->at(100 & 15, 100 & 15, 100 & 15) = world->getBlockId("test:stone");
     Bytes grid;
     saved->toGridBytes(grid);
     world->planner.write("chunks/x96/y96/z96/grid.dat", grid);
@@ -211,7 +211,7 @@ TEST_F(LocalWorldTick, SignalsAtTheEndsOfTheCoordinateRange) {
     for (const auto& s : signals[1]) {
         // Stone saved at every signalled cell, so that only the range decides.
         auto saved = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), s.x & ~15, s.y & ~15, s.z & ~15);
-        saved->at(s.x & 15, s.y & 15, s.z & 15) = world->getBlockId("main:stone");
+        saved->at(s.x & 15, s.y & 15, s.z & 15) = world->getBlockId("test:stone");
         Bytes grid;
         saved->toGridBytes(grid);
         world->planner.write(
@@ -334,8 +334,8 @@ TEST_F(LocalWorldTick, DynamicStateReadsAsFarAsItGoes) {
 }
 
 TEST_F(LocalWorldTick, ClosingSavesEverythingAndReopeningContinues) {
-    filledChunk(-16, 0, 32, "main:stone");
-    world->setBlockAt(-5, 3, 40, "main:dirt", 3, false);
+    filledChunk(-16, 0, 32, "test:stone");
+    world->setBlockAt(-5, 3, 40, "test:dirt", 3, false);
     world->sendSignal(1, 1, 1, 42, 100);
     world->update();
     const std::vector<std::string> table = world->getBlockTable();
@@ -352,16 +352,23 @@ TEST_F(LocalWorldTick, ClosingSavesEverythingAndReopeningContinues) {
     ASSERT_EQ(world->signals.count(100), 1u);
     EXPECT_EQ(world->signals[100][0].value, 42u);
     auto chunk = test::loadChunk(*world, -16, 0, 32);
-    EXPECT_EQ(world->getBlockAt(-5, 3, 40)->name, "main:dirt");
+    EXPECT_EQ(world->getBlockAt(-5, 3, 40)->name, "test:dirt");
     EXPECT_EQ(world->getBlockMeta(-5, 3, 40), 3);
-    EXPECT_EQ(world->getBlockAt(-6, 3, 40)->name, "main:stone");
+    EXPECT_EQ(world->getBlockAt(-6, 3, 40)->name, "test:stone");
 }
 
 TEST_F(LocalWorldTick, BackgroundSavesRunOneAtATimeAfterTwoSecondsIdle) {
+    // The world opens on a clock the test steps.
+    ManualClock clock(100000);
+    close();
+    open();
     world->update();
     EXPECT_FALSE(world->saving.load());
     EXPECT_FALSE(world->isBusy());  // less than 2 s since opening
-    world->lastSaveEnd = uint32_t(getTicksMs()) - 2500;
+    clock.advance(2000);
+    world->update();
+    EXPECT_FALSE(world->isBusy());  // 2 s since opening are not yet more than 2 s
+    clock.advance(500);
     world->saving = true;  // one is running: no second one starts
     world->update();
     EXPECT_FALSE(world->isBusy());

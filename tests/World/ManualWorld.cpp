@@ -7,7 +7,7 @@ namespace test {
 
 ManualWorld::ManualWorld() {
     testBlocks();
-    blockTable = {"main:air", "main:stone", "main:dirt", "main:testMachine"};
+    blockTable = {"main:air", "test:stone", "test:dirt", "main:testMachine"};
     init();
 }
 

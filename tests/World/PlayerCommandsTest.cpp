@@ -108,12 +108,12 @@ TEST_F(PlayerCommands, RepliesAndLogLines) {
         {without(UserPermission::ConfigServer), "set viewDistance 4",
          {"! You do not have permission to change settings."}, {"[ERROR] ConfigServer permission not granted."}},
         // giveme
-        {all, "giveme main:coal", {"+ You gave yourself a stack of 'Coal' items."}, {}},
+        {all, "giveme test:coal", {"+ You gave yourself a stack of 'Coal' items."}, {}},
         {all, "giveme main:testSand", {"+ You gave yourself a stack of 'Sand' blocks."}, {}},
         {all, "giveme main:nothing", {"! There is no item or block with the name 'main:nothing'."}, {}},
         {all, "giveme main:block", {"! There is no item or block with the name 'main:block'."}, {}},
         {all, "giveme", {"! giveme: Invalid syntax."}, {"[ERROR] giveme invalid syntax"}},
-        {without(UserPermission::GiveSelfItems), "giveme main:coal",
+        {without(UserPermission::GiveSelfItems), "giveme test:coal",
          {"! You do not have permission to give yourself items."}, {"[ERROR] GiveSelfItems permission not granted."}},
         // noclip
         {all, "noclip on", {"+ Noclip mode ENABLED."}, {}},
@@ -226,7 +226,7 @@ TEST_F(PlayerCommands, SetRefusesViewDistancesOutsideOneToSixtyFour) {
 TEST_F(PlayerCommands, GivemeFillsTheFirstFreeSlotAndSendsIt) {
     world->loopback = false;
     player->inventory[0] = test::iron(1);
-    run("giveme main:coal");
+    run("giveme test:coal");
     EXPECT_EQ(player->inventory[1], test::coal(test::testItems().coal.getMaxStackSize()));
     EXPECT_EQ(world->sent.back(), serialize(uint32_t(2), uint32_t(1), player->inventory[1]));
 
@@ -247,7 +247,7 @@ TEST_F(PlayerCommands, GivemeFillsTheFirstFreeSlotAndSendsIt) {
         if (stack.isEmpty()) stack = test::iron(1);
     }
     world->sent.clear();
-    auto [chat, log] = run("giveme main:coal");
+    auto [chat, log] = run("giveme test:coal");
     EXPECT_EQ(chat.back(), "! You do not have a free slot in your inventory.");
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(world->sent.empty());

@@ -13,7 +13,7 @@ class PlayerDigging : public test::PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        floor(63, "main:stone");
+        floor(63, "test:stone");
         lookDown();
     }
     // Straight down at the cell (8, 8, 63) under the player.
@@ -52,8 +52,8 @@ TEST_F(PlayerDigging, ABlockBreaksAfterItsHardnessOverTheToolsPower) {
         {"main:testSand", test::coal(5), 31},                   // an item that is no tool digs like the hand
         {"main:testSoft", ItemStack(), 2},                      // hardness 0: the first tick only aims
         {"main:testSlab", ItemStack(), 6},                      // hardness 5
-        {"main:stone", ItemStack(), 0},                         // not dug by hand
-        {"main:stone", ItemStack(content.pickaxe), 4},          // 10 / 4, rounded up, + 1
+        {"test:stone", ItemStack(), 0},                         // not dug by hand
+        {"test:stone", ItemStack(content.pickaxe), 4},          // 10 / 4, rounded up, + 1
         {"main:testSand", ItemStack(content.pickaxe), 9},       // 30 / 4, rounded up, + 1
         {"main:testBedrock", ItemStack(content.pickaxe), 0},    // cannot break at all
     };
@@ -131,7 +131,7 @@ TEST_F(PlayerDigging, ReleasingLookingAwayOrRetargetingStartsOver) {
     EXPECT_EQ(player->digState.progress, 0.0f);
 
     // A cell that cannot be dug: digging stops, with a message.
-    put(8, 10, 63, "main:stone");
+    put(8, 10, 63, "test:stone");
     player->position.y += 1;
     world->sent.clear();
     player->updateDiggingState(*world);
@@ -195,7 +195,7 @@ TEST_F(PlayerDigging, ToolsAndTheScrewdriver) {
     player->inventory[0].setCount(0);
     EXPECT_FALSE(player->isHoldingScrewdriver());
 
-    put(8, 8, 63, "main:stone");
+    put(8, 8, 63, "test:stone");
     EXPECT_FALSE(player->canDig(8, 8, 63));
     put(8, 8, 63, "main:testBedrock");  // dug by hand, but never breaks
     EXPECT_FALSE(player->canDig(8, 8, 63));
@@ -207,7 +207,7 @@ class PlayerUse : public test::PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        floor(63, "main:stone");
+        floor(63, "test:stone");
         // A lever column at eye height, standing and crouching, 3.5 ahead (+y).
         put(8, 12, 65, "main:testLever");
         put(8, 12, 66, "main:testLever");

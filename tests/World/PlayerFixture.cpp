@@ -4,7 +4,10 @@
 #include "Controller/ControllerRegistry.h"
 #include "Core/Format.h"
 #include "Core/Settings.h"
+#include "Item/BasicItem.h"
 #include "Item/ItemRegistry.h"
+#include "Presentation/Material.h"
+#include "TestContent.h"
 #include "World/Chunk.h"
 
 namespace test {
@@ -25,7 +28,7 @@ void LeverBlock::onInteract(LocalWorld&, Player&, int x, int y, int z, int side)
 TestPickaxe::TestPickaxe(std::string name) : StatelessItem(std::move(name), "Test pickaxe") { setMaxStackSize(1); }
 
 bool TestPickaxe::canDig(const ItemStack&, Block& block) const {
-    return block.canManuallyDig() || block.name == "main:stone";
+    return block.canManuallyDig() || block.name == "test:stone";
 }
 
 float TestPickaxe::getPowerAgainst(const ItemStack&, Block&) const { return 4.0f; }
@@ -54,7 +57,8 @@ void TestController::onConnect(std::shared_ptr<Machine> bound) {
 }
 
 const PlayerTestContent& playerTestContent() {
-    static const PlayerTestContent content = [] {
+    static PerTest<PlayerTestContent> content;
+    return content.get([] {
         testBlocks();
         controllerRegistry.registerController("main:PlayerInventoryController", [](Player* player) {
             playerEvents().push_back("inventory controller made");
@@ -71,34 +75,10 @@ const PlayerTestContent& playerTestContent() {
             blockRegistry.registerBlock<GhostBlock>("main:testGhost", "Ghost", 1.0f),
             blockRegistry.registerBlock<LeverBlock>("main:testLever", "Lever", 1.0f),
             itemRegistry.registerItem<TestPickaxe>("main:testPickaxe"),
-            itemRegistry.registerItem<StatelessItem>("main:screwdriver", "Screwdriver"),
+            static_cast<BasicItem&>(itemRegistry.registerItem<BasicItem>("main:screwdriver", "Screwdriver", Material::screwdriver)
+                                          .setMaxStackSize(1)),
         };
-    }();
-    return content;
-}
-
-void PlayerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
-    sent.emplace_back(data, data + length);
-    if (loopback) deliverEntityMessage(id, data, length);
-}
-
-void PlayerWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
-    if (deferLoads) {
-        waiting.push_back(std::move(chunk));
-        return;
-    }
-    chunk->markLoadingComplete(*this);
-}
-
-void PlayerWorld::completeLoads() {
-    std::vector<std::shared_ptr<Chunk>> now;
-    now.swap(waiting);
-    for (auto& chunk : now) chunk->markLoadingComplete(*this);
-}
-
-void PlayerWorld::onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) {
-    passed.emplace_back(data, data + length);
-    LocalWorld::onPlayerMessage(player, data, length);
+    });
 }
 
 void PlayerTest::SetUp() {

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "Controller/Controller.h"
+#include "Item/BasicItem.h"
 #include "Item/ITool.h"
 #include "ManualWorld.h"
+#include "TestWorlds.h"
 #include "WorldFixtures.h"
 #include "World/MovementPhysics.h"
 #include "World/Player.h"
@@ -63,7 +65,7 @@ public:
     void onInteract(LocalWorld& world, Player& player, int x, int y, int z, int side) const override;
 };
 
-// A pickaxe: digs what the hand digs and "main:stone", with power 4; records
+// A pickaxe: digs what the hand digs and "test:stone", with power 4; records
 // its harvests ("main:testPickaxe").
 class TestPickaxe : public StatelessItem, public ITool {
 public:
@@ -95,32 +97,18 @@ struct PlayerTestContent {
     GhostBlock& ghost;
     LeverBlock& lever;
     TestPickaxe& pickaxe;
-    StatelessItem& screwdriver;  // "main:screwdriver"
+    BasicItem& screwdriver;      // the game's own "main:screwdriver" kind
 };
 
 // Registers the test content (once), the common test blocks and items, and
 // the controllers "main:PlayerInventoryController" and "main:TestController".
 const PlayerTestContent& playerTestContent();
 
-class PlayerWorld : public LocalWorld {
+// The player tests' world: the shared test world (chunks load at once, all
+// air) handing every message the player sends straight back to it.
+class PlayerWorld : public TestLocalWorld {
 public:
-    explicit PlayerWorld(const std::string& directory) : LocalWorld(directory) {}
-
-    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
-    void onPlayerUpdateOver(Player&) override { ++updatesOver; }
-    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
-    void sendDeleteEntityMessageToClients(uint64_t) override {}
-    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
-    void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
-
-    bool loopback = true;     // hand sent messages back, as a single-player world
-    bool deferLoads = false;  // keep new chunks loading until completeLoads()
-    void completeLoads();
-
-    std::vector<Bytes> sent;    // every message sent to an entity
-    std::vector<Bytes> passed;  // every message a player passed to the world
-    int updatesOver = 0;
-    std::vector<std::shared_ptr<Chunk>> waiting;
+    explicit PlayerWorld(const std::string& directory) : TestLocalWorld(directory) { loopback = true; }
 };
 
 // The client's mirror world: records what is sent and what reaches the hook.

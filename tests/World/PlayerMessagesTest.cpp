@@ -183,7 +183,7 @@ TEST_F(PlayerMessages, TheRemoteSideTakesWhatTheAuthoritativeSideSends) {
     test::playerTestContent();
     const ReceiveCase cases[] = {
         {"select slot 3", serialize(uint32_t(1), uint32_t(3)), "slot 3"},
-        {"slot update", serialize(uint32_t(2), uint32_t(5), test::coal(4)), "slot 0, slot 5 main:coal x4"},
+        {"slot update", serialize(uint32_t(2), uint32_t(5), test::coal(4)), "slot 0, slot 5 test:coal x4"},
         {"slot update with one byte more", plus(serialize(uint32_t(2), uint32_t(5), test::coal(4)), {0}), "slot 0"},
         {"slot update of slot 50", serialize(uint32_t(2), uint32_t(50), test::coal(4)), "slot 0"},
         {"slot update without a stack", serialize(uint32_t(2), uint32_t(5)), "slot 0"},
@@ -235,7 +235,7 @@ TEST_F(PlayerMessages, InASinglePlayerWorldTheInventoryOpensAndClosesOnce) {
 
 TEST_F(PlayerMessages, HostileMessagesLeaveTheWorldAndThePlayerUnharmed) {
     world->loopback = false;
-    floor(63, "main:stone");
+    floor(63, "test:stone");
     // Levers ahead and behind at eye height: only a use from the player's own
     // eye may reach them, and none of the messages below is one.
     put(8, 12, 66, "main:testLever");

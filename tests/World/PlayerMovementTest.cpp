@@ -17,7 +17,7 @@ class PlayerMovement : public test::PlayerTest {
 protected:
     void SetUp() override {
         PlayerTest::SetUp();
-        floor(63, "main:stone");  // its top is at z = 64; the player stands 0.01 above
+        floor(63, "test:stone");  // its top is at z = 64; the player stands 0.01 above
     }
     double feet() const { return player->position.z - 2.25; }
 };
@@ -107,9 +107,9 @@ TEST_F(PlayerMovement, AJumpFromTheGroundStartsAt02) {
 
 TEST_F(PlayerMovement, TheFreeSpaceTestReachesEveryCellTheBodyTouches) {
     put(8, 8, 64, "main:testSlab");    // top at 64.5
-    put(9, 9, 65, "main:stone");       // beside the body at mid height, diagonally
+    put(9, 9, 65, "test:stone");       // beside the body at mid height, diagonally
     put(3, 3, 64, "main:testGhost");   // no boxes
-    put(12, 12, 67, "main:stone");     // at head height
+    put(12, 12, 67, "test:stone");     // at head height
     struct Case {
         const char* what;
         glm::dvec3 eye;
@@ -176,8 +176,8 @@ TEST_F(PlayerMovement, WalkingIntoAHalfBlockStepsUpByExactlyAHalf) {
 }
 
 TEST_F(PlayerMovement, AWallStopsTheMoveAlongItsAxisOnly) {
-    put(8, 9, 64, "main:stone");
-    put(8, 9, 65, "main:stone");
+    put(8, 9, 64, "test:stone");
+    put(8, 9, 65, "test:stone");
     player->velocity = {0.05f, 0.2f, 0};
     player->update();
     EXPECT_EQ(player->velocity.y, 0.0f);
@@ -238,9 +238,9 @@ TEST_F(PlayerMovement, ACrouchingPlayerKeepsItsSupport) {
 
 TEST_F(PlayerMovement, NoclipFliesThroughBlocksAndKeepsTheVelocity) {
     for (int y = 9; y < 13; ++y) {
-        put(8, y, 64, "main:stone");
-        put(8, y, 65, "main:stone");
-        put(8, y, 66, "main:stone");
+        put(8, y, 64, "test:stone");
+        put(8, y, 65, "test:stone");
+        put(8, y, 66, "test:stone");
     }
     player->velocity = {0.1f, 0, 0};
     player->noclip = true;
@@ -270,7 +270,7 @@ TEST_F(PlayerMovement, APlayerWaitsForTheChunksAroundIt) {
     player->update();
     EXPECT_EQ(player->position, glm::dvec3(200.5, 8.5, 70));
     EXPECT_EQ(world->updatesOver, 0);
-    world->completeLoads();
+    world->completeDeferredLoads();
     player->update();
     EXPECT_LT(player->position.z, 70.0);
     EXPECT_EQ(world->updatesOver, 1);

@@ -144,7 +144,7 @@ TEST_F(PlayerState, SlotWritesReachTheOtherSideAndOutOfRangeSlotsAreNotTouched) 
     EXPECT_EQ(player->inventory[4], test::coal(3));
     ASSERT_EQ(world->sent.size(), 1u);
     EXPECT_EQ(world->sent[0], serialize(uint32_t(2), uint32_t(4), test::coal(3)));
-    // 4 type + 4 slot + "main:coal" NUL count-1 + one state byte.
+    // 4 type + 4 slot + "test:coal" NUL count-1 + one state byte.
     EXPECT_EQ(world->sent[0].size(), 4u + 4 + 10 + 1 + 1);
 
     player->setStackInSlot(50, test::coal(1));

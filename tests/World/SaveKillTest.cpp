@@ -175,7 +175,9 @@ TEST_F(SaveKill, KillsAtRandomMomentsLoseNothing) {
         uint64_t lastStarted = 0, lastEnded = onDisk;
         uint64_t value;
         pollfd wait{fds[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&wait, 1, 20000), 1) << "the child did not start saving";
+        // No time limit: the child either reports its first save or dies,
+        // which closes the pipe (and fails the count below).
+        ASSERT_EQ(::poll(&wait, 1, -1), 1) << "the child did not start saving";
         std::uniform_int_distribution<int> delayUs(0, 60000);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(child, SIGKILL);

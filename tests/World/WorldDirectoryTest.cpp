@@ -84,7 +84,7 @@ TEST_F(WorldDirectory, ReopeningKeepsEveryIdAndAppendsOnlyMissingNames) {
     fs::remove_all(dir.path() / "world");
     fs::create_directories(dir.path() / "world");
     // An older world: blocks that are gone now, and some blocks it never knew.
-    std::vector<std::string> old{"main:air", "main:dirt", "main:retired", "main:stone"};
+    std::vector<std::string> old{"main:air", "test:dirt", "main:retired", "test:stone"};
     for (int i = 0; i < 30; ++i) old.push_back(formatString("main:retired$+", i));
     test::writeFile(dir.path() / "world/kettlebrim.dat", worldFileBytes(5, old));
     open();
@@ -106,7 +106,7 @@ TEST_F(WorldDirectory, ReopeningKeepsEveryIdAndAppendsOnlyMissingNames) {
 
 TEST_F(WorldDirectory, AWorldFileThatDoesNotDecodeIsRefusedAndNothingChanges) {
     Bytes seedOnly = serialize(uint64_t(9));
-    Bytes cutName = serialize(uint64_t(9), std::vector<std::string>{"main:air", "main:stone"});
+    Bytes cutName = serialize(uint64_t(9), std::vector<std::string>{"main:air", "test:stone"});
     cutName.pop_back();  // the last name loses its NUL
     Bytes negative = serialize(uint64_t(9), int32_t(-1), std::string("main:air"));
     Bytes huge = serialize(uint64_t(9), int32_t(0x7fffffff), std::string("main:air"));
@@ -153,7 +153,7 @@ TEST_F(WorldDirectory, AWorldFileThatDoesNotDecodeIsRefusedAndNothingChanges) {
 }
 
 TEST_F(WorldDirectory, ASaveWritesTheFilesUnderTheirNames) {
-    auto chunk = filledChunk(-16, 0, 32, "main:stone");
+    auto chunk = filledChunk(-16, 0, 32, "test:stone");
     world->setBlockAt(-5, 3, 40, "main:testMachine", 0, false);
     ASSERT_NE(world->getMachine(-5, 3, 40), nullptr);
     world->sendSignal(1, 1, 1, 42, 100);
@@ -179,7 +179,7 @@ TEST_F(WorldDirectory, ASaveWritesTheFilesUnderTheirNames) {
 TEST_F(WorldDirectory, ChunksLoadFromTheirGridFilesAndAreGeneratedOnlyWithoutOne) {
     // A stored chunk of dirt; a stored grid of the wrong length; none at all.
     auto stored = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
-    for (int i = 0; i < Chunk::numCells; ++i) stored->ids[i] = id("main:dirt");
+    for (int i = 0; i < Chunk::numCells; ++i) stored->ids[i] = id("test:dirt");
     Bytes grid;
     stored->toGridBytes(grid);
     world->planner.write("chunks/x0/y0/z0/grid.dat", grid);
@@ -188,7 +188,7 @@ TEST_F(WorldDirectory, ChunksLoadFromTheirGridFilesAndAreGeneratedOnlyWithoutOne
     world->planner.write("chunks/x0/y0/z0/grid.dat", grid);  // staged content wins until saved
 
     auto fromFile = test::loadChunk(*world, 0, 0, 0);
-    EXPECT_EQ(world->getBlockAt(3, 4, 5)->name, "main:dirt");
+    EXPECT_EQ(world->getBlockAt(3, 4, 5)->name, "test:dirt");
     auto wrongLength = test::loadChunk(*world, 0, 0, -16);
     for (int i = 0; i < Chunk::numCells; ++i) ASSERT_EQ(wrongLength->ids[i], 0) << "not generated";
     auto generated = test::loadChunk(*world, 0, 0, -64);
@@ -208,10 +208,10 @@ TEST_F(WorldDirectory, ChunksLoadFromTheirGridFilesAndAreGeneratedOnlyWithoutOne
 }
 
 TEST_F(WorldDirectory, TheFinalSaveWaitsForARunningSaveAndNothingTicksAfterClose) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->update();
     // An edit after the last tick, as a player's click between two ticks.
-    world->setBlockAt(1, 2, 3, "main:dirt", 0, false);
+    world->setBlockAt(1, 2, 3, "test:dirt", 0, false);
     world->saving = true;  // as if a background save were running
     world->close();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -220,7 +220,7 @@ TEST_F(WorldDirectory, TheFinalSaveWaitsForARunningSaveAndNothingTicksAfterClose
 
     world->update();  // a tick after close does nothing
     EXPECT_EQ(world->tick, 1u);
-    world->setBlockAt(2, 2, 3, "main:dirt", 0, false);
+    world->setBlockAt(2, 2, 3, "test:dirt", 0, false);
     world->planner.write("late.dat", Bytes(5, 5));
     world->close();  // a second close starts nothing
 
@@ -231,12 +231,12 @@ TEST_F(WorldDirectory, TheFinalSaveWaitsForARunningSaveAndNothingTicksAfterClose
     open();
     EXPECT_EQ(world->tick, 1u);
     test::loadChunk(*world, 0, 0, 0);
-    EXPECT_EQ(world->getBlockAt(1, 2, 3)->name, "main:dirt");
-    EXPECT_EQ(world->getBlockAt(2, 2, 3)->name, "main:stone") << "staged after close, so not written";
+    EXPECT_EQ(world->getBlockAt(1, 2, 3)->name, "test:dirt");
+    EXPECT_EQ(world->getBlockAt(2, 2, 3)->name, "test:stone") << "staged after close, so not written";
 }
 
 TEST_F(WorldDirectory, AMachinePlacedAgainDuringASaveStartsFromTheLatestState) {
-    filledChunk(0, 0, 0, "main:stone");
+    filledChunk(0, 0, 0, "test:stone");
     world->setBlockAt(1, 1, 1, "main:testMachine", 0, false);
     auto first = std::dynamic_pointer_cast<test::TestMachine>(world->getMachine(1, 1, 1));
     ASSERT_NE(first, nullptr);
@@ -246,7 +246,7 @@ TEST_F(WorldDirectory, AMachinePlacedAgainDuringASaveStartsFromTheLatestState) {
 
     // Replaced: the deletion of its file is handed to a save that has not
     // written it yet when the block is placed again.
-    world->setBlockAt(1, 1, 1, "main:stone", 0, false);
+    world->setBlockAt(1, 1, 1, "test:stone", 0, false);
     auto running = world->planner.unpack();
     world->lastSaveEnd = uint32_t(getTicksMs());
     world->update();                        // drops the removed machine
@@ -323,7 +323,7 @@ namespace {
 // chunks of the same files load on other workers.
 TEST_F(WorldDirectory, ThreadsOfASaveAndOfChunkLoadsShareTheFiles) {
     constexpr int count = 120;
-    const int ids[3] = {0, id("main:stone"), id("main:dirt")};
+    const int ids[3] = {0, id("test:stone"), id("test:dirt")};
     auto gridAt = [&](int i) {
         Chunk chunk(std::weak_ptr<ChunkTree>(), 16 * i, 0, 0);
         for (int c = 0; c < Chunk::numCells; ++c) chunk.ids[c] = ids[(c * 7 + i) % 3];

@@ -8,6 +8,7 @@
 #include "Core/Log.h"
 #include "Core/WorkerPool.h"
 #include "Item/ItemRegistry.h"
+#include "TestContent.h"
 #include "World/ChunkTree.h"
 
 namespace test {
@@ -59,44 +60,43 @@ void Wand::onUse(LocalWorld&, Player&, ItemStack& stack, int x, int y, int z, in
 }
 
 const TestItems& testItems() {
-    static const TestItems items{
-        itemRegistry.registerItem<StatelessItem>("main:coal", "Coal"),
-        itemRegistry.registerItem<StatelessItem>("main:ironIngot", "Iron Ingot"),
-        itemRegistry.registerItem<TestBlockItem>("main:block"),
-        itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
-    };
-    return items;
+    static PerTest<TestItems> items;
+    return items.get([] {
+        return TestItems{
+            standInItems().coal,
+            standInItems().iron,
+            itemRegistry.registerItem<BlockItem>("main:block"),
+            itemRegistry.registerItem<Wand>("main:testWand", "Wand"),
+        };
+    });
 }
 
-ItemStack coal(int count) { return ItemStack(testItems().coal, count); }
-ItemStack iron(int count) { return ItemStack(testItems().iron, count); }
-
 const TestBlocks& testBlocks() {
-    static const TestBlocks blocks = [] {
+    static PerTest<TestBlocks> blocks;
+    return blocks.get([] {
         initAsync();
         testItems();
         blockRegistry.registerAir();
         return TestBlocks{
-            blockRegistry.registerBlock<RecordingBlock>("main:stone", "Stone"),
-            blockRegistry.registerBlock<RecordingBlock>("main:dirt", "Dirt"),
+            blockRegistry.registerBlock<RecordingBlock>("test:stone", "Stone"),
+            blockRegistry.registerBlock<RecordingBlock>("test:dirt", "Dirt"),
             blockRegistry.registerBlock<MachineBlock>("main:testMachine", "Test machine"),
             blockRegistry.registerBlock<DroppingBlock>("main:testDropper", "Test dropper"),
         };
-    }();
-    return blocks;
+    });
 }
 
-void TestLocalWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
+void RecordingWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
     entityMessages.push_back({id, Bytes(data, data + length)});
 }
 
-void TestLocalWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
+void RecordingWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
     created.push_back(entity->id);
 }
 
-void TestLocalWorld::sendDeleteEntityMessageToClients(uint64_t id) { deleted.push_back(id); }
+void RecordingWorld::sendDeleteEntityMessageToClients(uint64_t id) { deleted.push_back(id); }
 
-void TestLocalWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
+void RecordingWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {
     gridUpdates.push_back(formatString("$+ $+ $+ $+ $+", x, y, z, id, int(meta)));
 }
 

@@ -8,10 +8,11 @@
 
 #include "Block/Block.h"
 #include "Block/IMachineBlock.h"
-#include "Item/BlockItemState.h"
+#include "Item/BlockItem.h"
 #include "Item/StatefulItem.h"
 #include "Item/StatelessItem.h"
 #include "Machine/Machine.h"
+#include "StandInItems.h"
 #include "TestSupport.h"
 #include "World/Chunk.h"
 #include "Item/ItemStack.h"
@@ -66,13 +67,6 @@ public:
                                          uint64_t length) const override;
 };
 
-// "main:block": stacks carrying a block.
-class TestBlockItem : public StatefulItem<BlockItemState> {
-public:
-    explicit TestBlockItem(std::string name) : StatefulItem(std::move(name)) { setMaxStackSize(256); }
-    std::string getDisplayName(const ItemStack&) const override { return "Block"; }
-};
-
 // Records its uses.
 class Wand : public StatelessItem {
 public:
@@ -81,20 +75,18 @@ public:
 };
 
 struct TestItems {
-    StatelessItem& coal;      // "main:coal"
-    StatelessItem& iron;      // "main:ironIngot"
-    TestBlockItem& block;     // "main:block"
+    StatelessItem& coal;      // "test:coal"
+    StatelessItem& iron;      // "test:ironIngot"
+    BlockItem& block;         // the game's own "main:block" kind
     Wand& wand;               // "main:testWand"
 };
 
-// Registers the test item kinds once.
+// Registers the test item kinds once per test.
 const TestItems& testItems();
-ItemStack coal(int count);
-ItemStack iron(int count);
 
 struct TestBlocks {
-    RecordingBlock& stone;    // "main:stone"
-    RecordingBlock& dirt;     // "main:dirt"
+    RecordingBlock& stone;    // "test:stone"
+    RecordingBlock& dirt;     // "test:dirt"
     MachineBlock& machine;    // "main:testMachine"
     DroppingBlock& dropper;   // "main:testDropper"
 };
@@ -104,9 +96,9 @@ const TestBlocks& testBlocks();
 
 // A local world in a directory, with the hooks a concrete world fills in
 // recorded instead of sent anywhere.
-class TestLocalWorld : public LocalWorld {
+class RecordingWorld : public LocalWorld {
 public:
-    explicit TestLocalWorld(const std::string& directory) : LocalWorld(directory) {}
+    explicit RecordingWorld(const std::string& directory) : LocalWorld(directory) {}
 
     void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
     void onPlayerUpdateOver(Player&) override {}

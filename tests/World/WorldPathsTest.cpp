@@ -31,6 +31,11 @@ TEST(WorldPaths, TypedNamesAreCheckedWhereThePathIsBuilt) {
         {"del\x7f", false, false},
         {"C:drive", false, true},
         {"stream:x", false, true},
+        // Half a character, as a byte-wise backspace leaves it, and a stray
+        // continuation byte: no world name (a user name is the server's).
+        {"\xc3", false, true},
+        {"caf\xc3\xa9\xe2\x82", false, true},
+        {"\x80" "abc", false, true},
     };
     for (const Case& c : cases) {
         NamedPath world = singlePlayerWorldDirectory(c.name);

@@ -10,6 +10,7 @@
 #include "Core/Format.h"
 #include "Core/Settings.h"
 #include "ManualWorld.h"
+#include "TestContent.h"
 #include "World/Player.h"
 #include "WorldFixtures.h"
 
@@ -32,12 +33,12 @@ std::vector<std::string> GhostBlock::tested;
 // A world whose every cell (id 0) is a ghost.
 struct GhostWorld : ManualWorld {
     GhostWorld() {
-        static bool registered = [] {
+        static test::PerTest<bool> registered;
+        registered.get([] {
             test::testBlocks();
             blockRegistry.registerBlock<GhostBlock>("main:ghost", "Ghost");
             return true;
-        }();
-        (void)registered;
+        });
         blockTable = {"main:ghost"};
         blocks.clear();
         init();
@@ -50,12 +51,12 @@ TEST(WorldBlocks, OutOfRangeIdsAndAbsentCellsReadAsAir) {
     Block* air = blockRegistry.getAirBlock();
     EXPECT_EQ(world.getBlockById(-1), air);
     EXPECT_EQ(world.getBlockById(int(world.getBlockTable().size())), air);
-    EXPECT_EQ(world.getBlockById(1)->name, "main:stone");
+    EXPECT_EQ(world.getBlockById(1)->name, "test:stone");
     EXPECT_EQ(world.getBlockAt(100, -200, 300), air);
     EXPECT_EQ(world.getBlockMeta(100, -200, 300), 0);
     EXPECT_EQ(world.getNumLoadedChunks(), 0);
     EXPECT_EQ(world.getBlockId("main:air"), 0);
-    EXPECT_EQ(world.getBlockId("main:dirt"), 2);
+    EXPECT_EQ(world.getBlockId("test:dirt"), 2);
     EXPECT_EQ(world.getBlockId("main:nothing"), int(world.getBlockTable().size()));
 }
 
@@ -75,10 +76,10 @@ TEST(WorldBlocks, CellsOfLoadedChunksAndTheirSurfaces) {
     chunk->meta(15, 3, 0) = 9;
     chunk->at(7, 7, 15) = 2;
     chunk->markLoadingComplete(world);
-    EXPECT_EQ(world.getBlockAt(-1, 3, 16)->name, "main:stone");
+    EXPECT_EQ(world.getBlockAt(-1, 3, 16)->name, "test:stone");
     EXPECT_EQ(world.getBlockMeta(-1, 3, 16), 9);
-    EXPECT_EQ(world.getSurfaceBlockAt(-1, 3, 16)->name, "main:stone");
-    EXPECT_EQ(world.getSurfaceBlockAt(-9, 7, 31)->name, "main:dirt");
+    EXPECT_EQ(world.getSurfaceBlockAt(-1, 3, 16)->name, "test:stone");
+    EXPECT_EQ(world.getSurfaceBlockAt(-9, 7, 31)->name, "test:dirt");
     EXPECT_EQ(world.getSurfaceBlockAt(-32, 0, 0), blockRegistry.getAirBlock());
 }
 
@@ -190,12 +191,14 @@ TEST(WorldTime, SkyColourAndPlayerLight) {
 
 TEST(WorldJobs, BusyUntilTheJobReturns) {
     ManualWorld world;
-    std::atomic<bool> release{false};
+    std::atomic<bool> started{false}, release{false};
     world.runAsync([&] {
+        started = true;
+        started.notify_all();
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }, 0.5f, PriorityClass::Fifo);
     EXPECT_TRUE(world.isBusy());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    started.wait(false);  // running now, not only queued
     EXPECT_TRUE(world.isBusy());
     release = true;
     test::waitIdle(world);
