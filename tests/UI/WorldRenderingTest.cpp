@@ -18,10 +18,10 @@
 #include "Graphics/WorldAssets.h"
 #include "Graphics/WorldDrawing.h"
 #include "Graphics/WorldRenderer.h"
+#include "GameWorld.h"
 #include "TestSupport.h"
 #include "UI/Display.h"
 #include "UI/XSession.h"
-#include "World/GameContent.h"
 #include "World/NewWorld.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
@@ -44,7 +44,6 @@ public:
 
 class WorldRendering : public test::InTempDir {
 protected:
-    static void SetUpTestSuite() { static const bool poolStarted = (initAsync(), true); (void)poolStarted; }
     void SetUp() override {
         InTempDir::SetUp();
         std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
@@ -94,8 +93,13 @@ glm::ivec2 pixelOf(const Player& player, glm::dvec3 point, int width, int height
 }
 
 TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
-    GameContent content;
-    settings.viewDistance = 4;
+    test::registerGame();
+    // A short view keeps the software driver's frames quick.
+    struct ViewDistance {
+        ViewDistance() : saved(settings.viewDistance) { settings.viewDistance = 3; }
+        ~ViewDistance() { settings.viewDistance = saved; }
+        int saved;
+    } viewDistance;
     std::vector<Rgb> pixels, unlitPixels, closeUpPixels, undugPixels, cavePixels, darkCavePixels;
     glm::ivec2 caveLampPixel{0};
     int width = 0, height = 0;
@@ -165,7 +169,7 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
                     if (!context.drawFrame()) return false;
                     const bool quiet = getPendingTasks() == 0 && GraphicsContext::getPendingSubmissions() == 0;
                     quietFrames = quiet ? quietFrames + 1 : 0;
-                    return quietFrames > 20;
+                    return quietFrames > 4;
                 },
                 std::chrono::seconds(180));
         };

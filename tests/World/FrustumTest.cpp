@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "World/Chunk.h"
 #include "World/Frustum.h"
-#include "WorldFixtures.h"
+#include "GameWorld.h"
 
 namespace {
 
@@ -48,17 +48,11 @@ TEST(Frustum, AChunkAtTheScreensEdgeNeedsTheTrueAspect) {
 }
 
 TEST(ChunkWalk, VisitsTheLoadedChunksInViewInOrderAndLoadsNothing) {
-    test::testBlocks();
-    test::TempDir dir;
-    test::TestLocalWorld world(dir.path().string());
-    for (glm::ivec3 o : {glm::ivec3(0, 0, 0), glm::ivec3(0, 16, 0), glm::ivec3(16, 16, 0), glm::ivec3(-16, 0, 0),
-                         glm::ivec3(0, -32, 0), glm::ivec3(0, 16, -16)}) {
-        ASSERT_TRUE(test::loadChunk(world, o.x, o.y, o.z)) << o.x << " " << o.y << " " << o.z;
-    }
+    test::GameWorld world(-32, 31);  // chunks -32 to 16 on every axis
     // View distance 1 from (8, 8, 8), looking north: x and y within 16 of 8.
     const Frustum f = lookingNorth({8.5, 8.5, 8.5}, 1.25, 1);
     std::vector<glm::ivec3> drawn;
-    world.drawChunks(f, [&](const std::shared_ptr<Chunk>& chunk) { drawn.push_back(chunk->origin); });
+    world->drawChunks(f, [&](const std::shared_ptr<Chunk>& chunk) { drawn.push_back(chunk->origin); });
     ASSERT_FALSE(drawn.empty());
     for (size_t i = 0; i < drawn.size(); ++i) {
         const glm::ivec3 o = drawn[i];
@@ -78,9 +72,9 @@ TEST(ChunkWalk, VisitsTheLoadedChunksInViewInOrderAndLoadsNothing) {
     // Nothing outside the loaded box is made by the walk.
     const Frustum far = lookingNorth({8.5, 500.5, 8.5}, 1.25, 2);
     std::vector<glm::ivec3> none;
-    world.drawChunks(far, [&](const std::shared_ptr<Chunk>& chunk) { none.push_back(chunk->origin); });
+    world->drawChunks(far, [&](const std::shared_ptr<Chunk>& chunk) { none.push_back(chunk->origin); });
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(world.getChunk(0, 496, 0, false, true), nullptr);
+    EXPECT_EQ(world->getChunk(0, 496, 0, false, true), nullptr);
 }
 
 }  // namespace
