@@ -4,6 +4,7 @@
 // by default), and ticks keep a chosen box of chunks retained so that nothing
 // goes idle. The block registry must be filled before one is made.
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -121,6 +122,35 @@ struct WorldInTempDir {
     WorldInTempDir() : world((initAsync(), dir.path().string())) {}
     TempDir dir;
     TestLocalWorld world;
+};
+
+// A client's world without chunks: not local; what its entities send waits
+// in `outbox` (entity id and bytes) for the test to deliver or inspect.
+class ClientTestWorld : public World {
+public:
+    struct Sent {
+        uint64_t entity;
+        Bytes bytes;
+        uint32_t type() const {
+            uint32_t value = 0;
+            if (bytes.size() >= 4) deserialize(bytes.data(), 4, value);
+            return value;
+        }
+    };
+
+    void close() override {}
+    void update() override {}
+    void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override {
+        outbox.push_back({id, Bytes(data, data + length)});
+    }
+    bool isLocal() override { return false; }
+    void beginChunkLoad(std::shared_ptr<Chunk>) override {}
+    void onPlayerUpdateOver(Player&) override {}
+    void sendCreateEntityMessageToClients(std::shared_ptr<Entity>) override {}
+    void sendDeleteEntityMessageToClients(uint64_t) override {}
+    void onPlayerMessage(Player&, const uint8_t*, uint64_t) override {}
+
+    std::deque<Sent> outbox;
 };
 
 }  // namespace test

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <glm/vec3.hpp>
+
 class Machine;
 class Player;
 
@@ -34,6 +36,9 @@ struct MachineWindowRequest {
     ControllerKind kind;
     std::string controllerName;  // "main:CrateController", ...
     std::shared_ptr<Machine> machine;
+    // The block's cell, for a window without a machine (the construction
+    // table): the window closes when the block is gone or out of reach.
+    glm::ivec3 cell{0};
 };
 
 using MachineWindowOpener = std::function<void(Player&, const MachineWindowRequest&)>;

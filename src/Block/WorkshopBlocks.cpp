@@ -10,8 +10,9 @@ void ConstructTable::registerTextures(BlockAtlas& atlas) {
     bottom = atlas["constructTableBottom"];
 }
 
-void ConstructTable::onInteract(LocalWorld&, Player& player, int, int, int, int) const {
-    openMachineWindow(player, {ControllerKind::ConstructionTable, "main:ConstructionTableController", nullptr});
+void ConstructTable::onInteract(LocalWorld&, Player& player, int x, int y, int z, int) const {
+    openMachineWindow(player,
+                      {ControllerKind::ConstructionTable, "main:ConstructionTableController", nullptr, {x, y, z}});
 }
 
 BlockAtlas::Texture ConstructTable::getIcon() const { return top; }

@@ -20,6 +20,9 @@ public:
     // A new controller of that name for the player; null for a name that is
     // not registered.
     std::unique_ptr<Controller> createController(Player* player, const std::string& name) const;
+    // Registers the game's controllers under their names and lets the machine
+    // blocks open their windows with them. Called once at start-up.
+    void registerAllControllers();
 
 private:
     std::unordered_map<std::string, Factory> factories;

@@ -48,7 +48,8 @@ void MEngineeringTable::setRecipe(unsigned int id) {
     progress = 0;
     selectedInputs = recipe->identity.inputs;
     selectedOutput = recipe->identity.output;
-    ++recipeUpdateCounter;
+    // Wraps rather than overflows: only a change of the count matters.
+    recipeUpdateCounter = int32_t(uint32_t(recipeUpdateCounter) + 1u);
 }
 
 bool MEngineeringTable::canMakeNext() {

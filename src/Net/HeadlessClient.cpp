@@ -97,9 +97,19 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
         }
         case Protocol::MessageType::EntityMessage: {
             uint64_t entity = 0;
-            if (payload.size() < 8 || (deserialize(payload.data(), 8, entity), entity != id)) break;
+            if (payload.size() < 8) break;
+            deserialize(payload.data(), 8, entity);
+            if (entity != id) {
+                uint32_t type = 0;
+                if (payload.size() >= 12) deserialize(payload.data() + 8, 4, type);
+                received.otherEntityMessages.push_back({entity, type});
+                break;
+            }
             std::optional<PlayerStateMessage> own = Player::decodeStateMessage(payload.data() + 8, payload.size() - 8);
-            if (!own) break;
+            if (!own) {
+                received.ownMessages.emplace_back(payload.begin() + 8, payload.end());
+                break;
+            }
             received.ownState = own;
             ++received.ownStates;
             if (own->controlFlags & ControlFlag::ResyncPending) resync = own;

@@ -32,6 +32,10 @@ public:
         std::vector<std::string> protocolErrors;
         std::vector<Protocol::ChunkDataPayload> chunks;
         std::optional<PlayerStateMessage> ownState;  // the server's latest state of our player
+        // Our player's other messages (slots, windows, chat lines), whole.
+        std::vector<Bytes> ownMessages;
+        // Messages to other entities: the entity and the message's first u32.
+        std::vector<std::pair<uint64_t, uint32_t>> otherEntityMessages;
         uint64_t ownStates = 0;
         bool disconnected = false;
     };

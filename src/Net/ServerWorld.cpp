@@ -24,6 +24,21 @@ uint32_t messageType(const uint8_t* data, uint64_t length) {
     return type;
 }
 
+// The player messages only the player's own client may see: slot updates
+// and controller traffic.
+bool isOwnPlayerMessage(const uint8_t* data, uint64_t length) {
+    switch (Player::MessageType(messageType(data, length))) {
+    case Player::MessageType::SlotUpdate:
+    case Player::MessageType::OpenController:
+    case Player::MessageType::CloseController:
+    case Player::MessageType::ControllerCall:
+    case Player::MessageType::ControllerReturn:
+        return length >= 4;
+    default:
+        return false;
+    }
+}
+
 bool isSane(const PlayerStateMessage& message) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!(std::abs(message.velocity[axis]) <= ServerWorld::maxVelocity)) return false;
@@ -76,6 +91,8 @@ void ServerWorld::removePlayer(const std::string& name, const std::shared_ptr<Me
 void ServerWorld::removePlayer(const std::string& name) {
     auto found = players.find(name);
     if (found == players.end()) return;
+    // The held stack goes back before the player's last state is saved.
+    found->second.player->endController();
     Connection connection = std::move(found->second);
     players.erase(found);
     stagePlayerState(playerFileName(name), *connection.player);
@@ -88,6 +105,7 @@ void ServerWorld::removePlayer(const std::string& name) {
 
 void ServerWorld::disconnectAll() {
     for (auto& [name, connection] : players) {
+        connection.player->endController();
         stagePlayerState(playerFileName(name), *connection.player);
         connection.player->sendChatToClient = nullptr;
         if (connection.messenger) connection.messenger->disconnect();
@@ -96,7 +114,10 @@ void ServerWorld::disconnectAll() {
 }
 
 void ServerWorld::close() {
-    for (auto& [name, connection] : players) stagePlayerState(playerFileName(name), *connection.player);
+    for (auto& [name, connection] : players) {
+        connection.player->endController();
+        stagePlayerState(playerFileName(name), *connection.player);
+    }
     LocalWorld::close();
 }
 
@@ -221,6 +242,14 @@ void ServerWorld::update() {
 void ServerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
     auto payload = std::make_shared<Bytes>(serialize(id));
     payload->insert(payload->end(), data, data + length);
+    if (isOwnPlayerMessage(data, length)) {
+        // A player's slots and windows are that player's business alone.
+        for (auto& [name, connection] : players) {
+            if (connection.player->id != id) continue;
+            if (connection.messenger) connection.messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
+            return;
+        }
+    }
     for (auto& [name, connection] : players) {
         if (connection.messenger) connection.messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
     }

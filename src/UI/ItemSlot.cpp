@@ -1,6 +1,8 @@
 #include "UI/ItemSlot.h"
 
+#include "Controller/Controller.h"
 #include "Controller/ItemSlotHost.h"
+#include "UI/ControllerWindows.h"
 #include "Item/Item.h"
 #include "UI/ItemStackDrawing.h"
 #include "UI/Painter.h"
@@ -50,9 +52,46 @@ void ItemView::draw(Painter& painter) {
     drawItemStack(painter, player->getStackInSlot(slot), 6, 9);
 }
 
-ControllerView::ControllerView(std::shared_ptr<Player> player, Widget* window) : Row(1, window), player(std::move(player)) {}
+namespace {
+
+std::weak_ptr<const void> lifeOfOpenController(const Player& player) {
+    return player.controller ? player.controller->lifeToken() : std::weak_ptr<const void>();
+}
+
+}  // namespace
+
+ControllerView::ControllerView(std::shared_ptr<Player> player)
+    : ControllerView(player, player->controller ? makeControllerWindow(*player->controller) : nullptr) {}
+
+ControllerView::ControllerView(std::shared_ptr<Player> player, Widget* window)
+    : Row(1, window != nullptr ? window : new Panel({0, 0}, glm::vec4(0))),
+      player(std::move(player)),
+      shown(lifeOfOpenController(*this->player)) {}
 
 ControllerView::~ControllerView() {
-    player->disconnectController();
+    // Only the controller this view shows; one that replaced it stays open.
+    if (isCurrent()) player->disconnectController();
     player.reset();
+}
+
+void ControllerView::onResize(glm::ivec2 newSize) {
+    if (isCurrent()) Row::onResize(newSize);
+}
+
+glm::ivec2 ControllerView::getMinSize() { return isCurrent() ? Row::getMinSize() : glm::ivec2(0); }
+
+void ControllerView::draw(Painter& painter) {
+    if (isCurrent()) Row::draw(painter);
+}
+
+void ControllerView::onMouseMoved(glm::ivec2 position) {
+    if (isCurrent()) Row::onMouseMoved(position);
+}
+
+void ControllerView::onMouseUp(uint8_t button) {
+    if (isCurrent()) Row::onMouseUp(button);
+}
+
+void ControllerView::onMouseDown(uint8_t button) {
+    if (isCurrent()) Row::onMouseDown(button);
 }

@@ -63,11 +63,29 @@ private:
 // Holds the window built for the player's open controller, with weight 1.
 // Its destructor closes the controller (and tells the peer) before the
 // window's widgets, which point at it, are destroyed.
+//
+// The controller may also go without the view: a close or replace message
+// from the authoritative side deletes it. From then on the view is no longer
+// current: it draws nothing and passes no event on (its widgets would read a
+// deleted controller), and the screen that holds it drops it.
 class ControllerView : public Row {
 public:
+    // Shows the window of the player's open controller (makeControllerWindow).
+    explicit ControllerView(std::shared_ptr<Player> player);
     ControllerView(std::shared_ptr<Player> player, Widget* window);
     ~ControllerView() override;
 
+    // Whether the controller this view was built for still exists.
+    bool isCurrent() const { return !shown.expired(); }
+
+    void onResize(glm::ivec2 newSize) override;
+    void draw(Painter& painter) override;
+    glm::ivec2 getMinSize() override;
+    void onMouseMoved(glm::ivec2 position) override;
+    void onMouseUp(uint8_t button) override;
+    void onMouseDown(uint8_t button) override;
+
 private:
     std::shared_ptr<Player> player;
+    std::weak_ptr<const void> shown;
 };

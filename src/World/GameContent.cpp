@@ -1,6 +1,7 @@
 #include "World/GameContent.h"
 
 #include "Block/BlockRegistry.h"
+#include "Controller/ControllerRegistry.h"
 #include "Item/FuelRules.h"
 #include "Item/ItemRecipeRegistry.h"
 #include "Item/ItemRegistry.h"
@@ -17,6 +18,7 @@ void registerGameContent() {
     blockRegistry.registerAllBlocks();
     itemRegistry.registerAllItems();
     entityRegistry.registerAllEntities();
+    controllerRegistry.registerAllControllers();
     itemRecipeRegistry.registerAllRecipies();
     fuelRuleRegistry.registerAllRules();
     smeltingRuleRegistry.registerAllRules();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Core/CommandQueue.h"
+#include "Item/ItemStack.h"
 #include "World/DataUpdatePlanner.h"
 #include "World/GeneratorNode.h"
 #include "World/World.h"
@@ -88,6 +89,8 @@ public:
     // Entities and seeds.
     uint64_t allocEntityId() { return nextEntityId.fetch_add(1); }
     void despawnEntity(uint64_t id);
+    // A dropped item entity with the stack, at rest at the point.
+    void dropStack(float x, float y, float z, ItemStack stack);
     GeneratorNode getWorldGeneratorNode() const { return seedNode(0); }
 
     // Stages the chunk's grid when its cells changed since it was last

@@ -96,13 +96,15 @@ void LocalWorld::breakBlock(int x, int y, int z) {
     // Only a block that was really removed drops anything: an edit of an
     // absent or loading chunk is dropped, and its drops with it.
     if (!setBlockAt(x, y, z, 0, 0, true)) return;
-    for (ItemStack& stack : drops) {
-        uint64_t id = allocEntityId();
-        auto entity = std::make_shared<ItemEntity>(*this, id, float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f,
-                                                   std::move(stack));
-        entities.emplace(id, entity);
-        sendCreateEntityMessageToClients(entity);
-    }
+    for (ItemStack& stack : drops) dropStack(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f, std::move(stack));
+}
+
+void LocalWorld::dropStack(float x, float y, float z, ItemStack stack) {
+    if (stack.isEmpty()) return;
+    uint64_t id = allocEntityId();
+    auto entity = std::make_shared<ItemEntity>(*this, id, x, y, z, std::move(stack));
+    entities.emplace(id, entity);
+    sendCreateEntityMessageToClients(entity);
 }
 
 std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {

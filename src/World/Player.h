@@ -221,6 +221,10 @@ public:
     void openController(std::unique_ptr<Controller> opened, const std::string& controllerName);
     // Closes the window on this side and tells the other (message 5).
     void disconnectController();
+    // Ends the window on this side only. Whatever way a window ends, the
+    // authoritative side puts the held stack back into the inventory and
+    // drops what does not fit at the player; a client forgets its copy.
+    void endController();
 
     uint64_t permissions = 0;
     int32_t selectedSlot = 0;
@@ -237,6 +241,8 @@ public:
     // The server's sender of this player's chat lines to its client; empty
     // everywhere else.
     std::function<void(const std::string& text, const glm::vec3& color)> sendChatToClient;
+    // The held stack: the stack on the cursor while an inventory window is
+    // open. The authoritative side's copy is the one that counts.
     ItemStack cursorStack;
     uint32_t controlFlags = 0;
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Controller/ControllerRegistry.h"
+#include "World/LocalWorld.h"
 #include "World/Player.h"
 #include "World/World.h"
 
@@ -70,12 +71,12 @@ void Player::onMessage(const uint8_t* data, uint64_t length) {
         std::optional<size_t> size = nameLength(data + 4, length - 4);
         if (!size || length != 5 + *size) return;
         std::string controllerName(reinterpret_cast<const char*>(data + 4), *size);
-        controller.reset();
+        endController();
         controller = controllerRegistry.createController(this, controllerName);
         return;
     }
     case MessageType::CloseController:
-        controller.reset();
+        endController();
         return;
     case MessageType::ControllerCall: {
         if (length <= 12 || !controller) return;
@@ -149,6 +150,23 @@ void Player::openController(std::unique_ptr<Controller> opened, const std::strin
 }
 
 void Player::disconnectController() {
-    controller.reset();
+    endController();
     sendPlayerMessage(MessageType::CloseController);
+}
+
+void Player::endController() {
+    controller.reset();
+    if (!world.isLocal()) {
+        // The authoritative side keeps the stack and puts it back itself.
+        cursorStack = ItemStack();
+        return;
+    }
+    if (cursorStack.isEmpty()) return;
+    ItemStack rest = std::move(cursorStack);
+    cursorStack = ItemStack();
+    insertStack(rest);
+    if (rest.isEmpty()) return;
+    if (auto* local = dynamic_cast<LocalWorld*>(&world)) {
+        local->dropStack(float(position.x), float(position.y), float(position.z), std::move(rest));
+    }
 }

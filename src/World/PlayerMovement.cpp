@@ -39,7 +39,12 @@ bool toCell(double value, int& cell) {
 }  // namespace
 
 void Player::update() {
-    if (controller) controller->update();
+    if (controller) {
+        controller->update();
+        // A window whose machine or place is gone ends here, not inside its
+        // own update.
+        if (controller->isCloseRequested()) disconnectController();
+    }
     world.onPlayerUpdateBegins(*this);
     if (!surroundingChunksLoaded()) return;
     sanitizeMotion();

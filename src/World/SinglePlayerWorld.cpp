@@ -62,6 +62,9 @@ float SinglePlayerWorld::getChunkGenRelativeDeadline(int x, int y, int z) {
 }
 
 void SinglePlayerWorld::close() {
-    if (player) stagePlayerState(playerFile, *player);
+    if (player) {
+        player->endController();
+        stagePlayerState(playerFile, *player);
+    }
     LocalWorld::close();
 }

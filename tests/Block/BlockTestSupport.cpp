@@ -46,7 +46,7 @@ const TestCanister& canister() {
 WindowLog::WindowLog(bool keepOpen) {
     setMachineWindowOpener([this, keepOpen](Player& player, const MachineWindowRequest& request) {
         entries.push_back({int(request.kind), request.controllerName, request.machine.get()});
-        if (keepOpen) player.controller = std::make_unique<Controller>();
+        if (keepOpen) player.controller = std::make_unique<Controller>(&player);
     });
 }
 

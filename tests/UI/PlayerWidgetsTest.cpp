@@ -27,7 +27,7 @@ public:
 // Remembers whether the window it stands behind was still there when it went.
 class WatchedController : public Controller {
 public:
-    explicit WatchedController(const bool& windowDestroyed) : windowDestroyed(windowDestroyed) {}
+    explicit WatchedController(const bool& windowDestroyed) : Controller(nullptr), windowDestroyed(windowDestroyed) {}
     ~WatchedController() override { windowAliveAtClose = !windowDestroyed; }
     const bool& windowDestroyed;
     static inline bool windowAliveAtClose = false;

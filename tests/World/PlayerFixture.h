@@ -78,7 +78,7 @@ public:
 // Records what the player hands it; its machine is kept for the test.
 class TestController : public Controller {
 public:
-    explicit TestController(Player* player) : player(player) {}
+    explicit TestController(Player* player) : Controller(player), player(player) {}
     ~TestController() override;
     void update() override;
     void dispatch(uint64_t callId, const std::string& name, const uint8_t* data, uint64_t length) override;
