@@ -26,10 +26,9 @@ void writeOut(const char* text) {
 }
 
 std::string inputPassword(const std::string& prompt) {
-    std::cout << prompt;
-    std::cout.flush();
     std::string text;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) {
+        writeOut(prompt.c_str());
         writeOut("\n");
         return text;
     }
@@ -44,6 +43,9 @@ std::string inputPassword(const std::string& prompt) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // The prompt comes only once echo is off: a password typed as soon as the
+    // prompt shows is never echoed.
+    writeOut(prompt.c_str());
 
     for (;;) {
         unsigned char c;
