@@ -23,9 +23,15 @@ void derive(const std::string& password, const uint8_t* salt, uint64_t cost, uin
     derivations.release();
 }
 
+// scrypt takes 128 * r * N bytes per lane: the work factors a user file may
+// ask for stay within what a server can afford on every log-in (the default
+// takes 16 MiB), so a damaged or hand-edited file refuses its log-in rather
+// than exhausting the server's memory.
+constexpr uint64_t maxDerivationBytes = uint64_t(64) << 20;
+
 bool acceptedParams(uint8_t log2Cost, uint8_t blockSize, uint8_t parallelism) {
     return log2Cost >= 10 && log2Cost <= 20 && blockSize >= 1 && blockSize <= 16 && parallelism >= 1 &&
-           parallelism <= 4;
+           parallelism <= 4 && (uint64_t(128) * blockSize << log2Cost) <= maxDerivationBytes;
 }
 
 }  // namespace

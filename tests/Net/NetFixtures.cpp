@@ -11,6 +11,24 @@ std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair() {
     return {std::make_shared<Socket>(fds[0]), std::make_shared<Socket>(fds[1])};
 }
 
+std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> loopbackConnection() {
+    std::string error;
+    const SocketHandle listener = openListener(0, 4, error);
+    if (listener == invalidSocket) return {};
+    Socket listening(listener);
+    const SocketHandle connecting = connectToHost("127.0.0.1", boundPort(listener));
+    if (connecting == invalidSocket) return {};
+    auto client = std::make_shared<Socket>(connecting);
+    // The connection is made; the accept only has to pick it up.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+        const SocketHandle accepted = acceptConnection(listener);
+        if (accepted != invalidSocket) return {std::make_shared<Socket>(accepted), client};
+        pollfd entry{listener, POLLIN, 0};
+        ::poll(&entry, 1, 1);
+    }
+    return {};
+}
+
 std::optional<Protocol::Frame> nextFrame(const Socket& socket) {
     Protocol::Frame frame;
     if (Protocol::readFrame(Protocol::socketSource(socket.handle()), Protocol::maxPayloadFromServer, frame) !=

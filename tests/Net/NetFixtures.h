@@ -13,6 +13,9 @@ namespace test {
 
 // Two connected, non-blocking stream sockets.
 std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair();
+// A TCP connection over the loopback interface (127.0.0.1, a free port):
+// the accepted end, then the connecting end; both null when it fails.
+std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> loopbackConnection();
 // The next frame on the socket, or nothing within the 3-second wait.
 std::optional<Protocol::Frame> nextFrame(const Socket& socket);
 // Frames until one of `type` arrives (bounded by the waits); nothing if none.

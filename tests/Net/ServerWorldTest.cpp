@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,18 @@ protected:
         auto [ours, theirs] = test::socketPair();
         client.messenger = std::make_shared<Messenger>(ours);
         client.socket = theirs;
+        world->attachMessenger(name, client.messenger);
+        return client;
+    }
+    // The same over a TCP connection on the loopback interface.
+    Client joinOverTcp(const std::string& name) {
+        Client client;
+        client.player = world->addPlayer(name, 0);
+        auto [accepted, connecting] = test::loopbackConnection();
+        EXPECT_TRUE(accepted && connecting);
+        if (!accepted) return client;
+        client.messenger = std::make_shared<Messenger>(accepted);
+        client.socket = connecting;
         world->attachMessenger(name, client.messenger);
         return client;
     }
@@ -114,6 +127,44 @@ TEST_F(ServerWorldTest, CellChangesGoOutOncePerTickInOrder) {
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[0], (Protocol::BlockUpdate{2, 2, 2, 0, 0}));
         EXPECT_EQ(records[1], (Protocol::BlockUpdate{2, 2, 2, world->getBlockId("main:dirt"), 3}));
+    }
+}
+
+// Water levelling out over the ground is written by the fluid physics, not
+// by a player's edit: each cell it reaches still goes out to the clients,
+// here over real TCP connections on the loopback interface.
+TEST_F(ServerWorldTest, SpreadingWaterReachesTheClientsOverTcp) {
+    stoneChunk();
+    Client alice = joinOverTcp("alice"), bob = joinOverTcp("bob");
+    ASSERT_TRUE(alice.socket && bob.socket);
+    for (const Client* client : {&alice, &bob}) client->player->position = {6.5, 4.5, 17.0};
+    // A full cell of water at one end of a trench of four empty cells in
+    // the top layer of the stone.
+    const int water = world->getBlockId("main:waterBlock");
+    for (int x = 5; x <= 8; ++x) world->setBlockAt(x, 4, 15, 0, 0, false);
+    world->setBlockAt(4, 4, 15, water, 255, false);
+    world->update();
+    for (const Client* client : {&alice, &bob}) test::framesWaiting(*client->socket);
+
+    world->sendSignal(4, 4, 15, 0, 1);
+    for (int tick = 0; tick < 4; ++tick) world->update();
+    for (const Client* client : {&alice, &bob}) {
+        // The last word on each cell of the trench, as the client heard it.
+        std::map<int, Protocol::BlockUpdate> trench;
+        for (const auto& frame : ofType(test::framesWaiting(*client->socket), MessageType::BlockUpdates)) {
+            for (const auto& u : Protocol::decodeBlockUpdates(frame.payload.data(), frame.payload.size())) {
+                if (u.y == 4 && u.z == 15 && u.x >= 4 && u.x <= 8) trench[u.x] = u;
+            }
+        }
+        ASSERT_EQ(trench.size(), 5u) << client->player->name;
+        int units = 0;
+        for (const auto& [x, u] : trench) {
+            EXPECT_EQ(u.id, water) << x;
+            EXPECT_EQ(world->getBlockAt(x, 4, 15)->name, "main:waterBlock") << x;
+            EXPECT_EQ(u.meta, world->getBlockMeta(x, 4, 15)) << x;
+            units += u.meta + 1;
+        }
+        EXPECT_EQ(units, 256) << "the water spread as it was, no more and no less";
     }
 }
 

@@ -2,6 +2,8 @@
 // sessions, approval, old and damaged records.
 #include <sys/stat.h>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "Core/Settings.h"
@@ -56,9 +58,20 @@ TEST(PasswordHashes, SaltedCaseSensitiveAndOldRecordsStillCheck) {
     PasswordHash unknown = a;
     unknown.bytes[0] = 9;
     EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Unusable);
+    // Work factors beyond the accepted range, or asking for more memory
+    // than a log-in may take (128 * r * 2^log2 bytes), are refused unread.
+    for (const auto [log2Cost, blockSize, parallelism] :
+         {std::array<uint8_t, 3>{40, 8, 1}, {20, 16, 1}, {17, 8, 1}, {14, 8, 5}, {14, 0, 1}, {9, 8, 1}}) {
+        unknown = a;
+        unknown.bytes[129] = log2Cost;
+        unknown.bytes[130] = blockSize;
+        unknown.bytes[131] = parallelism;
+        EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Unusable) << int(log2Cost) << " " << int(blockSize);
+    }
+    // 64 MiB is still taken: a mismatch, as the key was made with other factors.
     unknown = a;
-    unknown.bytes[129] = 40;  // a work factor beyond the accepted range
-    EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Unusable);
+    unknown.bytes[129] = 16;
+    EXPECT_EQ(unknown.check("secret"), PasswordHash::Check::Mismatch);
 }
 
 TEST_F(UserDatabase, RegistrationSettingsDecideTheNewAccountsState) {
