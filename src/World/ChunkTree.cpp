@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "World/Chunk.h"
+#include "World/Frustum.h"
 #include "World/World.h"
 #include "World/WorldRange.h"
 
@@ -155,6 +156,42 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
         uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
         childPrefix[axis] |= uint32_t(d) << shift;
         retainLevel(world, node->links[d], level + 1, box, childPrefix);
+    }
+}
+
+void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
+    const uint32_t prefix[3] = {0, 0, 0};
+    drawLevel(root, 0, frustum, prefix, drawChunk);
+}
+
+void ChunkTree::drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
+                          const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
+    if (level == levels) {
+        if (link.publishedChunk() == nullptr) return;
+        const std::shared_ptr<Chunk>& chunk = *link.published.load(std::memory_order_acquire);
+        if (frustum.admitsChunk(chunk->origin)) drawChunk(chunk);
+        return;
+    }
+    Node* node = nodeOf(link, false);
+    if (node == nullptr) return;
+    int axis = level / 4;
+    int shift = shifts[level & 3];
+    int64_t width = int64_t(1) << shift;
+    int64_t boxMin = frustum.rangeMin[axis];
+    int64_t boxMax = frustum.rangeMax[axis];
+    // The same child order as retainLevel.
+    bool top = (level & 3) == 0;
+    int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
+    int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
+    int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
+    for (int64_t j = first; j <= last; ++j) {
+        int d = top ? int((j + 64) & 127) : int(j);
+        node->clearIfSet(Flag::Idle, d);
+        node->clearIfSet(Flag::Purged, d);
+        node->set(Flag::Retained, d);
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[axis] |= uint32_t(d) << shift;
+        drawLevel(node->links[d], level + 1, frustum, childPrefix, drawChunk);
     }
 }
 

@@ -29,6 +29,7 @@
 
 class Chunk;
 class World;
+struct Frustum;
 
 class ChunkTree : public std::enable_shared_from_this<ChunkTree> {
 public:
@@ -101,6 +102,11 @@ public:
     void markNeedsFlush(unsigned x, unsigned y, unsigned z);
     // Consumes the Retained marks and marks every other child idle.
     void cache();
+    // The world drawing's walk: marks every chunk of the frustum's range
+    // wanted, as retain does but without loading, and hands each published
+    // chunk whose box meets the frustum to drawChunk, in ascending x, then
+    // y, then z. Main thread.
+    void draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     // Every 16th call frees the meshes of idle chunks.
     void purge(World& world);
     // Hands every chunk marked NeedsFlush to fn and clears the marks.
@@ -113,6 +119,8 @@ public:
 private:
     Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
     static Node* nodeOf(Link& link, bool create);
+    void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
+                   const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
     static void cacheNode(Node& node);
     static bool purgeLink(Link& link);
