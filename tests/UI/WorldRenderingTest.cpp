@@ -21,7 +21,7 @@
 #include "GameWorld.h"
 #include "TestSupport.h"
 #include "UI/Display.h"
-#include "UI/XSession.h"
+#include "WindowFixture.h"
 #include "World/NewWorld.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
@@ -42,34 +42,7 @@ public:
     WorldRenderer& renderer;
 };
 
-class WorldRendering : public test::InTempDir {
-protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
-        setenv("DISPLAY", x.displayName().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    void TearDown() override {
-        SDL_Quit();
-        InTempDir::TearDown();
-    }
-    test::XSession x;
-};
-
-// Runs loading tasks on this thread and frames until their uploads are done.
-void load(GraphicsContext& context, std::vector<AssetLoadingTask> tasks) {
-    std::atomic<unsigned> progress{0};
-    for (AssetLoadingTask& task : tasks) task(progress);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            context.drawFrame();
-            return GraphicsContext::getPendingSubmissions() == 0;
-        },
-        std::chrono::seconds(120)));
-}
+class WorldRendering : public test::InProcessWindow {};
 
 // The top solid cell of a column within 48 cells below `from`, once the
 // chunks there have loaded; nullopt while they have not.
@@ -109,10 +82,10 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
         WorldDrawing::install();
         std::vector<AssetLoadingTask> atlasTasks;
         appendAtlasTasks(blockRegistry, atlasTasks);
-        load(context, std::move(atlasTasks));
+        test::loadAssets(context, std::move(atlasTasks));
         std::vector<AssetLoadingTask> worldTasks;
         appendWorldAssetTasks(worldTasks);
-        load(context, std::move(worldTasks));
+        test::loadAssets(context, std::move(worldTasks));
 
         ASSERT_EQ(createWorldDirectory("worlds/test", 42), "");
         auto world = std::make_shared<SinglePlayerWorld>("worlds/test");
