@@ -120,6 +120,35 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
     return *link->published.load(std::memory_order_acquire);
 }
 
+namespace {
+// Marks retained (and neither idle nor purged) the children of `node` whose
+// cells meet [boxMin, boxMax) on the axis of `level`, and hands each to
+// `visit` with its coordinate prefix. Children come in ascending signed
+// coordinate order: at a coordinate's top level the negative half (digits
+// 64..127) comes first.
+template <typename Visit>
+void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3],
+                           Visit&& visit) {
+    using Flag = ChunkTree::Flag;
+    const int axis = level / 4;
+    const int shift = shifts[level & 3];
+    const int64_t width = int64_t(1) << shift;
+    const bool top = (level & 3) == 0;
+    const int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
+    const int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
+    const int64_t last = std::min<int64_t>(ChunkTree::fanout - 1, floorDiv(boxMax - 1 - base, width));
+    for (int64_t j = first; j <= last; ++j) {
+        const int d = top ? int((j + 64) & 127) : int(j);
+        node.clearIfSet(Flag::Idle, d);
+        node.clearIfSet(Flag::Purged, d);
+        node.set(Flag::Retained, d);
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[axis] |= uint32_t(d) << shift;
+        visit(node.links[d], childPrefix);
+    }
+}
+}  // namespace
+
 void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
     // Only chunks of the world are kept (and so made).
     const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
@@ -137,26 +166,12 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
         return;
     }
     Node* node = nodeOf(link, true);
-    int axis = level / 4;
-    int shift = shifts[level & 3];
-    int64_t width = int64_t(1) << shift;
-    int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
-    int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
-    // Children in ascending signed coordinate order: at a coordinate's top
-    // level the negative half (digits 64..127) comes first.
-    bool top = (level & 3) == 0;
-    int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
-    int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
-    int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
-    for (int64_t j = first; j <= last; ++j) {
-        int d = top ? int((j + 64) & 127) : int(j);
-        node->clearIfSet(Flag::Idle, d);
-        node->clearIfSet(Flag::Purged, d);
-        node->set(Flag::Retained, d);
-        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
-        childPrefix[axis] |= uint32_t(d) << shift;
-        retainLevel(world, node->links[d], level + 1, box, childPrefix);
-    }
+    const int axis = level / 4;
+    const int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
+    const int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
+    retainChildrenInRange(*node, level, boxMin, boxMax, prefix, [&](Link& child, const uint32_t childPrefix[3]) {
+        retainLevel(world, child, level + 1, box, childPrefix);
+    });
 }
 
 void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
@@ -174,25 +189,11 @@ void ChunkTree::drawLevel(Link& link, int level, const Frustum& frustum, const u
     }
     Node* node = nodeOf(link, false);
     if (node == nullptr) return;
-    int axis = level / 4;
-    int shift = shifts[level & 3];
-    int64_t width = int64_t(1) << shift;
-    int64_t boxMin = frustum.rangeMin[axis];
-    int64_t boxMax = frustum.rangeMax[axis];
-    // The same child order as retainLevel.
-    bool top = (level & 3) == 0;
-    int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
-    int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
-    int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
-    for (int64_t j = first; j <= last; ++j) {
-        int d = top ? int((j + 64) & 127) : int(j);
-        node->clearIfSet(Flag::Idle, d);
-        node->clearIfSet(Flag::Purged, d);
-        node->set(Flag::Retained, d);
-        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
-        childPrefix[axis] |= uint32_t(d) << shift;
-        drawLevel(node->links[d], level + 1, frustum, childPrefix, drawChunk);
-    }
+    const int axis = level / 4;
+    retainChildrenInRange(*node, level, frustum.rangeMin[axis], frustum.rangeMax[axis], prefix,
+                          [&](Link& child, const uint32_t childPrefix[3]) {
+                              drawLevel(child, level + 1, frustum, childPrefix, drawChunk);
+                          });
 }
 
 void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
