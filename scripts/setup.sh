@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev
   libcrypto++-dev
   libstb-dev
+  libtinyobjloader-dev
   libglm-dev
   xvfb xauth evilwm libxtst-dev
 )

@@ -19,6 +19,7 @@
 #include <glm/vec4.hpp>
 
 #include "Core/CommandQueue.h"
+#include "Graphics/FrameRetirement.h"
 #include "UI/GuiViewport.h"
 #include "Presentation/FrameCounter.h"
 #include "Presentation/MeshRecords.h"
@@ -106,6 +107,10 @@ public:
     // models, the sky) that the destructor runs after the device is idle and
     // before the device goes. Main thread.
     static void atShutdown(std::function<void()> release);
+    // Releases a GPU object once every frame begun so far has completed:
+    // for buffers and images that a frame in flight may still read. Any
+    // thread.
+    static void retire(std::shared_ptr<void> object);
 
     // GUI frame structure (drawing calls go between beginGui and endGui).
     void clearGui(glm::vec4 color);
@@ -206,6 +211,7 @@ private:
     bool m_swapchainDirty = false;
 
     static std::vector<std::function<void()>> m_shutdownReleases;
+    static FrameRetirement m_retirement;
 };
 
 static_assert(sizeof(GraphicsContext::GuiRectInfo) <= 128);

@@ -49,6 +49,10 @@ bool GraphicsContext::drawFrame() {
     m_thisFrame = slot;
     FrameInFlight& frame = m_frames[slot];
     if (!frame.inFlight->wait(0)) return false;
+    // This slot's last frame has completed, and with it every frame before
+    // the one still in the other slot.
+    const uint64_t begun = frameCounter.load();
+    if (begun >= framesInFlight - 1) m_retirement.releaseCompleted(begun - (framesInFlight - 1));
 
     VkResult result = VK_SUCCESS;
     std::optional<uint32_t> imageIndex = m_swapchain->acquireNextImage(0, frame.imageAvailable.get(), nullptr, &result);

@@ -24,6 +24,7 @@ std::shared_ptr<Vk::DescriptorSetLayout> GraphicsContext::materialLayout;
 std::atomic<int32_t> GraphicsContext::m_numPendingSubmissions{0};
 CommandQueue<GraphicsContext> GraphicsContext::m_asyncCommandQueue;
 std::vector<std::function<void()>> GraphicsContext::m_shutdownReleases;
+FrameRetirement GraphicsContext::m_retirement;
 
 GraphicsContext::GraphicsContext() {
     instance = this;
@@ -67,6 +68,7 @@ GraphicsContext::GraphicsContext() {
 
 GraphicsContext::~GraphicsContext() {
     m_device->waitIdle();
+    m_retirement.releaseAll();
     delete m_tooltip;
     m_tooltip = nullptr;
     m_currentFramebuffer.reset();
@@ -84,6 +86,7 @@ GraphicsContext::~GraphicsContext() {
     // device, surface and instance still exist and SDL is still up.
     for (auto it = m_shutdownReleases.rbegin(); it != m_shutdownReleases.rend(); ++it) (*it)();
     m_shutdownReleases.clear();
+    m_retirement.releaseAll();
     Vk::Sampler::destroyAll();
     Vk::ShaderModule::destroyAll();
     materialLayout.reset();
@@ -95,6 +98,10 @@ GraphicsContext::~GraphicsContext() {
 }
 
 void GraphicsContext::atShutdown(std::function<void()> release) { m_shutdownReleases.push_back(std::move(release)); }
+
+void GraphicsContext::retire(std::shared_ptr<void> object) {
+    m_retirement.retire(std::move(object), frameCounter.load());
+}
 
 void GraphicsContext::recreateSwapchain() {
     m_device->waitIdle();

@@ -10,7 +10,7 @@ void Item::draw(GraphicsContext& context, int x, int y, const ItemStack& stack) 
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawItem(context, x, y, *this, stack);
 }
 
-void Item::draw3D(GraphicsContext& context, WorldDisplay& display, glm::vec3 position, const ItemStack& stack) const {
+void Item::draw3D(GraphicsContext& context, WorldRenderer& display, glm::vec3 position, const ItemStack& stack) const {
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawItem3D(context, display, position, *this, stack);
 }
 

@@ -14,7 +14,7 @@ class GraphicsContext;
 class LocalWorld;
 class Player;
 class ToolTip;
-class WorldDisplay;
+class WorldRenderer;
 
 class Item {
 public:
@@ -38,7 +38,7 @@ public:
     // The GUI icon in the 8 x 8 square at (x, y).
     virtual void draw(GraphicsContext& ctx, int x, int y, const ItemStack& stack) const;
     // The dropped-item model at `position`, relative to the eye.
-    virtual void draw3D(GraphicsContext& ctx, WorldDisplay& display, glm::vec3 position, const ItemStack& stack) const;
+    virtual void draw3D(GraphicsContext& ctx, WorldRenderer& display, glm::vec3 position, const ItemStack& stack) const;
 
     // The player used `stack` (their own slot) on face `side` of the cell.
     virtual void onUse(LocalWorld& world, Player& player, ItemStack& stack, int x, int y, int z, int side) const;

@@ -30,6 +30,17 @@ bool Messenger::writeAll(const Bytes& bytes) {
 void Messenger::threadMain() {
     std::deque<Segment> taken;
     Bytes out;
+    // Bytes taken from the queue but not yet written stay in the backlog:
+    // a peer that reads nothing must reach the cap however the sender's
+    // wake-ups fall.
+    uint64_t unwritten = 0;
+    const auto flush = [&] {
+        if (!writeAll(out)) return false;
+        out.clear();
+        backlog.fetch_sub(unwritten);
+        unwritten = 0;
+        return true;
+    };
     for (;;) {
         {
             std::unique_lock lock(mutex);
@@ -55,15 +66,11 @@ void Messenger::threadMain() {
             } else {
                 out.insert(out.end(), segment.bytes.begin(), segment.bytes.end());
             }
-            backlog.fetch_sub(size);
-            if (out.size() >= writeBatch) {
-                if (!writeAll(out)) return failWriting();
-                out.clear();
-            }
+            unwritten += size;
+            if (out.size() >= writeBatch && !flush()) return failWriting();
         }
         taken.clear();
-        if (!writeAll(out)) return failWriting();
-        out.clear();
+        if (!flush()) return failWriting();
     }
 }
 

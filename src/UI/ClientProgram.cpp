@@ -23,8 +23,11 @@
 #include "UI/Display.h"
 #include "UI/GraphicsContextPainter.h"
 #include "UI/PreloaderDisplay.h"
+#include "UI/RenderBenchDisplay.h"
 #include "Block/BlockRegistry.h"
 #include "Graphics/AssetLoading.h"
+#include "Graphics/WorldAssets.h"
+#include "Graphics/WorldDrawing.h"
 #include "World/GameContent.h"
 
 unsigned nextUpdateTime(unsigned now) { return (now & ~15u) + 16; }
@@ -139,7 +142,14 @@ int runClient() {
         appendMaterialTasks(tasks);
         appendSoundTasks(tasks);
         appendAtlasTasks(blockRegistry, tasks);
-        Display::m_currentDisplay = std::make_shared<PreloaderDisplay>(std::move(tasks));
+        appendWorldAssetTasks(tasks);
+        WorldDrawing::install();
+        auto preloader = std::make_shared<PreloaderDisplay>(std::move(tasks));
+        if (std::getenv("KETTLEBRIM_RENDER_BENCH") != nullptr) {
+            Display::m_currentDisplay = std::make_shared<RenderBenchDisplay>(preloader);
+        } else {
+            Display::m_currentDisplay = preloader;
+        }
         SDL_ShowCursor(0);
         runMainLoop(context);
         releaseCurrentScreen();

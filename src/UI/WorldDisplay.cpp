@@ -11,6 +11,7 @@
 #include "Core/Clock.h"
 #include "Core/FrameStats.h"
 #include "Core/Log.h"
+#include "Controller/Controller.h"
 #include "Core/WorkerPool.h"
 #include "Graphics/GraphicsContext.h"
 #include "Presentation/Material.h"
@@ -98,6 +99,9 @@ void WorldDisplay::update() {
         closeWidgetRequested = false;
         closeWindow();
     }
+    // A controller window whose controller the world closed or replaced
+    // (messages 5 and 4) goes; a new one shows at the next frame.
+    if (auto* view = dynamic_cast<ControllerView*>(getWidget()); view && !view->isCurrent()) closeWindow();
     Player& player = *m_player;
     player.controlFlags = (player.controlFlags & ~heldKeyMask) | heldKeyFlags(isDown);
     if (isWindowOpen()) player.controlFlags = 0;
@@ -141,8 +145,9 @@ void WorldDisplay::onEvent(SDL_Event& event) {
     case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_ESCAPE) {
-            if (window) closeWindow();
-            else openPauseMenu();
+            // A controller waiting for an answer (a click under way) keeps its window.
+            if (window && !(player.controller && player.controller->isBusy())) closeWindow();
+            else if (!window) openPauseMenu();
             return;
         }
         if (key >= SDLK_0 && key <= SDLK_9 && !window) {
@@ -277,6 +282,10 @@ void WorldDisplay::drawOverlays(Painter& painter, glm::ivec2 gui, glm::ivec2 mou
 
     m_hud->onResize(gui);
     m_hud->draw(painter);
+
+    // A controller the world opened (the inventory key, a machine) shows
+    // once no other window is open.
+    if (m_player->controller && !isWindowOpen()) setWidget(new ControllerView(m_player));
 
     if (isWindowOpen()) {
         painter.setColor({0, 0, 0, 0.5f});

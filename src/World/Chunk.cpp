@@ -167,6 +167,17 @@ const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
     return found != nullptr && !(*found)->removed ? found : nullptr;
 }
 
+bool Chunk::render(World& world, float priority) {
+    if (!meshDirty.exchange(false)) return false;
+    if (!renderer) renderer = std::make_shared<ChunkRenderer>(world, origin, true);
+    int32_t cellIds[numCells];
+    uint8_t cellMetas[numCells];
+    copyCells(cellIds, cellMetas);
+    const bool started = renderer->beginRender(cellIds, cellMetas, priority);
+    if (!started) meshDirty.exchange(true);
+    return started;
+}
+
 bool Chunk::purgeMeshes() {
     if (!renderer) return true;
     bool freed = renderer->purgeMeshes();

@@ -109,6 +109,10 @@ public:
     void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
+    // Starts meshing when the chunk is mesh-dirty, making its renderer on
+    // first use; puts the flag back when the renderer is busy. True when a
+    // meshing run started. Main thread (the world drawing).
+    bool render(World& world, float priority);
 
     bool isLoading() const { return loading.load(std::memory_order_acquire); }
 
@@ -121,7 +125,7 @@ public:
     glm::ivec3 origin;
     std::atomic<bool> meshDirty{true};
     std::atomic<bool> loading{false};
-    std::shared_ptr<Chunk> nextLit;  // the client's per-frame list of lit chunks
+    std::shared_ptr<Chunk> nextLit;  // the client's per-frame light stack
     std::list<std::shared_ptr<Machine>> machines;
     // The cells changed since the flush last staged them. Set by whoever
     // edits the chunk, cleared by the tick's flush.

@@ -12,8 +12,19 @@
 #include "World/ChunkTree.h"
 #include "World/World.h"
 
+namespace {
+std::atomic<ChunkRenderer::GpuMeshFactory> gpuMeshFactory{nullptr};
+
+std::unique_ptr<ChunkRenderer::GpuMesh> makeGpuMesh() {
+    ChunkRenderer::GpuMeshFactory factory = gpuMeshFactory.load();
+    return factory != nullptr ? factory() : nullptr;
+}
+}  // namespace
+
+void ChunkRenderer::setGpuMeshFactory(GpuMeshFactory factory) { gpuMeshFactory.store(factory); }
+
 ChunkRenderer::ChunkRenderer(World& world, glm::ivec3 origin, bool readNeighbours)
-    : world(world), origin(origin), readNeighbours(readNeighbours) {}
+    : world(world), origin(origin), readNeighbours(readNeighbours), gpu(makeGpuMesh()) {}
 
 bool ChunkRenderer::beginRender(const int32_t* ids, const uint8_t* metas, float priority) {
     int expected = Idle;
@@ -28,7 +39,11 @@ bool ChunkRenderer::beginRender(const int32_t* ids, const uint8_t* metas, float 
             if (self->world.closing.load()) return;
             self->generateRenderData();
             if (self->world.closing.load()) return;
-            self->state.store(Ready);
+            if (self->gpu) {
+                self->gpu->beginTransfers(*self);
+            } else {
+                self->state.store(Ready);
+            }
         },
         priority, PriorityClass::Primary);
     return true;
@@ -40,9 +55,10 @@ bool ChunkRenderer::takeFinishedMesh() {
 }
 
 bool ChunkRenderer::purgeMeshes() {
+    if (gpu) return gpu->purge(*this);
     takeFinishedMesh();
     if (state.load() != Idle) return false;
-    if (lastUsedFrame.load() + 4 >= frameCounter.load()) return false;
+    if (!unusedSince(frameCounter.load())) return false;
     vertices = {};
     indices = {};
     lights = {};
@@ -88,7 +104,7 @@ void ChunkRenderer::generateRenderData() {
     scratch = nullptr;
 }
 
-void ChunkRenderer::updateBlockSound(int x, int y, int z, const Sound& sound) {
+void ChunkRenderer::updateBlockSound(int x, int y, int z, Sound& sound) {
     if (sound.isNone()) return;
     blockSounds.push_back({x + 16 * y + 256 * z, &sound});
 }

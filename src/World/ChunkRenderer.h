@@ -7,8 +7,9 @@
 // thread and posts the job; `state` hands the finished lists back
 // (0 idle, 1 meshing, 2 mesh ready). While the state is 1 only the meshing job
 // touches the lists; at 2 the main thread reads them and then takes the mesh
-// over (back to 0). The GPU upload of a finished mesh is the client
-// renderer's step.
+// over (back to 0). In the client a GpuMesh (installed through
+// setGpuMeshFactory) uploads the finished lists from the meshing job and
+// owns the GPU buffers; a program without a window has none.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -34,8 +35,24 @@ public:
     // A cell whose block plays a background sound in the last mesh.
     struct CellSound {
         int cell;  // x + 16y + 256z
-        const Sound* sound;
+        Sound* sound;
     };
+
+    // The client's GPU side of one renderer: the mesh buffers and their upload.
+    class GpuMesh {
+    public:
+        virtual ~GpuMesh() = default;
+        // On the meshing worker once the lists are complete: packs them,
+        // starts their upload and sets the renderer's state to Ready once
+        // the main thread may take the mesh over.
+        virtual void beginTransfers(ChunkRenderer& renderer) = 0;
+        // purgeMeshes of a renderer with a GPU mesh (any thread).
+        virtual bool purge(ChunkRenderer& renderer) = 0;
+    };
+    using GpuMeshFactory = std::unique_ptr<GpuMesh> (*)();
+    // Installed by the client before any renderer exists; every renderer
+    // made afterwards gets its GPU mesh from it.
+    static void setGpuMeshFactory(GpuMeshFactory factory);
 
     // readNeighbours: chunk meshes cull against the neighbouring chunks'
     // borders; a lone block drawn as an item sees air around it.
@@ -51,16 +68,19 @@ public:
     void generateRenderData();
     // Keeps the background sound of one cell (chunk-local coordinates) while
     // it is not Sound::NONE.
-    void updateBlockSound(int x, int y, int z, const Sound& sound);
+    void updateBlockSound(int x, int y, int z, Sound& sound);
     // The block at chunk-local coordinates; never null. Cells one step beyond
     // the chunk read the neighbouring chunk's border (or air without
     // neighbours).
     const Block* getBlockAt(int x, int y, int z) const;
     // Takes over a finished mesh (state 2 → 0); false when none is ready.
+    // Without a GPU mesh only: with one, its draw takes the upload over.
     bool takeFinishedMesh();
     // Frees the mesh when the renderer is idle and was not drawn for more
     // than 4 frames; true when it did.
     bool purgeMeshes();
+    // The purge rule: nothing drawn for more than 4 frames.
+    bool unusedSince(uint64_t frame) const { return lastUsedFrame.load() + 4 < frame; }
     // Stamps the frame in which the mesh was last drawn.
     void markUsed(uint64_t frame) { lastUsedFrame.exchange(frame); }
 
@@ -102,6 +122,9 @@ public:
     std::array<uint8_t, numCells> blockMeta{};
     std::atomic<uint64_t> lastUsedFrame{0};
     const bool readNeighbours;
+    // Made at construction when the client installed a factory; never
+    // replaced while the renderer lives.
+    const std::unique_ptr<GpuMesh> gpu;
 
 private:
     // The blocks of the copied cells while a run is under way: worker-local

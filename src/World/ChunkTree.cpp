@@ -7,6 +7,7 @@
 
 #include "World/Chunk.h"
 #include "World/ChunkMemory.h"
+#include "World/Frustum.h"
 #include "World/World.h"
 #include "World/WorldRange.h"
 
@@ -127,12 +128,46 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
 
 namespace {
 
+// Hands each child of a node at `level` whose cells meet [boxMin, boxMax) on
+// that level's axis to visit(digit, childPrefix). Children come in ascending
+// signed coordinate order: at a coordinate's top level the negative half
+// (digits 64..127) comes first.
+template <typename Visit>
+void forChildrenInRange(int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3], Visit&& visit) {
+    const int axis = level / 4;
+    const int shift = shifts[level & 3];
+    const int64_t width = int64_t(1) << shift;
+    const bool top = (level & 3) == 0;
+    const int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
+    const int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
+    const int64_t last = std::min<int64_t>(ChunkTree::fanout - 1, floorDiv(boxMax - 1 - base, width));
+    for (int64_t j = first; j <= last; ++j) {
+        const int d = top ? int((j + 64) & 127) : int(j);
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[axis] |= uint32_t(d) << shift;
+        visit(d, childPrefix);
+    }
+}
+
+// Marks retained (and neither idle nor purged) the children of `node` whose
+// cells meet [boxMin, boxMax) on the axis of `level`, and hands each to
+// `visit` with its coordinate prefix, in the order above.
+template <typename Visit>
+void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3],
+                           Visit&& visit) {
+    using Flag = ChunkTree::Flag;
+    forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
+        node.clearIfSet(Flag::Idle, d);
+        node.clearIfSet(Flag::Purged, d);
+        node.set(Flag::Retained, d);
+        visit(node.links[d], childPrefix);
+    });
+}
+
 // The box of whole chunks meeting `wanted`, cut to the world; empty boxes come
 // back with max <= min on some axis.
 BoundingBox<int> chunksOfBox(const BoundingBox<int>& wanted) {
-    auto lower = [](int c) {
-        return int(std::max<int64_t>(floorDiv(c, 16) * 16, worldRange::minCell));
-    };
+    auto lower = [](int c) { return int(std::max<int64_t>(floorDiv(c, 16) * 16, worldRange::minCell)); };
     auto upper = [](int c) {
         return int(std::min<int64_t>(floorDiv(int64_t(c) + 15, 16) * 16, int64_t(worldRange::maxCell) + 1));
     };
@@ -166,7 +201,28 @@ std::vector<BoundingBox<int>> subtractBox(const BoundingBox<int>& a, const Bound
 }  // namespace
 
 void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
-    markBox(&world, chunksOfBox(wanted), BoxMark::Retain);
+    // Only chunks of the world are kept (and so made).
+    const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
+                               std::max(wanted.minZ, worldRange::minCell), std::min(wanted.maxX, worldRange::maxCell + 1),
+                               std::min(wanted.maxY, worldRange::maxCell + 1), std::min(wanted.maxZ, worldRange::maxCell + 1)};
+    if (isEmpty(box)) return;
+    const uint32_t prefix[3] = {0, 0, 0};
+    retainLevel(world, root, 0, box, prefix);
+}
+
+void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box,
+                            const uint32_t prefix[3]) {
+    if (level == levels) {
+        link.loadChunk(world, prefix[0], prefix[1], prefix[2]);
+        return;
+    }
+    Node* node = nodeOf(link, true);
+    const int axis = level / 4;
+    const int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
+    const int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
+    retainChildrenInRange(*node, level, boxMin, boxMax, prefix, [&](Link& child, const uint32_t childPrefix[3]) {
+        retainLevel(world, child, level + 1, box, childPrefix);
+    });
 }
 
 void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wanted) {
@@ -174,7 +230,7 @@ void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& w
     auto found = holds.find(holder);
     if (found == holds.end()) {
         if (isEmpty(box)) return;
-        markBox(&world, box, BoxMark::Hold);
+        holdBox(&world, box, true);
         holds.emplace(holder, Hold{box});
         return;
     }
@@ -182,9 +238,9 @@ void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& w
     hold.renewed = true;
     if (hold.box == box) return;
     if (!isEmpty(box)) {
-        for (const auto& piece : subtractBox(box, hold.box)) markBox(&world, piece, BoxMark::Hold);
+        for (const auto& piece : subtractBox(box, hold.box)) holdBox(&world, piece, true);
     }
-    for (const auto& piece : subtractBox(hold.box, box)) markBox(nullptr, piece, BoxMark::Release);
+    for (const auto& piece : subtractBox(hold.box, box)) holdBox(nullptr, piece, false);
     if (isEmpty(box)) {
         holds.erase(found);
     } else {
@@ -192,51 +248,64 @@ void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& w
     }
 }
 
-void ChunkTree::markBox(World* world, const BoundingBox<int>& box, BoxMark mark) {
+void ChunkTree::holdBox(World* world, const BoundingBox<int>& box, bool hold) {
     if (isEmpty(box)) return;
     const uint32_t prefix[3] = {0, 0, 0};
-    markBox(world, root, 0, box, prefix, mark);
+    holdLevel(world, root, 0, box, prefix, hold);
 }
 
-uint32_t ChunkTree::markBox(World* world, Link& link, int level, const BoundingBox<int>& box,
-                            const uint32_t prefix[3], BoxMark mark) {
+uint32_t ChunkTree::holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box,
+                              const uint32_t prefix[3], bool hold) {
     if (level == levels) {
-        if (mark != BoxMark::Release) link.loadChunk(*world, prefix[0], prefix[1], prefix[2]);
+        if (hold) link.loadChunk(*world, prefix[0], prefix[1], prefix[2]);
         return 1;
     }
-    Node* node = nodeOf(link, mark != BoxMark::Release);
+    Node* node = nodeOf(link, hold);
     if (node == nullptr) return 0;  // never held: nothing to release
-    int axis = level / 4;
-    int shift = shifts[level & 3];
-    int64_t width = int64_t(1) << shift;
-    int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
-    int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
-    // Children in ascending signed coordinate order: at a coordinate's top
-    // level the negative half (digits 64..127) comes first.
-    bool top = (level & 3) == 0;
-    int64_t base = top ? int64_t(INT32_MIN) : int64_t(int32_t(prefix[axis]));
-    int64_t first = std::max<int64_t>(0, floorDiv(boxMin - base, width));
-    int64_t last = std::min<int64_t>(fanout - 1, floorDiv(boxMax - 1 - base, width));
+    const int axis = level / 4;
+    const int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
+    const int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
     uint32_t total = 0;
-    for (int64_t j = first; j <= last; ++j) {
-        int d = top ? int((j + 64) & 127) : int(j);
+    forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
         // A released child must be looked at by the next cache pass.
         node->clearIfSet(Flag::Purged, d);
-        if (mark != BoxMark::Release) node->clearIfSet(Flag::Idle, d);
-        if (mark == BoxMark::Retain) node->set(Flag::Retained, d);
-        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
-        childPrefix[axis] |= uint32_t(d) << shift;
-        const uint32_t count = markBox(world, node->links[d], level + 1, box, childPrefix, mark);
+        if (hold) node->clearIfSet(Flag::Idle, d);
+        const uint32_t count = holdLevel(world, node->links[d], level + 1, box, childPrefix, hold);
         total += count;
-        if (mark == BoxMark::Hold) {
+        if (hold) {
             node->holdCounts[d] += count;
-            if (node->holdCounts[d] != 0) node->held[d >> 6] |= uint64_t(1) << (d & 63);
-        } else if (mark == BoxMark::Release) {
+        } else {
             node->holdCounts[d] -= std::min(count, node->holdCounts[d]);
-            if (node->holdCounts[d] == 0) node->held[d >> 6] &= ~(uint64_t(1) << (d & 63));
         }
-    }
+        if (node->holdCounts[d] != 0) {
+            node->held[d >> 6] |= uint64_t(1) << (d & 63);
+        } else {
+            node->held[d >> 6] &= ~(uint64_t(1) << (d & 63));
+        }
+    });
     return total;
+}
+
+void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
+    const uint32_t prefix[3] = {0, 0, 0};
+    drawLevel(root, 0, frustum, prefix, drawChunk);
+}
+
+void ChunkTree::drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
+                          const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
+    if (level == levels) {
+        if (link.publishedChunk() == nullptr) return;
+        const std::shared_ptr<Chunk>& chunk = *link.published.load(std::memory_order_acquire);
+        if (frustum.admitsChunk(chunk->origin)) drawChunk(chunk);
+        return;
+    }
+    Node* node = nodeOf(link, false);
+    if (node == nullptr) return;
+    const int axis = level / 4;
+    retainChildrenInRange(*node, level, frustum.rangeMin[axis], frustum.rangeMax[axis], prefix,
+                          [&](Link& child, const uint32_t childPrefix[3]) {
+                              drawLevel(child, level + 1, frustum, childPrefix, drawChunk);
+                          });
 }
 
 void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
@@ -279,7 +348,7 @@ void ChunkTree::cache() {
             hold->second.renewed = false;
             ++hold;
         } else {
-            markBox(nullptr, hold->second.box, BoxMark::Release);
+            holdBox(nullptr, hold->second.box, false);
             hold = holds.erase(hold);
         }
     }

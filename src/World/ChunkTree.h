@@ -37,6 +37,7 @@
 
 class Chunk;
 class World;
+struct Frustum;
 
 class ChunkTree : public std::enable_shared_from_this<ChunkTree> {
 public:
@@ -130,6 +131,11 @@ public:
     // Retained marks and marks every child idle that is neither retained nor
     // held.
     void cache();
+    // The world drawing's walk: marks every chunk of the frustum's range
+    // wanted, as retain does but without loading, and hands each published
+    // chunk whose box meets the frustum to drawChunk, in ascending x, then
+    // y, then z. Main thread.
+    void draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     // Every 16th call frees the meshes of idle chunks.
     void purge(World& world);
     // Hands every chunk marked NeedsFlush to fn and clears the marks.
@@ -145,13 +151,16 @@ public:
 private:
     Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
     static Node* nodeOf(Link& link, bool create);
-    enum class BoxMark { Retain, Hold, Release };
-    // Marks the chunks meeting the box below `link`; returns how many.
-    // Marks the chunks meeting the box below `link`; returns how many. The
-    // world (which loads missing chunks) may be null for Release.
-    uint32_t markBox(World* world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3],
-                     BoxMark mark);
-    void markBox(World* world, const BoundingBox<int>& box, BoxMark mark);
+    void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
+                   const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
+    void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
+    // Holds (or releases) the chunk-aligned box: counts the chunks below
+    // each child. The world (which loads missing chunks) may be null for a
+    // release.
+    void holdBox(World* world, const BoundingBox<int>& box, bool hold);
+    // The same below `link`; returns how many chunks it counted.
+    uint32_t holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3],
+                       bool hold);
     static void cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
     // False when fn stopped the flush below this link.

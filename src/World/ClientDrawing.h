@@ -11,7 +11,7 @@ class Item;
 class ItemStack;
 class Player;
 class World;
-class WorldDisplay;
+class WorldRenderer;
 
 class ClientDrawing {
 public:
@@ -20,12 +20,12 @@ public:
     // An item's icon in the GUI, its top-left corner at (x, y).
     virtual void drawItem(GraphicsContext& context, int x, int y, const Item& item, const ItemStack& stack) = 0;
     // An item in the world, e.g. dropped.
-    virtual void drawItem3D(GraphicsContext& context, WorldDisplay& display, glm::vec3 position, const Item& item,
+    virtual void drawItem3D(GraphicsContext& context, WorldRenderer& display, glm::vec3 position, const Item& item,
                             const ItemStack& stack) = 0;
-    virtual void drawEntity(GraphicsContext& context, WorldDisplay& display, Entity& entity) = 0;
-    virtual void emitEntityLights(GraphicsContext& context, WorldDisplay& display, Entity& entity) = 0;
-    virtual void drawPlayerModel(GraphicsContext& context, WorldDisplay& display, World& world, Player& player) = 0;
-    virtual void drawBlockSelector(GraphicsContext& context, WorldDisplay& display, World& world,
+    virtual void drawEntity(GraphicsContext& context, WorldRenderer& display, Entity& entity) = 0;
+    virtual void emitEntityLights(GraphicsContext& context, WorldRenderer& display, Entity& entity) = 0;
+    virtual void drawPlayerModel(GraphicsContext& context, WorldRenderer& display, World& world, Player& player) = 0;
+    virtual void drawBlockSelector(GraphicsContext& context, WorldRenderer& display, World& world,
                                    Player& player) = 0;
 };
 

@@ -10,7 +10,7 @@ Entity::~Entity() = default;
 
 bool Entity::wouldCollideWith(int, int, int) { return false; }
 
-void Entity::emitLights(GraphicsContext& context, WorldDisplay& display) {
+void Entity::emitLights(GraphicsContext& context, WorldRenderer& display) {
     if (ClientDrawing* drawing = clientDrawing()) drawing->emitEntityLights(context, display, *this);
 }
 

@@ -10,7 +10,7 @@
 
 class GraphicsContext;
 class World;
-class WorldDisplay;
+class WorldRenderer;
 
 class Entity {
 public:
@@ -20,7 +20,7 @@ public:
 
     virtual ~Entity();
     virtual void update() = 0;
-    virtual void draw(GraphicsContext& context, WorldDisplay& display) = 0;
+    virtual void draw(GraphicsContext& context, WorldRenderer& display) = 0;
     virtual void onMessage(const uint8_t* data, uint64_t length) = 0;
     // Appends the entity's state bytes.
     virtual void serializeState(Bytes& out) = 0;
@@ -28,7 +28,7 @@ public:
     // before the failure stays).
     virtual uint64_t deserializeState(const uint8_t* data, uint64_t length) = 0;
     virtual bool wouldCollideWith(int x, int y, int z);
-    virtual void emitLights(GraphicsContext& context, WorldDisplay& display);
+    virtual void emitLights(GraphicsContext& context, WorldRenderer& display);
 
     // Sends the bytes to the entity's other copies through the world.
     void sendMessage(const uint8_t* data, uint64_t length);

@@ -73,7 +73,7 @@ void ItemEntity::update() {
 }
 
 // Drawn by the client's world renderer.
-void ItemEntity::draw(GraphicsContext& context, WorldDisplay& display) {
+void ItemEntity::draw(GraphicsContext& context, WorldRenderer& display) {
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawEntity(context, display, *this);
 }
 

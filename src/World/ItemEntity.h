@@ -21,7 +21,7 @@ public:
     ItemEntity(World& world, uint64_t id, float x, float y, float z, ItemStack stack);
 
     void update() override;
-    void draw(GraphicsContext& context, WorldDisplay& display) override;
+    void draw(GraphicsContext& context, WorldRenderer& display) override;
     // A state message updates the copy.
     void onMessage(const uint8_t* data, uint64_t length) override;
     // 24 bytes position, 12 bytes velocity, then the stack's byte form.

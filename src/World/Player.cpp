@@ -13,7 +13,7 @@ Player::Player(World& world, std::string type, uint64_t id, std::string name)
 
 Player::~Player() = default;
 
-void Player::draw(GraphicsContext& context, WorldDisplay& display) {
+void Player::draw(GraphicsContext& context, WorldRenderer& display) {
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawEntity(context, display, *this);
 }
 

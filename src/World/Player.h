@@ -133,7 +133,7 @@ public:
 
     // Entity.
     void update() override;
-    void draw(GraphicsContext& context, WorldDisplay& display) override;
+    void draw(GraphicsContext& context, WorldRenderer& display) override;
     void onMessage(const uint8_t* data, uint64_t length) override;
     void serializeState(Bytes& out) override;
     uint64_t deserializeState(const uint8_t* data, uint64_t length) override;
@@ -183,6 +183,9 @@ public:
     void onJump();
     bool isCrouching() const { return (controlFlags & ControlFlag::Crouch) != 0; }
     glm::mat4 getCameraTransform() const;
+    // The sky's rotation: the world's solar angle about the axis the sun's
+    // path is tilted by.
+    glm::mat4 getSkyboxTransform() const;
     glm::vec3 getForwardVector() const;
     glm::vec3 getUpVector() const;
     glm::vec3 getRightVector() const;

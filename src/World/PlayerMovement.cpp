@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "Block/Block.h"
 #include "World/Chunk.h"
@@ -214,6 +215,10 @@ glm::mat4 Player::getCameraTransform() const {
         view[3][row] = -glm::dot(axes[row], offset);
     }
     return view;
+}
+
+glm::mat4 Player::getSkyboxTransform() const {
+    return glm::rotate(glm::mat4(1.0f), world.getSolarAngle(), glm::vec3(0.002908876f, 0.99999577f, 0.0f));
 }
 
 glm::dvec3 Player::getEyePos() const {

@@ -25,11 +25,11 @@ World::~World() = default;
 
 void World::onBlockGridUpdated(int, int, int, int, uint8_t) {}
 
-void World::drawPlayerModel(GraphicsContext& context, WorldDisplay& display, Player& player) {
+void World::drawPlayerModel(GraphicsContext& context, WorldRenderer& display, Player& player) {
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawPlayerModel(context, display, *this, player);
 }
 
-void World::drawBlockSelector(GraphicsContext& context, WorldDisplay& display, Player& player) {
+void World::drawBlockSelector(GraphicsContext& context, WorldRenderer& display, Player& player) {
     if (ClientDrawing* drawing = clientDrawing()) drawing->drawBlockSelector(context, display, *this, player);
 }
 
@@ -164,6 +164,11 @@ void World::retainChunks(int x, int y, int z, int r) {
 void World::cacheChunks() {
     chunkTree->cache();
     chunkTree->purge(*this);
+}
+
+void World::drawChunks(const Frustum& frustum,
+                       const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
+    chunkTree->draw(frustum, drawChunk);
 }
 
 void World::updateMachines() { chunkTree->updateMachines(); }

@@ -28,7 +28,8 @@ class ChunkTree;
 class Entity;
 class GraphicsContext;
 class Player;
-class WorldDisplay;
+class WorldRenderer;
+struct Frustum;
 
 class World {
 public:
@@ -60,8 +61,8 @@ public:
     virtual void onPlayerUpdateOver(Player& player) = 0;
     virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) = 0;
     virtual void sendDeleteEntityMessageToClients(uint64_t id) = 0;
-    virtual void drawPlayerModel(GraphicsContext& context, WorldDisplay& display, Player& player);
-    virtual void drawBlockSelector(GraphicsContext& context, WorldDisplay& display, Player& player);
+    virtual void drawPlayerModel(GraphicsContext& context, WorldRenderer& display, Player& player);
+    virtual void drawBlockSelector(GraphicsContext& context, WorldRenderer& display, Player& player);
     virtual void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) = 0;
     // By default: "Unknown command".
     virtual void onCommand(Player& player, const std::vector<std::string>& words);
@@ -101,6 +102,8 @@ public:
     std::shared_ptr<ChunkTree> getChunkTree() const { return chunkTree; }
     void retainChunks(int x, int y, int z, int r);
     void cacheChunks();
+    // The world drawing's walk over the chunk tree (ChunkTree::draw).
+    void drawChunks(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void updateMachines();
     void flushChunks(const std::function<void(std::shared_ptr<Chunk>)>& fn);
     // Runs the job on the worker pool; the world counts as busy until it ends.

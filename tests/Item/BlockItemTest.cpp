@@ -19,7 +19,7 @@ class Statue : public Entity {
 public:
     Statue(World& world, uint64_t id, glm::ivec3 cell) : Entity(world, "test:statue", id), cell(cell) {}
     void update() override {}
-    void draw(GraphicsContext&, WorldDisplay&) override {}
+    void draw(GraphicsContext&, WorldRenderer&) override {}
     void onMessage(const uint8_t*, uint64_t) override {}
     void serializeState(Bytes&) override {}
     uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }

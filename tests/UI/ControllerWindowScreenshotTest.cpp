@@ -12,13 +12,15 @@
 #include "GameWorld.h"
 #include "Graphics/AssetLoading.h"
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/WorldDrawing.h"
 #include "RecordingPainter.h"
 #include "TestSupport.h"
 #include "TestWorlds.h"
 #include "UI/Display.h"
+#include "UI/GraphicsContextPainter.h"
 #include "UI/ItemSlot.h"
 #include "UI/WidgetDisplay.h"
-#include "UI/XSession.h"
+#include "WindowFixture.h"
 #include "World/Player.h"
 
 namespace {
@@ -27,20 +29,11 @@ using test::Rgb;
 
 bool isWhitish(Rgb c) { return c.r >= 220 && c.g >= 220 && c.b >= 220; }
 
-class WindowScreenshots : public test::InTempDir {
+class WindowScreenshots : public test::InProcessWindow {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
+        InProcessWindow::SetUp();
         test::registerGame();
-        std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
-        setenv("DISPLAY", x.displayName().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    void TearDown() override {
-        SDL_Quit();
-        InTempDir::TearDown();
     }
 
     struct Shot {
@@ -55,17 +48,13 @@ protected:
     // where the recorded frame put it.
     void shoot(const std::vector<Shot>& shots) {
         GraphicsContext context;
+        // Slots draw their items' icons as the client does.
+        GraphicsContextPainter::installItemIcons();
+        WorldDrawing::install();
         std::vector<AssetLoadingTask> tasks;
         appendMaterialTasks(tasks);
         appendAtlasTasks(blockRegistry, tasks);
-        std::atomic<unsigned> progress{0};
-        for (AssetLoadingTask& task : tasks) task(progress);
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                context.drawFrame();
-                return progress.load() == tasks.size();
-            },
-            std::chrono::seconds(120)));
+        test::loadAssets(context, std::move(tasks));
         std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", std::chrono::seconds(60));
         ASSERT_TRUE(window);
         context.toggleFullscreen();
@@ -122,7 +111,6 @@ protected:
         }
     }
 
-    test::XSession x;
 };
 
 // Each window in turn; the oil refinery with its tanks, buffer and switch

@@ -7,7 +7,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "UI/XSession.h"
+#include "WindowFixture.h"
 #include "Block/BlockRegistry.h"
 #include "Graphics/AssetLoading.h"
 #include "Graphics/GraphicsContext.h"
@@ -77,22 +77,7 @@ int srgbByte(float linear) {
 
 bool near(Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
 
-class GuiDrawing : public test::InTempDir {
-protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
-        setenv("DISPLAY", x.displayName().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
-        ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
-    }
-    void TearDown() override {
-        SDL_Quit();
-        InTempDir::TearDown();
-    }
-    test::XSession x;
-};
+class GuiDrawing : public test::InProcessWindow {};
 
 TEST_F(GuiDrawing, RectanglesImagesTextAndClippingLandOnTheirPixels) {
     std::vector<Rgb> pixels;
@@ -198,14 +183,7 @@ TEST_F(GuiDrawing, EveryWidgetOnAScreenWithCursorAndToolTip) {
         std::vector<AssetLoadingTask> tasks;
         appendMaterialTasks(tasks);
         appendAtlasTasks(blockRegistry, tasks);
-        std::atomic<unsigned> progress{0};
-        for (AssetLoadingTask& task : tasks) task(progress);
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                context.drawFrame();
-                return progress.load() == tasks.size();
-            },
-            std::chrono::seconds(120)));
+        test::loadAssets(context, std::move(tasks));
 
         // Where the info icon lands on a 250 x 200 GUI, from a recorded frame.
         WidgetGallery gallery(blockAtlasMaterial());

@@ -12,6 +12,8 @@
 #include "ScreenDriver.h"
 #include "TestSupport.h"
 #include "TestWidgets.h"
+#include "Controller/Controller.h"
+#include "UI/ItemSlot.h"
 #include "UI/MainMenuDisplay.h"
 #include "UI/MessageDisplay.h"
 #include "UI/WorldDisplay.h"
@@ -200,6 +202,23 @@ TEST_F(InGame, ChatLinesFadeAfterThreeSecondsAndShowFullyUnderAWindow) {
         veil = veil || (op.kind == PaintOp::Kind::Rect && op.destination == glm::ivec4(0, 0, 250, 200) &&
                         op.color == rgba(0, 0, 0, 0.5f));
     EXPECT_TRUE(veil);
+}
+
+TEST_F(InGame, TheInventoryKeyOpensTheControllerWindowAndEscapeClosesIt) {
+    press('e', SDL_SCANCODE_E);
+    screen->update();
+    ASSERT_NE(player->controller, nullptr) << "the world opened the inventory controller";
+    ScreenDriver driver;
+    screen->drawOverlays(driver.painter, {250, 200}, {0, 0}, 0);
+    ASSERT_TRUE(screen->isWindowOpen());
+    EXPECT_NE(dynamic_cast<ControllerView*>(screen->getWidget()), nullptr);
+    // Digits go to the window, not the hotbar.
+    press(SDLK_4);
+    EXPECT_EQ(player->getSelectedSlot(), 0);
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(screen->isWindowOpen());
+    screen->update();
+    EXPECT_EQ(player->controller, nullptr) << "closing the window closed the controller";
 }
 
 TEST_F(InGame, AFatalErrorLeavesThroughAMessageToTheMainMenu) {

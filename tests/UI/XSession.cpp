@@ -186,12 +186,19 @@ void XSession::pressKey(Window window, unsigned long keysym) {
 }
 
 void XSession::holdKey(Window window, unsigned long keysym, std::chrono::milliseconds duration) {
-    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-    const unsigned keycode = XKeysymToKeycode(m_display, keysym);
-    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
-    XFlush(m_display);
+    keyDown(window, keysym);
     std::this_thread::sleep_for(duration);
-    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    keyUp(keysym);
+}
+
+void XSession::keyDown(Window window, unsigned long keysym) {
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
+    XFlush(m_display);
+}
+
+void XSession::keyUp(unsigned long keysym) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), False, CurrentTime);
     XFlush(m_display);
 }
 

@@ -45,6 +45,8 @@ public:
     // motion and button presses.
     void holdKey(Window window, unsigned long keysym, std::chrono::milliseconds duration);
     void tapKey(Window window, unsigned long keysym);
+    void keyDown(Window window, unsigned long keysym);
+    void keyUp(unsigned long keysym);
     // Lower-case letters, digits, blanks and "/" (what the tests type).
     void typeText(Window window, const std::string& text);
     // Moves the pointer to (x, y) in the window and clicks there.

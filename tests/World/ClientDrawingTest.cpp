@@ -9,7 +9,7 @@
 
 // The client's types, which the simulation only passes on by reference.
 class GraphicsContext {};
-class WorldDisplay {};
+class WorldRenderer {};
 
 namespace {
 
@@ -19,27 +19,27 @@ public:
         calls.push_back(formatted("item", &context, nullptr) + " " + std::to_string(x) + "," + std::to_string(y) +
                         " " + item.name + " x" + std::to_string(stack.getCount()));
     }
-    void drawItem3D(GraphicsContext& context, WorldDisplay& display, glm::vec3 position, const Item& item,
+    void drawItem3D(GraphicsContext& context, WorldRenderer& display, glm::vec3 position, const Item& item,
                     const ItemStack&) override {
         calls.push_back(formatted("item3D", &context, &display) + " z" + std::to_string(int(position.z)) + " " +
                         item.name);
     }
-    void drawEntity(GraphicsContext& context, WorldDisplay& display, Entity& entity) override {
+    void drawEntity(GraphicsContext& context, WorldRenderer& display, Entity& entity) override {
         calls.push_back(formatted("entity", &context, &display) + " " + entity.type);
     }
-    void emitEntityLights(GraphicsContext& context, WorldDisplay& display, Entity& entity) override {
+    void emitEntityLights(GraphicsContext& context, WorldRenderer& display, Entity& entity) override {
         calls.push_back(formatted("lights", &context, &display) + " " + entity.type);
     }
-    void drawPlayerModel(GraphicsContext& context, WorldDisplay& display, World& world, Player& player) override {
+    void drawPlayerModel(GraphicsContext& context, WorldRenderer& display, World& world, Player& player) override {
         calls.push_back(formatted("model", &context, &display) + " " + player.name + (&world == expectedWorld ? "" : " ?"));
     }
-    void drawBlockSelector(GraphicsContext& context, WorldDisplay& display, World& world, Player& player) override {
+    void drawBlockSelector(GraphicsContext& context, WorldRenderer& display, World& world, Player& player) override {
         calls.push_back(formatted("selector", &context, &display) + " " + player.name +
                         (&world == expectedWorld ? "" : " ?"));
     }
 
     // Names the call and flags a context or display other than the test's.
-    std::string formatted(const char* what, GraphicsContext* context, WorldDisplay* display) const {
+    std::string formatted(const char* what, GraphicsContext* context, WorldRenderer* display) const {
         std::string text = what;
         if (context != expectedContext) text += " (other context)";
         if (display != nullptr && display != expectedDisplay) text += " (other display)";
@@ -48,7 +48,7 @@ public:
 
     std::vector<std::string> calls;
     GraphicsContext* expectedContext = nullptr;
-    WorldDisplay* expectedDisplay = nullptr;
+    WorldRenderer* expectedDisplay = nullptr;
     World* expectedWorld = nullptr;
 };
 
@@ -73,7 +73,7 @@ protected:
     }
 
     GraphicsContext context;
-    WorldDisplay display;
+    WorldRenderer display;
 };
 
 TEST_F(ClientDrawingEntries, HandTheirCallsToTheInstalledDrawing) {

@@ -28,7 +28,7 @@ public:
         events().push_back(formatString("entity $+", id));
         if (hook) hook(*this);
     }
-    void draw(GraphicsContext&, WorldDisplay&) override {}
+    void draw(GraphicsContext&, WorldRenderer&) override {}
     void onMessage(const uint8_t*, uint64_t) override {}
     void serializeState(Bytes&) override {}
     uint64_t deserializeState(const uint8_t*, uint64_t) override { return 0; }

@@ -1,0 +1,65 @@
+#pragma once
+// The GPU side of a ChunkRenderer: two mesh slots in GPU buffers, the
+// upload of a finished mesh through a staging buffer, and the looping
+// sounds of the chunk's blocks.
+//
+// Threads: the meshing job packs and records the upload into the back slot
+// (the renderer's state is Meshing, so nothing else touches it); a job of a
+// later frame submits it and sets the state to Ready. The main thread takes
+// a completed upload over in draw (the slots swap) and draws the front slot.
+// purge may come from the thread that runs the world; the mutex keeps it
+// apart from draw, and the buffers it gives up are retired, not dropped.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "Audio/BlockSoundSources.h"
+#include "Graphics/MeshSlots.h"
+#include "World/ChunkRenderer.h"
+
+namespace Vk {
+class Buffer;
+class CommandBuffer;
+class Fence;
+}  // namespace Vk
+
+class ChunkMesh : public ChunkRenderer::GpuMesh {
+public:
+    ChunkMesh();
+    // Waits for a submitted upload in flight, then retires the buffers.
+    ~ChunkMesh() override;
+
+    void beginTransfers(ChunkRenderer& renderer) override;
+    bool purge(ChunkRenderer& renderer) override;
+
+    // Takes a completed upload over, stamps the frame and records the
+    // indexed draw of the front slot. The caller has bound the geometry
+    // pipeline, its sets and the model matrix. Main thread.
+    void draw(ChunkRenderer& renderer, Vk::CommandBuffer& commands);
+    // Records the front slot's lights, one instance of 6 vertices each. The
+    // caller has bound the light pipeline, its sets and the model matrix.
+    void emitLights(Vk::CommandBuffer& commands);
+
+    // The GPU mesh of a renderer made after installFactory; null otherwise.
+    static ChunkMesh* of(ChunkRenderer& renderer);
+    // Makes every chunk renderer made from now on upload to the GPU.
+    static void installFactory();
+    // Uploads taken over by draws so far, in all meshes (benchmarks).
+    static uint64_t uploadsTaken() { return s_uploadsTaken.load(); }
+
+private:
+    // Swaps in a finished upload; the mutex is held.
+    void takeOver(ChunkRenderer& renderer);
+
+    static std::atomic<uint64_t> s_uploadsTaken;
+
+    std::mutex m_mutex;
+    MeshSlots<Vk::Buffer> m_slots;
+    std::shared_ptr<Vk::Fence> m_uploadFence;
+    std::shared_ptr<Vk::CommandBuffer> m_uploadCommands;
+    // Whether the upload's fence was submitted: a job dropped unrun (at exit)
+    // leaves a fence that would never signal.
+    bool m_submitted = false;
+    BlockSoundSources m_sounds;
+};

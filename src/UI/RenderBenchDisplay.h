@@ -1,0 +1,47 @@
+#pragma once
+// The screen of `kettlebrim-bench render` (KETTLEBRIM_RENDER_BENCH set): the
+// loading screen until the assets are in, then a new world (seed 42, in
+// "worlds/render-bench") drawn from a fixed place above its ground, the
+// player held still (or, with KETTLEBRIM_RENDER_BENCH=walk, carried east by
+// eight blocks every frame for 1,000 blocks). At exit it writes to the file
+// named by KETTLEBRIM_RENDER_STATS: the milliseconds between world frames,
+// the chunk mesh uploads and the seconds they took, and the peak and last
+// bytes of GPU memory.
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "UI/Display.h"
+
+class PreloaderDisplay;
+class Player;
+class SinglePlayerWorld;
+class WorldRenderer;
+
+class RenderBenchDisplay : public Display {
+public:
+    explicit RenderBenchDisplay(std::shared_ptr<PreloaderDisplay> preloader);
+    ~RenderBenchDisplay() override;
+
+    void draw(GraphicsContext& context) override;
+    void update() override;
+
+private:
+    void openWorld();
+    void holdPlayer();
+
+    using Clock = std::chrono::steady_clock;
+    std::shared_ptr<PreloaderDisplay> m_preloader;
+    std::shared_ptr<SinglePlayerWorld> m_world;
+    std::shared_ptr<Player> m_player;
+    std::unique_ptr<WorldRenderer> m_renderer;
+    bool m_walk = false;
+    double m_walked = 0.0;
+    double m_groundZ = 0.0;
+    bool m_placed = false;
+    Clock::time_point m_opened, m_lastFrame, m_lastUpload;
+    bool m_hasLastFrame = false;
+    uint64_t m_uploadsAtOpen = 0, m_lastUploads = 0;
+    uint64_t m_peakBytes = 0, m_lastBytes = 0;
+    std::vector<double> m_frameMs;
+};

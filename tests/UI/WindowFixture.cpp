@@ -1,0 +1,40 @@
+#include "WindowFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "Graphics/GraphicsContext.h"
+
+namespace test {
+
+void InProcessWindow::SetUp() {
+    InTempDir::SetUp();
+    std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");
+    setenv("DISPLAY", x.displayName().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
+}
+
+void InProcessWindow::TearDown() {
+    SDL_Quit();
+    InTempDir::TearDown();
+}
+
+void loadAssets(GraphicsContext& context, std::vector<AssetLoadingTask> tasks) {
+    std::atomic<unsigned> progress{0};
+    for (AssetLoadingTask& task : tasks) task(progress);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            context.drawFrame();
+            return progress.load() == tasks.size() && GraphicsContext::getPendingSubmissions() == 0;
+        },
+        std::chrono::seconds(120)));
+}
+
+}  // namespace test

@@ -1,0 +1,27 @@
+#pragma once
+// Tests that open the client's window in their own process: a private X
+// server, a temporary directory that holds the assets, SDL's video on that
+// server; and asset loading on the test's thread.
+#include <vector>
+
+#include "Graphics/AssetLoading.h"
+#include "TestSupport.h"
+#include "UI/XSession.h"
+
+class GraphicsContext;
+
+namespace test {
+
+class InProcessWindow : public InTempDir {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    XSession x;
+};
+
+// Runs the tasks on this thread and draws frames until every task has
+// reported and the uploads they queued are done.
+void loadAssets(GraphicsContext& context, std::vector<AssetLoadingTask> tasks);
+
+}  // namespace test
