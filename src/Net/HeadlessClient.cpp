@@ -78,6 +78,7 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
                 (type == uint32_t(Protocol::MessageType::CreateEntity) ? received.createdEntities
                                                                        : received.deletedEntities)
                     .push_back(entity);
+                if (type == uint32_t(Protocol::MessageType::DeleteEntity)) received.otherStates.erase(entity);
             }
             break;
         case Protocol::MessageType::Chat:

@@ -37,7 +37,7 @@ public:
         std::vector<Bytes> ownMessages;
         // Messages to other entities: the entity and the message's first u32.
         std::vector<std::pair<uint64_t, uint32_t>> otherEntityMessages;
-        // The latest state of each other player.
+        // The latest state of each other player still in the world.
         std::map<uint64_t, PlayerStateMessage> otherStates;
         uint64_t ownStates = 0;
         bool disconnected = false;

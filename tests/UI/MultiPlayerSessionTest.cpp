@@ -16,7 +16,6 @@
 
 #include "AssetMaterialSizes.h"
 #include "Core/Program.h"
-#include "Core/SHA256.h"
 #include "Core/WorkerPool.h"
 #include "Net/Authenticator.h"
 #include "Net/HeadlessClient.h"
@@ -73,6 +72,16 @@ protected:
             30);
     }
 
+    std::string clientLog() const { return test::readFile(clientDir / "kettlebrim-client.log"); }
+    // The saved servers in the client's directory, read as the client reads
+    // them (this process's own table is replaced).
+    std::vector<ServerSession> clientSessions() {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(clientDir);
+        initServerSessionTable();
+        std::filesystem::current_path(here);
+        return getServerSessions();
+    }
     // The client's player as the scripted player sees it, once it has stood
     // still for a second.
     std::optional<PlayerStateMessage> standingPlayer() {
@@ -81,6 +90,7 @@ protected:
         for (int still = 0; still < 10 && std::chrono::steady_clock::now() < deadline;) {
             std::this_thread::sleep_for(100ms);
             const HeadlessClient::Received seen = builder->snapshot();
+            // The only other player.
             std::optional<PlayerStateMessage> now;
             for (const auto& [id, state] : seen.otherStates) now = state;
             still = now && last && now->position == last->position ? still + 1 : 0;
@@ -102,7 +112,9 @@ protected:
     // Places the held block on whatever lies under the scripted player.
     void placeBelow(glm::ivec3 cell) {
         const glm::vec3 eye(cell);
-        builder->sendPlayerMessage(serialize(uint32_t(Player::MessageType::Use), eye.x, eye.y, eye.z, 0.02f, 0.02f, -1.0f));
+        // Tilted a little, so the ray runs inside the cell's column.
+        builder->sendPlayerMessage(
+            serialize(uint32_t(Player::MessageType::Use), eye.x, eye.y, eye.z, 0.02f, 0.02f, -1.0f));
     }
     // The share of pixels within 100 pixels of the middle (the crosshair
     // left out) that changed markedly since `before`.
@@ -232,6 +244,7 @@ TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBy
     EXPECT_TRUE(client.waitForFrame([&] { return changedAroundTheMiddle(before) > 0.5; }, 30s))
         << changedAroundTheMiddle(before);
     client.keep("pillar-built");
+    const std::vector<Rgb> withPillar = client.pixels;
 
     // Save and quit: the client logs out and shows the main menu.
     x.tapKey(client.window, XK_Escape);
@@ -241,18 +254,18 @@ TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBy
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
     client.keep("main-menu-after-logging-out");
     EXPECT_TRUE(builderReads("'" + user + "' left the game."));
-    EXPECT_EQ(client.close(), 0) << test::readFile(clientDir / "kettlebrim-client.log");
+    EXPECT_EQ(client.close(), 0) << clientLog();
+    EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
 
-    // The session the server handed out is stored for (host, user); this
-    // process reads the client's table as the client does.
-    std::filesystem::current_path(clientDir);
-    initServerSessionTable();
-    std::filesystem::current_path(clientDir.parent_path());
-    const std::vector<ServerSession> stored = getServerSessions();
-    for (auto& s : stored) std::printf("stored [%s] [%s]\n", s.host.c_str(), s.user.c_str());
+    // The session the server handed out is stored for (host, user): the
+    // user file keeps its digest.
+    const std::vector<ServerSession> stored = clientSessions();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].host, "127.0.0.1");
     EXPECT_EQ(stored[0].user, user);
+    const UserDB::SessionID digest = stored[0].id.digest();
+    EXPECT_EQ(test::readFile(serverDir.path() / "server/users" / (user + ".usr")).substr(272, 32),
+              std::string(digest.bytes.begin(), digest.bytes.end()));
 
     // A new start of the client: the saved server's row, activated, logs in
     // without a form.
@@ -267,21 +280,27 @@ TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBy
     client.doubleClick(row);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
     EXPECT_TRUE(builderReads("'" + user + "' joined the game."));
+    // Where it left: the pillar before its eyes.
+    ASSERT_TRUE(waitForSteadyView());
+    EXPECT_LT(changedAroundTheMiddle(withPillar), 0.2);
     client.keep("in-game-by-session");
     x.tapKey(client.window, XK_Escape);
     ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(saveAndQuit); }));
     client.click(saveAndQuit);
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
     EXPECT_TRUE(builderReads("'" + user + "' left the game."));
-    EXPECT_EQ(client.close(), 0) << test::readFile(clientDir / "kettlebrim-client.log");
+    EXPECT_EQ(client.close(), 0) << clientLog();
+    EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
+    // The same session, still the only one.
+    const std::vector<ServerSession> storedAgain = clientSessions();
+    ASSERT_EQ(storedAgain.size(), 1u);
+    EXPECT_TRUE(storedAgain[0].id == stored[0].id);
 
     builder->logout();
     EXPECT_EQ(server.stop(), 0);
     const std::string log = server.log();
     EXPECT_NE(log.find("Created account for '" + user + "': " + registered), std::string::npos) << log;
     EXPECT_NE(log.find("User '" + user + "' logged out."), std::string::npos) << log;
-    const std::string clientLog = test::readFile(clientDir / "kettlebrim-client.log");
-    EXPECT_EQ(clientLog.find("[ERROR]"), std::string::npos) << clientLog;
 }
 
 }  // namespace
