@@ -154,11 +154,14 @@ TEST_F(ControllerWindows, EveryWindowShowsItsTitleAndFitsTheDefaultWindow) {
         EXPECT_LE(min.x, smallScreen.x) << name;
         EXPECT_LE(min.y, smallScreen.y) << name;
         EXPECT_EQ(unreachable(view), std::vector<std::string>{}) << name;
+        // Full screen at 1920 x 1080 the whole window shows at once.
+        view.onMouseMoved({0, 0});
         RecordingPainter painter = draw(view);
         EXPECT_TRUE(has(painter.texts(), title)) << name;
         if (std::string(name) != "main:PumpController") {
             EXPECT_TRUE(has(painter.texts(), "Inventory")) << name;
         }
+        for (const PaintOp& op : painter.ops) EXPECT_TRUE(onScreen(shownPart(op), screen)) << name << " " << op.text;
     }
 }
 
