@@ -389,18 +389,24 @@ bool ChunkTree::purgeLink(Link& link) {
     Node* node = link.child.load(std::memory_order_acquire);
     if (node == nullptr) return true;
     bool complete = true;
-    for (int i = 0; i < fanout; ++i) {
-        Link& childLink = node->links[i];
-        const bool idle = node->test(Flag::Idle, i);
-        if (idle) {
-            if (Chunk* chunk = childLink.publishedChunk()) {
-                if (!chunk->purgeMeshes()) complete = false;
+    // Only the children not marked purged: nothing below a purged child is
+    // left to free until a retain, hold, release or drawing walk clears its
+    // mark. A pass then costs the parts of the tree that changed, not every
+    // chunk in use.
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t open = ~node->flags[int(Flag::Purged)][word].load(std::memory_order_relaxed); open != 0;
+             open &= open - 1) {
+            const int i = word * 64 + std::countr_zero(open);
+            Link& childLink = node->links[i];
+            const bool idle = node->test(Flag::Idle, i);
+            // An idle chunk whose meshes cannot go yet is looked at again.
+            bool childComplete = true;
+            if (idle) {
+                if (Chunk* chunk = childLink.publishedChunk()) childComplete = chunk->purgeMeshes();
             }
-        }
-        if (!node->test(Flag::Purged, i)) {
             // A child in use without a hold goes idle at a later cache pass,
             // which must still look at it (and a later purge free its meshes).
-            bool childComplete = purgeLink(childLink) && (idle || node->isHeld(i));
+            childComplete = purgeLink(childLink) && childComplete && (idle || node->isHeld(i));
             if (childComplete) node->set(Flag::Purged, i);
             complete = complete && childComplete;
         }
