@@ -245,10 +245,17 @@ public:
     // open. The authoritative side's copy is the one that counts.
     ItemStack cursorStack;
     uint32_t controlFlags = 0;
+    // Set by the world at the start of each update when it holds, for this
+    // player, every chunk next to the one at this origin: held chunks stay
+    // in use and a loaded chunk never loads again, so once all are found
+    // loaded they need no lookups until the player leaves that chunk.
+    std::optional<glm::ivec3> surroundingsHeldAt;
 
 private:
     // Movement steps of update().
     bool surroundingChunksLoaded();
+    // The chunk whose surroundings were last found loaded while held.
+    std::optional<glm::ivec3> surroundingsLoadedAt;
     void sanitizeMotion();
     void wrapYaw();
     void moveNoclip();

@@ -45,6 +45,7 @@ void Player::update() {
         // own update.
         if (controller->isCloseRequested()) disconnectController();
     }
+    surroundingsHeldAt.reset();
     world.onPlayerUpdateBegins(*this);
     if (!surroundingChunksLoaded()) return;
     sanitizeMotion();
@@ -65,15 +66,18 @@ bool Player::surroundingChunksLoaded() {
         if (!(chunk >= double(INT32_MIN) + 16.0 && chunk <= double(INT32_MAX) - 31.0)) return false;
         origin[axis] = int(chunk);
     }
+    const glm::ivec3 here(origin[0], origin[1], origin[2]);
+    if (surroundingsHeldAt == here && surroundingsLoadedAt == here) return true;
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             for (int k = -1; k <= 1; ++k) {
                 // The remembered lookup of cell reads: no tree walk, no
-                // reference count touched, for every player every tick.
+                // reference count touched.
                 if (!world.isChunkLoaded(origin[0] + 16 * i, origin[1] + 16 * j, origin[2] + 16 * k)) return false;
             }
         }
     }
+    if (surroundingsHeldAt == here) surroundingsLoadedAt = here;
     return true;
 }
 

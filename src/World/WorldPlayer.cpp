@@ -23,6 +23,9 @@ void World::onPlayerUpdateBegins(Player& player) {
     // Held rather than retained: a player that stays in its chunk costs
     // nothing here, one that moves costs the chunks entering and leaving.
     chunkTree->keep(*this, &player, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
+    // The box reaches one chunk beyond the player's on every side from a
+    // view distance of 2 on.
+    if (v >= 2) player.surroundingsHeldAt = glm::ivec3(cx, cy, cz);
 }
 
 void World::onCommand(Player& player, const std::vector<std::string>& words) {

@@ -274,6 +274,19 @@ TEST_F(PlayerMovement, APlayerWaitsForTheChunksAroundIt) {
     player->update();
     EXPECT_LT(player->position.z, 70.0);
     EXPECT_EQ(world->updatesOver, 1);
+
+    // Surroundings found loaded once count only for that chunk: a player
+    // that reaches another waits for the chunks around it again.
+    world->deferLoads = true;
+    player->position = {200.5 + 16 * 9, 8.5, 70};
+    player->velocity = {0, 0, -0.5f};
+    player->update();
+    EXPECT_EQ(player->position, glm::dvec3(200.5 + 16 * 9, 8.5, 70));
+    EXPECT_EQ(world->updatesOver, 1);
+    world->completeDeferredLoads();
+    player->update();
+    EXPECT_LT(player->position.z, 70.0);
+    EXPECT_EQ(world->updatesOver, 2);
 }
 
 TEST_F(PlayerMovement, AbsurdMotionNeitherStallsNorBreaksTheTick) {
