@@ -172,6 +172,8 @@ bool Chunk::render(World& world, float priority) {
     return started;
 }
 
+bool Chunk::holdsMeshes() const { return renderer && renderer->holdsMesh(); }
+
 bool Chunk::purgeMeshes() {
     if (!renderer) return true;
     bool freed = renderer->purgeMeshes();

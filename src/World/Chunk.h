@@ -106,6 +106,8 @@ public:
     void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
+    // Whether the chunk has meshes a purge could free (or a run making one).
+    bool holdsMeshes() const;
     // Starts meshing when the chunk is mesh-dirty, making its renderer on
     // first use; puts the flag back when the renderer is busy. True when a
     // meshing run started. Main thread (the world drawing).

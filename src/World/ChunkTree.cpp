@@ -254,9 +254,15 @@ bool ChunkTree::purgeLink(Link& link) {
     bool complete = true;
     for (int i = 0; i < fanout; ++i) {
         Link& childLink = node->links[i];
-        if (node->test(Flag::Idle, i)) {
-            if (Chunk* chunk = childLink.publishedChunk()) {
+        if (Chunk* chunk = childLink.publishedChunk()) {
+            if (node->test(Flag::Idle, i)) {
                 if (!chunk->purgeMeshes()) complete = false;
+            } else if (chunk->holdsMeshes()) {
+                // In use now, but it may go idle later: a subtree marked
+                // purged would be skipped by the cache and purge passes from
+                // then on, and its meshes kept for good once the drawing
+                // walk no longer passes through it.
+                complete = false;
             }
         }
         if (!node->test(Flag::Purged, i)) {

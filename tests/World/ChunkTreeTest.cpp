@@ -177,6 +177,23 @@ TEST(ChunkTreePurge, RetriesSubtreesWhoseMeshesCouldNotBeFreed) {
     EXPECT_TRUE(chunk->renderer->vertices.empty());
 }
 
+TEST(ChunkTreePurge, FreesMeshesOfChunksThatWentIdleAfterAPassFoundThemInUse) {
+    // A player walks away: the chunk is in use during one purge pass and left
+    // behind before the next. Its subtree must not have been marked purged.
+    ManualWorld world;
+    auto chunk = world.makeLoaded(0, 0, 0);
+    chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
+    chunk->renderer->vertices.resize(4);
+    frameCounter = 100;
+    for (int tick = 0; tick < 16; ++tick) {
+        chunk->retain();
+        world.cacheChunks();
+    }
+    ASSERT_FALSE(chunk->renderer->vertices.empty());
+    for (int tick = 0; tick < 32; ++tick) world.cacheChunks();
+    EXPECT_TRUE(chunk->renderer->vertices.empty());
+}
+
 TEST(ChunkTreeFlush, HandsEachMarkedChunkOnce) {
     ManualWorld world;
     auto a = world.makeLoaded(0, 0, 0);
