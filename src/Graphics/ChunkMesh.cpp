@@ -143,12 +143,6 @@ bool ChunkMesh::purge(ChunkRenderer& renderer) {
     return true;
 }
 
-bool ChunkMesh::holdsMesh() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // The renderer is idle: no meshing run touches the sounds now.
-    return m_slots.holdsBuffers() || m_sounds.size() > 0;
-}
-
 bool ChunkMesh::holdsBuffers() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_slots.holdsBuffers();

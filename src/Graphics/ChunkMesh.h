@@ -54,7 +54,6 @@ public:
     static uint64_t liveBuffers() { return s_liveBuffers.load(); }
     static uint64_t liveBufferBytes() { return s_liveBufferBytes.load(); }
 
-    bool holdsMesh() override;
     // Whether this mesh holds any buffer, and its block sounds' sources.
     bool holdsBuffers();
     const BlockSoundSources& sounds() const { return m_sounds; }

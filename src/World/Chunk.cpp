@@ -124,6 +124,12 @@ void Chunk::markNeedsSaving() {
     markMachinesNeedSaving();
 }
 
+void Chunk::markHasMachines() {
+    if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
+        owner->markHasMachines(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
+    }
+}
+
 void Chunk::markMachinesNeedSaving() {
     if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
         owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
@@ -171,8 +177,6 @@ bool Chunk::render(World& world, float priority) {
     if (!started) meshDirty.exchange(true);
     return started;
 }
-
-bool Chunk::holdsMeshes() const { return renderer && renderer->holdsMesh(); }
 
 bool Chunk::purgeMeshes() {
     if (!renderer) return true;

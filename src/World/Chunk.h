@@ -96,6 +96,9 @@ public:
     // Marks the chunk for the next flush without touching its cells: its
     // machines may have changed.
     void markMachinesNeedSaving();
+    // Tells the tree that the chunk has machines for the machine pass to
+    // tick (every machine added to `machines` must).
+    void markHasMachines();
     // One machine tick; removed machines are dropped without being updated.
     void updateMachines();
     // The machine anchored at a cell index that is still in the world, or
@@ -106,8 +109,6 @@ public:
     void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
-    // Whether the chunk has meshes a purge could free (or a run making one).
-    bool holdsMeshes() const;
     // Starts meshing when the chunk is mesh-dirty, making its renderer on
     // first use; puts the flag back when the renderer is busy. True when a
     // meshing run started. Main thread (the world drawing).

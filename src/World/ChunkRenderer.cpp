@@ -65,12 +65,6 @@ bool ChunkRenderer::purgeMeshes() {
     return true;
 }
 
-bool ChunkRenderer::holdsMesh() {
-    if (state.load() != Idle) return true;
-    if (gpu) return gpu->holdsMesh();
-    return !vertices.empty() || !indices.empty() || !lights.empty();
-}
-
 void ChunkRenderer::generateRenderData() {
     lights.clear();
     currentVertex = {};

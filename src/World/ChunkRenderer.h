@@ -48,9 +48,6 @@ public:
         virtual void beginTransfers(ChunkRenderer& renderer) = 0;
         // purgeMeshes of a renderer with a GPU mesh (any thread).
         virtual bool purge(ChunkRenderer& renderer) = 0;
-        // Whether a purge would find buffers or sound sources to release.
-        // The thread that runs the world, while the renderer is idle.
-        virtual bool holdsMesh() = 0;
     };
     using GpuMeshFactory = std::unique_ptr<GpuMesh> (*)();
     // Installed by the client before any renderer exists; every renderer
@@ -82,9 +79,6 @@ public:
     // Frees the mesh when the renderer is idle and was not drawn for more
     // than 4 frames; true when it did.
     bool purgeMeshes();
-    // Whether purgeMeshes would still find something to free: a mesh, or a
-    // run under way that will make one. The thread that runs the world.
-    bool holdsMesh();
     // The purge rule: nothing drawn for more than 4 frames.
     bool unusedSince(uint64_t frame) const { return lastUsedFrame.load() + 4 < frame; }
     // Stamps the frame in which the mesh was last drawn.
