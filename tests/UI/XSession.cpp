@@ -210,7 +210,10 @@ void XSession::tapKey(Window window, unsigned long keysym) {
 void XSession::typeText(Window window, const std::string& text) {
     for (char c : text) {
         const std::string name(1, c);
-        const unsigned long keysym = c == ' ' ? XK_space : c == '/' ? XK_slash : XStringToKeysym(name.c_str());
+        const unsigned long keysym = c == ' '   ? XK_space
+                                     : c == '/' ? XK_slash
+                                     : c == '.' ? XK_period
+                                                : XStringToKeysym(name.c_str());
         tapKey(window, keysym);
     }
 }

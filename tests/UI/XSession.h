@@ -47,7 +47,7 @@ public:
     void tapKey(Window window, unsigned long keysym);
     void keyDown(Window window, unsigned long keysym);
     void keyUp(unsigned long keysym);
-    // Lower-case letters, digits, blanks and "/" (what the tests type).
+    // Lower-case letters, digits, blanks, "/" and "." (what the tests type).
     void typeText(Window window, const std::string& text);
     // Moves the pointer to (x, y) in the window and clicks there.
     void click(Window window, int x, int y, unsigned button = 1);
