@@ -26,9 +26,9 @@ struct Rgb {
 
 class XSession {
 public:
-    // Starts Xvfb with one 1280 x 1024 screen on a free display number, and
-    // evilwm on it.
-    XSession();
+    // Starts Xvfb with one screen (1280 x 1024 unless given) on a free
+    // display number, and evilwm on it.
+    explicit XSession(int screenWidth = 1280, int screenHeight = 1024);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
