@@ -123,6 +123,15 @@ protected:
     }
     // The white crosshair in the middle, no menu.
     bool inGame() { return at(502, 402).r > 200 && !mainMenuShown(); }
+    // The world fills the frame right of the hotbar: hardly a pixel of it is
+    // the screens' plain background or black.
+    bool worldShown() {
+        int bare = 0, all = 0;
+        for (int wy = 5; wy < height; wy += 10)
+            for (int wx = 100; wx < width; wx += 10, ++all)
+                if (near(at(wx, wy), background) || near(at(wx, wy), {0, 0, 0})) ++bare;
+        return bare * 20 < all;
+    }
 
     WorldFacts readWorld(const std::string& name) {
         WorldFacts facts;
@@ -207,6 +216,7 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     x.pressButton(window, 3, 100ms);
     x.pressButton(window, 1, 100ms);
     keep("in-game");
+    EXPECT_TRUE(worldShown()) << "the world is drawn behind the HUD";
 
     // Walk, look down ahead and dig the ground there.
     x.holdKey(window, XK_w, 3s);
@@ -249,6 +259,7 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     // The ground around the player loads first.
     std::this_thread::sleep_for(5s);
     keep("reopened");
+    EXPECT_TRUE(worldShown()) << "the reopened world is drawn";
     // Set the time by a chat command, open the inventory and close it.
     x.tapKey(window, XK_slash);
     x.typeText(window, "time 6");
