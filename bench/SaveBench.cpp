@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +45,13 @@ std::vector<std::shared_ptr<Chunk>> makeTerrain(LocalWorld& world) {
         chunks.push_back(chunk);
     }
     return chunks;
+}
+
+// CPU time of the calling thread in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double gzip9Seconds(const std::vector<Bytes>& grids) {
@@ -108,16 +116,17 @@ KB_BENCH(save) {
     bench::report("save_to_gzip_ratio", savePerSecond / gzipPerSecond);
 }
 
-// The ticks around a background save of 1,000 chunks changed in the tick
-// that starts it: that tick (which stages their grids and hands the batch to
-// the save) and every tick while the save runs, one every 16 ms, each editing
-// a few cells as play goes on. Five saves; p99 and the worst of all ticks.
+// The ticks around a background save of 1,000 chunks changed at once: the
+// first tick after the change, those that stage the grids (a tick stages
+// what its budget allows), the one that hands the batch to the save and every
+// tick while the save runs, one every 16 ms, each editing a few cells as play
+// goes on. Five saves; p99 and the worst of all ticks.
 KB_BENCH(save_tick) {
     initAsync();
     GameContent content;
     const auto directory =
         std::filesystem::temp_directory_path() / ("kettlebrim-save-tick-bench-" + std::to_string(getpid()));
-    std::vector<double> tickMs, startMs;
+    std::vector<double> tickMs, startMs, tickCpuMs;
     {
         bench::BenchWorld world(directory.string());
         const BoundingBox<int> box{-80, -80, -96, 80, 80, 64};
@@ -139,7 +148,9 @@ KB_BENCH(save_tick) {
         auto tick = [&] {
             world.chunkTree->retain(world, box);
             auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMs();
             world.update();
+            tickCpuMs.push_back(threadCpuMs() - cpuStart);
             return bench::secondsSince(start) * 1e3;
         };
         for (int round = 0; round < 5; ++round) {
@@ -147,11 +158,14 @@ KB_BENCH(save_tick) {
             for (const auto& chunk : chunks) {
                 for (int e = 0; e < 20; ++e) edit(*chunk);
             }
-            world.lastSaveEnd = uint32_t(getTicksMs()) - 5000;
+            const uint32_t armed = uint32_t(getTicksMs()) - 5000;
+            world.lastSaveEnd = armed;
             auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(16);
             startMs.push_back(tick());
             tickMs.push_back(startMs.back());
-            while (world.saving.load()) {
+            // Until a save has run and ended (the save job writes lastSaveEnd
+            // before it clears `saving`).
+            while (world.saving.load() || world.lastSaveEnd == armed) {
                 std::this_thread::sleep_until(next);
                 next += std::chrono::milliseconds(16);
                 for (int e = 0; e < 10; ++e) edit(*chunks[size_t(random() % chunks.size())]);
@@ -164,8 +178,14 @@ KB_BENCH(save_tick) {
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 
-    std::sort(tickMs.begin(), tickMs.end());
-    bench::report("save_tick_p99_ms", tickMs[std::min(tickMs.size() - 1, size_t(double(tickMs.size()) * 0.99))]);
+    auto p99 = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, size_t(double(values.size()) * 0.99))];
+    };
+    bench::report("save_tick_p99_ms", p99(tickMs));
+    // What the ticks cost on the thread's CPU: the p99 above less the waits
+    // of a busy machine that did not let the thread run.
+    bench::report("save_tick_cpu_p99_ms", p99(tickCpuMs));
     bench::report("save_tick_max_ms", tickMs.back());
     bench::report("save_start_tick_worst_ms", *std::max_element(startMs.begin(), startMs.end()));
     bench::report("save_ticks_measured", double(tickMs.size()));

@@ -2,6 +2,9 @@
 // own direction, digs now and then and asks for the chunks around it, as a
 // client would. Figures over a 60-second window after a warm-up:
 //   server_tick_p50_ms, server_tick_p99_ms   world tick durations (from the log)
+//   server_tick_cpu_p50_ms, _p99_ms          the world thread's CPU time in a tick:
+//                                            what the tick costs when the
+//                                            machine lets the thread run
 //   server_rss_mb                            the server's resident memory at the end
 //   server_sent_kib_per_player_s             what each player received
 // KB_BENCH_SECONDS shortens the window. Run it in a network namespace of its
@@ -54,11 +57,14 @@ double residentMiB(pid_t pid) {
     return 0;
 }
 
-// The last "Tick times: N ticks, p50 A ms, p99 B ms, max C ms" line.
-bool lastTickTimes(const std::string& log, double& p50, double& p99) {
+// The last "Tick times: N ticks, p50 A ms, p99 B ms, max C ms; CPU p50 D ms,
+// p99 E ms, max F ms" line.
+bool lastTickTimes(const std::string& log, double& p50, double& p99, double& cpuP50, double& cpuP99) {
     size_t at = log.rfind("Tick times: ");
     if (at == std::string::npos) return false;
-    return std::sscanf(log.c_str() + at, "Tick times: %*d ticks, p50 %lf ms, p99 %lf ms", &p50, &p99) == 2;
+    return std::sscanf(log.c_str() + at,
+                       "Tick times: %*d ticks, p50 %lf ms, p99 %lf ms, max %*f ms; CPU p50 %lf ms, p99 %lf ms", &p50,
+                       &p99, &cpuP50, &cpuP99) == 4;
 }
 
 struct Script {
@@ -162,12 +168,14 @@ KB_BENCH(server) {
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
 
-    double p50 = 0, p99 = 0;
-    if (!lastTickTimes(readText(dir / "kettlebrim-server.log"), p50, p99)) {
+    double p50 = 0, p99 = 0, cpuP50 = 0, cpuP99 = 0;
+    if (!lastTickTimes(readText(dir / "kettlebrim-server.log"), p50, p99, cpuP50, cpuP99)) {
         std::fprintf(stderr, "server bench: no tick times in the server's log\n");
     }
     bench::report("server_tick_p50_ms", p50);
     bench::report("server_tick_p99_ms", p99);
+    bench::report("server_tick_cpu_p50_ms", cpuP50);
+    bench::report("server_tick_cpu_p99_ms", cpuP99);
     bench::report("server_rss_mb", rss);
     bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
     std::filesystem::remove_all(dir);

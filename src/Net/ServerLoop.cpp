@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <time.h>
 
 #include "Core/Clock.h"
 #include "Core/Format.h"
@@ -45,22 +46,41 @@ void installSignalHandlers() {
 }
 
 // Durations of the world's ticks, logged at shutdown and whenever SIGUSR1
-// asks (which also starts a new count).
+// asks (which also starts a new count): the time each took, and the CPU time
+// the world's thread spent in it, which tells the tick's own work apart from
+// the waits of a busy machine that did not let the thread run.
 class TickTimes {
 public:
-    void add(double milliseconds) { samples.push_back(float(milliseconds)); }
-    void clear() { samples.clear(); }
+    void add(double milliseconds, double cpuMilliseconds) {
+        samples.push_back(float(milliseconds));
+        cpuSamples.push_back(float(cpuMilliseconds));
+    }
+    void clear() {
+        samples.clear();
+        cpuSamples.clear();
+    }
     void log() {
         if (samples.empty()) return;
         std::sort(samples.begin(), samples.end());
-        auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * double(samples.size())))]; };
-        Log::info(formatString("Tick times: $+ ticks, p50 $+ ms, p99 $+ ms, max $+ ms", samples.size(), at(0.5),
-                               at(0.99), samples.back()));
+        std::sort(cpuSamples.begin(), cpuSamples.end());
+        auto at = [](const std::vector<float>& sorted, double q) {
+            return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+        };
+        Log::info(formatString("Tick times: $+ ticks, p50 $+ ms, p99 $+ ms, max $+ ms; CPU p50 $+ ms, p99 $+ ms, max $+ ms",
+                               samples.size(), at(samples, 0.5), at(samples, 0.99), samples.back(),
+                               at(cpuSamples, 0.5), at(cpuSamples, 0.99), cpuSamples.back()));
     }
 
 private:
-    std::vector<float> samples;
+    std::vector<float> samples, cpuSamples;
 };
+
+// CPU time of the calling thread in milliseconds.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Accepts connections on a thread of its own, so that a long world tick
 // never keeps a new client's greeting waiting, and starts a handshake
@@ -133,8 +153,10 @@ void startServer() {
         const bool ticking = getTicksMs() >= nextTick;
         if (ticking) {
             const auto start = NetClock::now();
+            const double cpuStart = threadCpuMs();
             world->update();
-            tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count());
+            tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count(),
+                          threadCpuMs() - cpuStart);
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
         }
         world->releaseSends();

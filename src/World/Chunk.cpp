@@ -124,6 +124,12 @@ void Chunk::markNeedsSaving() {
     markMachinesNeedSaving();
 }
 
+void Chunk::markHasMachines() {
+    if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
+        owner->markHasMachines(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));
+    }
+}
+
 void Chunk::markMachinesNeedSaving() {
     if (std::shared_ptr<ChunkTree> owner = tree.lock()) {
         owner->markNeedsFlush(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z));

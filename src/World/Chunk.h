@@ -96,6 +96,9 @@ public:
     // Marks the chunk for the next flush without touching its cells: its
     // machines may have changed.
     void markMachinesNeedSaving();
+    // Tells the tree that the chunk has machines for the machine pass to
+    // tick (every machine added to `machines` must).
+    void markHasMachines();
     // One machine tick; removed machines are dropped without being updated.
     void updateMachines();
     // The machine anchored at a cell index that is still in the world, or

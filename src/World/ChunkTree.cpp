@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <thread>
+#include <vector>
 
 #include "World/Chunk.h"
+#include "World/ChunkMemory.h"
 #include "World/Frustum.h"
 #include "World/World.h"
 #include "World/WorldRange.h"
@@ -27,11 +29,13 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 std::atomic<uint64_t> nextTreeId{1};
 
-// The first child from `from` on that is not idle, or fanout; the flags are
-// read afresh on every call, since a machine tick may revive children.
-int nextNotIdle(const ChunkTree::Node& node, int from) {
+// The first child from `from` on that is not idle and has machines below, or
+// fanout; the flags are read afresh on every call, since a machine tick may
+// revive children or give chunks machines.
+int nextWithMachines(const ChunkTree::Node& node, int from) {
     for (int word = from >> 6; word < 2; ++word) {
-        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed);
+        uint64_t open = ~node.flags[int(ChunkTree::Flag::Idle)][word].load(std::memory_order_relaxed) &
+                        node.withMachines[word];
         if (word == from >> 6) open &= ~uint64_t(0) << (from & 63);
         if (open != 0) return word * 64 + std::countr_zero(open);
     }
@@ -53,6 +57,7 @@ Chunk* ChunkTree::Link::publishedChunk() const {
 }
 
 void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z) {
+    if (published.load(std::memory_order_acquire) == &chunk) return;  // the common case: made long ago
     std::shared_ptr<Chunk>* expected = nullptr;
     if (!published.compare_exchange_strong(expected, claimMarker(), std::memory_order_acq_rel)) {
         // Made already, or being made by another creator: wait until it is
@@ -61,7 +66,8 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
         return;
     }
     world.incLoadedChunks();
-    chunk = std::make_shared<Chunk>(world.getChunkTree(), int32_t(x), int32_t(y), int32_t(z));
+    chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), world.getChunkTree(), int32_t(x), int32_t(y),
+                                        int32_t(z));
     chunk->loading.exchange(true);
     world.beginChunkLoad(chunk);
     published.exchange(&chunk, std::memory_order_acq_rel);
@@ -121,15 +127,13 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
 }
 
 namespace {
-// Marks retained (and neither idle nor purged) the children of `node` whose
-// cells meet [boxMin, boxMax) on the axis of `level`, and hands each to
-// `visit` with its coordinate prefix. Children come in ascending signed
-// coordinate order: at a coordinate's top level the negative half (digits
-// 64..127) comes first.
+
+// Hands each child of a node at `level` whose cells meet [boxMin, boxMax) on
+// that level's axis to visit(digit, childPrefix). Children come in ascending
+// signed coordinate order: at a coordinate's top level the negative half
+// (digits 64..127) comes first.
 template <typename Visit>
-void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3],
-                           Visit&& visit) {
-    using Flag = ChunkTree::Flag;
+void forChildrenInRange(int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3], Visit&& visit) {
     const int axis = level / 4;
     const int shift = shifts[level & 3];
     const int64_t width = int64_t(1) << shift;
@@ -139,14 +143,61 @@ void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int
     const int64_t last = std::min<int64_t>(ChunkTree::fanout - 1, floorDiv(boxMax - 1 - base, width));
     for (int64_t j = first; j <= last; ++j) {
         const int d = top ? int((j + 64) & 127) : int(j);
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[axis] |= uint32_t(d) << shift;
+        visit(d, childPrefix);
+    }
+}
+
+// Marks retained (and neither idle nor purged) the children of `node` whose
+// cells meet [boxMin, boxMax) on the axis of `level`, and hands each to
+// `visit` with its coordinate prefix, in the order above.
+template <typename Visit>
+void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3],
+                           Visit&& visit) {
+    using Flag = ChunkTree::Flag;
+    forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
         node.clearIfSet(Flag::Idle, d);
         node.clearIfSet(Flag::Purged, d);
         node.set(Flag::Retained, d);
-        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
-        childPrefix[axis] |= uint32_t(d) << shift;
         visit(node.links[d], childPrefix);
-    }
+    });
 }
+
+// The box of whole chunks meeting `wanted`, cut to the world; empty boxes come
+// back with max <= min on some axis.
+BoundingBox<int> chunksOfBox(const BoundingBox<int>& wanted) {
+    auto lower = [](int c) { return int(std::max<int64_t>(floorDiv(c, 16) * 16, worldRange::minCell)); };
+    auto upper = [](int c) {
+        return int(std::min<int64_t>(floorDiv(int64_t(c) + 15, 16) * 16, int64_t(worldRange::maxCell) + 1));
+    };
+    return {lower(wanted.minX), lower(wanted.minY), lower(wanted.minZ),
+            upper(wanted.maxX), upper(wanted.maxY), upper(wanted.maxZ)};
+}
+
+bool isEmpty(const BoundingBox<int>& box) {
+    return box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ;
+}
+
+// `a` minus `b` as at most six disjoint boxes: the slabs of `a` beyond `b` on
+// x, then on y within b's x range, then on z within both.
+std::vector<BoundingBox<int>> subtractBox(const BoundingBox<int>& a, const BoundingBox<int>& b) {
+    const BoundingBox<int> overlap{std::max(a.minX, b.minX), std::max(a.minY, b.minY), std::max(a.minZ, b.minZ),
+                                   std::min(a.maxX, b.maxX), std::min(a.maxY, b.maxY), std::min(a.maxZ, b.maxZ)};
+    if (isEmpty(overlap)) return {a};
+    std::vector<BoundingBox<int>> pieces;
+    auto add = [&](const BoundingBox<int>& piece) {
+        if (!isEmpty(piece)) pieces.push_back(piece);
+    };
+    add({a.minX, a.minY, a.minZ, overlap.minX, a.maxY, a.maxZ});
+    add({overlap.maxX, a.minY, a.minZ, a.maxX, a.maxY, a.maxZ});
+    add({overlap.minX, a.minY, a.minZ, overlap.maxX, overlap.minY, a.maxZ});
+    add({overlap.minX, overlap.maxY, a.minZ, overlap.maxX, a.maxY, a.maxZ});
+    add({overlap.minX, overlap.minY, a.minZ, overlap.maxX, overlap.maxY, overlap.minZ});
+    add({overlap.minX, overlap.minY, overlap.maxZ, overlap.maxX, overlap.maxY, a.maxZ});
+    return pieces;
+}
+
 }  // namespace
 
 void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
@@ -154,7 +205,7 @@ void ChunkTree::retain(World& world, const BoundingBox<int>& wanted) {
     const BoundingBox<int> box{std::max(wanted.minX, worldRange::minCell), std::max(wanted.minY, worldRange::minCell),
                                std::max(wanted.minZ, worldRange::minCell), std::min(wanted.maxX, worldRange::maxCell + 1),
                                std::min(wanted.maxY, worldRange::maxCell + 1), std::min(wanted.maxZ, worldRange::maxCell + 1)};
-    if (box.maxX <= box.minX || box.maxY <= box.minY || box.maxZ <= box.minZ) return;
+    if (isEmpty(box)) return;
     const uint32_t prefix[3] = {0, 0, 0};
     retainLevel(world, root, 0, box, prefix);
 }
@@ -172,6 +223,67 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
     retainChildrenInRange(*node, level, boxMin, boxMax, prefix, [&](Link& child, const uint32_t childPrefix[3]) {
         retainLevel(world, child, level + 1, box, childPrefix);
     });
+}
+
+void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wanted) {
+    const BoundingBox<int> box = chunksOfBox(wanted);
+    auto found = holds.find(holder);
+    if (found == holds.end()) {
+        if (isEmpty(box)) return;
+        holdBox(&world, box, true);
+        holds.emplace(holder, Hold{box});
+        return;
+    }
+    Hold& hold = found->second;
+    hold.renewed = true;
+    if (hold.box == box) return;
+    if (!isEmpty(box)) {
+        for (const auto& piece : subtractBox(box, hold.box)) holdBox(&world, piece, true);
+    }
+    for (const auto& piece : subtractBox(hold.box, box)) holdBox(nullptr, piece, false);
+    if (isEmpty(box)) {
+        holds.erase(found);
+    } else {
+        hold.box = box;
+    }
+}
+
+void ChunkTree::holdBox(World* world, const BoundingBox<int>& box, bool hold) {
+    if (isEmpty(box)) return;
+    const uint32_t prefix[3] = {0, 0, 0};
+    holdLevel(world, root, 0, box, prefix, hold);
+}
+
+uint32_t ChunkTree::holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box,
+                              const uint32_t prefix[3], bool hold) {
+    if (level == levels) {
+        if (hold) link.loadChunk(*world, prefix[0], prefix[1], prefix[2]);
+        return 1;
+    }
+    Node* node = nodeOf(link, hold);
+    if (node == nullptr) return 0;  // never held: nothing to release
+    const int axis = level / 4;
+    const int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
+    const int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
+    uint32_t total = 0;
+    forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
+        // A released child must be looked at by the next cache pass.
+        node->clearIfSet(Flag::Purged, d);
+        if (hold) node->clearIfSet(Flag::Idle, d);
+        const uint32_t count = holdLevel(world, node->links[d], level + 1, box, childPrefix, hold);
+        total += count;
+        if (hold) {
+            node->holdCounts[d] += count;
+        } else {
+            node->holdCounts[d] -= std::min(count, node->holdCounts[d]);
+        }
+        if (node->holdCounts[d] != 0) {
+            node->held[d >> 6] |= uint64_t(1) << (d & 63);
+        } else {
+            node->held[d >> 6] &= ~(uint64_t(1) << (d & 63));
+        }
+    });
+    return total;
 }
 
 void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
@@ -219,25 +331,50 @@ void ChunkTree::markNeedsFlush(unsigned x, unsigned y, unsigned z) {
     }
 }
 
+void ChunkTree::markHasMachines(unsigned x, unsigned y, unsigned z) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return;
+        int d = digit(level, x, y, z);
+        node->withMachines[d >> 6] |= uint64_t(1) << (d & 63);
+        link = &node->links[d];
+    }
+}
+
 void ChunkTree::cache() {
-    if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node);
+    for (auto hold = holds.begin(); hold != holds.end();) {
+        if (hold->second.renewed) {
+            hold->second.renewed = false;
+            ++hold;
+        } else {
+            holdBox(nullptr, hold->second.box, false);
+            hold = holds.erase(hold);
+        }
+    }
+    if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node, 0);
     idleGeneration.fetch_add(1, std::memory_order_release);
 }
 
-void ChunkTree::cacheNode(Node& node) {
+void ChunkTree::cacheNode(Node& node, int level) {
+    uint64_t marked[2];
     for (int word = 0; word < 2; ++word) {
         auto& retained = node.flags[int(Flag::Retained)][word];
-        uint64_t kept = retained.load(std::memory_order_relaxed);
-        if (kept != 0) retained.fetch_and(~kept);
+        marked[word] = retained.load(std::memory_order_relaxed);
+        if (marked[word] != 0) retained.fetch_and(~marked[word]);
+        const uint64_t kept = marked[word] | node.held[word];
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
-    // Only the children not marked purged: the purge pass marks missing
+    // The children of the bottom nodes are chunks: nothing below them.
+    if (level == levels - 1) return;
+    // Only the children not marked purged, and those marked retained (whose
+    // marks below must be consumed too): the purge pass marks missing
     // children too, so a sparse node costs a few bit scans.
     for (int word = 0; word < 2; ++word) {
-        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed); open != 0;
-             open &= open - 1) {
+        for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed) | marked[word];
+             open != 0; open &= open - 1) {
             const int i = word * 64 + std::countr_zero(open);
-            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child);
+            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child, level + 1);
         }
     }
 }
@@ -254,13 +391,16 @@ bool ChunkTree::purgeLink(Link& link) {
     bool complete = true;
     for (int i = 0; i < fanout; ++i) {
         Link& childLink = node->links[i];
-        if (node->test(Flag::Idle, i)) {
+        const bool idle = node->test(Flag::Idle, i);
+        if (idle) {
             if (Chunk* chunk = childLink.publishedChunk()) {
                 if (!chunk->purgeMeshes()) complete = false;
             }
         }
         if (!node->test(Flag::Purged, i)) {
-            bool childComplete = purgeLink(childLink);
+            // A child in use without a hold goes idle at a later cache pass,
+            // which must still look at it (and a later purge free its meshes).
+            bool childComplete = purgeLink(childLink) && (idle || node->isHeld(i));
             if (childComplete) node->set(Flag::Purged, i);
             complete = complete && childComplete;
         }
@@ -269,16 +409,18 @@ bool ChunkTree::purgeLink(Link& link) {
 }
 
 void ChunkTree::flush(const std::function<void(std::shared_ptr<Chunk>)>& fn) {
-    flushLink(root, fn);
+    flushLink(root, [&fn](std::shared_ptr<Chunk> chunk) {
+        fn(std::move(chunk));
+        return true;
+    });
 }
 
-void ChunkTree::flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn) {
-    if (link.publishedChunk() != nullptr) {
-        fn(*link.published.load(std::memory_order_acquire));
-        return;
-    }
+void ChunkTree::flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn) { flushLink(root, fn); }
+
+bool ChunkTree::flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn) {
+    if (link.publishedChunk() != nullptr) return fn(*link.published.load(std::memory_order_acquire));
     Node* node = link.child.load(std::memory_order_acquire);
-    if (node == nullptr) return;
+    if (node == nullptr) return true;
     for (int word = 0; word < 2; ++word) {
         uint64_t marked = node->flags[int(Flag::NeedsFlush)][word].load(std::memory_order_relaxed);
         while (marked != 0) {
@@ -286,9 +428,13 @@ void ChunkTree::flushLink(Link& link, const std::function<void(std::shared_ptr<C
             marked &= marked - 1;
             int i = word * 64 + bit;
             node->clear(Flag::NeedsFlush, i);
-            flushLink(node->links[i], fn);
+            if (!flushLink(node->links[i], fn)) {
+                node->set(Flag::NeedsFlush, i);  // something below is still marked
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void ChunkTree::updateMachines() {
@@ -296,14 +442,16 @@ void ChunkTree::updateMachines() {
 }
 
 void ChunkTree::updateMachinesNode(Node& node) {
-    // Only the children not idle: a cache pass marks every child idle that
-    // was not retained, missing ones included.
-    for (int i = nextNotIdle(node, 0); i < fanout; i = nextNotIdle(node, i + 1)) {
+    // Only the children that are not idle (a cache pass marks every child
+    // idle that was not kept, missing ones included) and hold machines.
+    for (int i = nextWithMachines(node, 0); i < fanout; i = nextWithMachines(node, i + 1)) {
         Link& link = node.links[i];
         if (Chunk* chunk = link.publishedChunk()) {
             chunk->updateMachines();
+            if (chunk->machines.empty()) node.clearMachines(i);
         } else if (Node* child = link.child.load(std::memory_order_acquire)) {
             updateMachinesNode(*child);
+            if ((child->withMachines[0] | child->withMachines[1]) == 0) node.clearMachines(i);
         }
     }
 }

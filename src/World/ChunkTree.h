@@ -10,7 +10,14 @@
 // housekeeping: Idle (nothing asked for it since the last cache pass; plain
 // lookups treat it as absent), Retained (asked for since the last cache pass),
 // NeedsFlush (a chunk below must be saved) and Purged (the subtree has been
-// through a complete purge pass).
+// through a complete purge pass: nothing below is in use without a hold, and
+// every idle chunk below has freed its meshes).
+//
+// Holders that keep the same box tick after tick (a player's surroundings) use
+// keep() instead of retain(): each child counts the chunks held below it, the
+// cache pass idles no child with a count, and a moving box costs only the
+// chunks that enter or leave it. Counts and holds belong to the thread that
+// runs the cache pass.
 //
 // Threads: readers (meshing and loading workers) only walk the tree. Nodes are
 // installed with compare-and-swap and chunks are claimed before they are made,
@@ -24,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 
 #include "Block/BoundingBox.h"
 
@@ -69,7 +77,17 @@ public:
             if (test(flag, i)) clear(flag, i);
         }
 
+        bool isHeld(int i) const { return (held[i >> 6] >> (i & 63)) & 1; }
+        void clearMachines(int i) { withMachines[i >> 6] &= ~(uint64_t(1) << (i & 63)); }
+
         std::atomic<uint64_t> flags[4][2] = {};
+        // Children with a held chunk below (holdCounts[i] != 0).
+        uint64_t held[2] = {};
+        uint32_t holdCounts[fanout] = {};
+        // Children with a chunk below that has machines (set when a machine
+        // is added, cleared by the machine pass once the list is empty); the
+        // machine pass visits only these. The world's thread only.
+        uint64_t withMachines[2] = {};
         Link links[fanout];
     };
 
@@ -94,13 +112,24 @@ public:
     // Marks every chunk meeting the half-open box wanted and starts loading the
     // missing ones; visits chunks in ascending x, then y, then z.
     void retain(World& world, const BoundingBox<int>& box);
+    // Keeps the chunks meeting the box in use until a cache pass comes without
+    // `holder` asking again; the same chunks as retain() of the box before
+    // every cache pass, but only the chunks entering the box are visited (and
+    // loaded), and those leaving it are released. A holder is any address
+    // that stays unique while it holds (the player).
+    void keep(World& world, const void* holder, const BoundingBox<int>& box);
     // Sets `flag` along the path to a chunk, stopping at a missing node or an
     // idle child.
     void trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag);
     // Sets NeedsFlush along the path even through idle children, so a chunk
     // that is edited while idle is still flushed.
     void markNeedsFlush(unsigned x, unsigned y, unsigned z);
-    // Consumes the Retained marks and marks every other child idle.
+    // Marks the path to a chunk that has just been given a machine, through
+    // idle children too.
+    void markHasMachines(unsigned x, unsigned y, unsigned z);
+    // Releases the holds not renewed since the last pass, consumes the
+    // Retained marks and marks every child idle that is neither retained nor
+    // held.
     void cache();
     // The world drawing's walk: marks every chunk of the frustum's range
     // wanted, as retain does but without loading, and hands each published
@@ -111,7 +140,10 @@ public:
     void purge(World& world);
     // Hands every chunk marked NeedsFlush to fn and clears the marks.
     void flush(const std::function<void(std::shared_ptr<Chunk>)>& fn);
-    // Ticks the machines of every chunk that is not idle.
+    // The same in the same order, until fn answers false: that chunk and
+    // every one not reached keep their marks for a later flush.
+    void flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn);
+    // Ticks the machines of every chunk that is not idle, in tree order.
     void updateMachines();
 
     std::atomic<int> purgeCounter{0};
@@ -122,9 +154,17 @@ private:
     void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
                    const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
-    static void cacheNode(Node& node);
+    // Holds (or releases) the chunk-aligned box: counts the chunks below
+    // each child. The world (which loads missing chunks) may be null for a
+    // release.
+    void holdBox(World* world, const BoundingBox<int>& box, bool hold);
+    // The same below `link`; returns how many chunks it counted.
+    uint32_t holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3],
+                       bool hold);
+    static void cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
-    static void flushLink(Link& link, const std::function<void(std::shared_ptr<Chunk>)>& fn);
+    // False when fn stopped the flush below this link.
+    static bool flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
 
     // The chunks this thread found lately, by chunk coordinates. Only positive
@@ -156,7 +196,13 @@ private:
     // This thread's remembered lookups (constant-initialised: no set-up cost).
     static thread_local LookupCache lookupCache;
 
+    struct Hold {
+        BoundingBox<int> box;  // chunk-aligned, inside the world
+        bool renewed = true;
+    };
+
     Link root;
+    std::unordered_map<const void*, Hold> holds;
     // Tells the per-thread lookup caches apart: trees may reuse an address.
     const uint64_t treeId;
     // Bumped at the end of every cache pass, the only step that makes chunks

@@ -11,7 +11,9 @@ void DataUpdatePlanner::write(const std::string& name, const uint8_t* bytes, siz
 
 void DataUpdatePlanner::write(const std::string& name, Bytes bytes) {
     std::lock_guard lock(mutex);
-    staged[name] = std::move(bytes);
+    Bytes& slot = staged[name];
+    recycler->give(std::move(slot));
+    slot = std::move(bytes);
 }
 
 void DataUpdatePlanner::clear(const std::string& name) {
@@ -42,7 +44,13 @@ bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
 
 std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {
     std::lock_guard lock(mutex);
-    auto batch = std::make_shared<const StagedFiles>(std::move(staged));
+    // The map was made non-const: its buffers may be taken back when it goes.
+    std::shared_ptr<const StagedFiles> batch(new StagedFiles(std::move(staged)),
+                                             [recycler = recycler](const StagedFiles* files) {
+                                                 auto* owned = const_cast<StagedFiles*>(files);
+                                                 for (auto& [name, bytes] : *owned) recycler->give(std::move(bytes));
+                                                 delete owned;
+                                             });
     staged.clear();
     saving.push_back(batch);
     return batch;
@@ -56,4 +64,33 @@ void DataUpdatePlanner::saveFinished(const std::shared_ptr<const StagedFiles>& b
 bool DataUpdatePlanner::empty() {
     std::lock_guard lock(mutex);
     return staged.empty();
+}
+
+Bytes DataUpdatePlanner::takeBuffer(size_t capacity) {
+    std::lock_guard lock(recycler->mutex);
+    std::vector<Bytes>& buffers = recycler->buffers;
+    if (buffers.empty() || buffers.back().capacity() < capacity) return Bytes();
+    Bytes taken = std::move(buffers.back());
+    buffers.pop_back();
+    return taken;
+}
+
+void DataUpdatePlanner::Recycler::give(Bytes&& bytes) {
+    const size_t capacity = bytes.capacity();
+    if (capacity < minKeptBytes || capacity > maxKeptBytes) return;
+    Bytes kept = std::move(bytes);
+    kept.clear();
+    std::lock_guard lock(mutex);
+    if (buffers.size() < maxKeptBuffers) buffers.push_back(std::move(kept));
+}
+
+void DataUpdatePlanner::keepBuffers(size_t count, size_t capacity) {
+    for (size_t i = 0; i < count; ++i) {
+        Bytes buffer(capacity);  // zero-filled: every page written once
+        {
+            std::lock_guard lock(recycler->mutex);
+            if (recycler->buffers.size() >= maxKeptBuffers) return;
+        }
+        recycler->give(std::move(buffer));
+    }
 }

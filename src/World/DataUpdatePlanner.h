@@ -3,12 +3,18 @@
 // the tick thread. An empty content stands for a file to delete. A batch handed
 // to a save stays readable here until the save reports it written, so loading
 // jobs never find a file that is neither staged nor on disk.
+//
+// The buffers of contents that a save has written, or that a newer content
+// replaced, are kept for the next stagings (takeBuffer): a tick that stages
+// hundreds of chunk grids then writes into memory that is already present,
+// since the first write to fresh pages costs far more than the encoding.
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Core/Serial.h"
 
@@ -37,8 +43,29 @@ public:
     void saveFinished(const std::shared_ptr<const StagedFiles>& batch);
 
     bool empty();
+    // An empty buffer, with room for `capacity` bytes when a kept one has it.
+    Bytes takeBuffer(size_t capacity);
+    // Makes `count` buffers of `capacity` bytes, writes each once and keeps
+    // them (up to maxKeptBuffers). Any thread: a worker fills the reserve
+    // before the tick needs it.
+    void keepBuffers(size_t count, size_t capacity);
+
+    // Buffers kept at most; those beyond, and any smaller than minKeptBytes
+    // (small files gain nothing) or larger than maxKeptBytes, are freed.
+    static constexpr size_t maxKeptBuffers = 1024;
+    static constexpr size_t minKeptBytes = 4 * 1024;
+    static constexpr size_t maxKeptBytes = 64 * 1024;
 
 private:
+    struct Recycler {
+        std::mutex mutex;
+        std::vector<Bytes> buffers;
+        void give(Bytes&& bytes);
+    };
+
+    // Shared with the batches handed to saves, which give their buffers back
+    // when the last of their holders lets go, on whatever thread that is.
+    std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
     std::mutex mutex;
     StagedFiles staged;
     std::deque<std::shared_ptr<const StagedFiles>> saving;  // oldest first

@@ -10,6 +10,7 @@
 #include "Core/Log.h"
 #include "Machine/Machine.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/Entity.h"
 #include "WorldGen/WorldGenerator.h"
 
@@ -119,7 +120,7 @@ void LocalWorld::close() {
 }
 
 void LocalWorld::startBackgroundSave() {
-    if (saving.load() || uint32_t(getTicksMs()) - lastSaveEnd <= 2000) return;
+    if (stagingBacklog || saving.load() || uint32_t(getTicksMs()) - lastSaveEnd <= 2000) return;
     saving.exchange(true);
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
@@ -146,7 +147,14 @@ void LocalWorld::update() {
     for (const std::shared_ptr<Entity>& entity : current) entity->update();
 
     updateMachines();
-    flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
+    StagingBudget budget = stagingBudget;
+    budget.start = std::chrono::steady_clock::now();
+    stagingBacklog = false;
+    chunkTree->flushWhile([this, &budget](std::shared_ptr<Chunk> chunk) {
+        if (flushChunk(*chunk, &budget)) return true;
+        stagingBacklog = true;
+        return false;
+    });
     cacheChunks();
     timeOfDay = (timeOfDay + 1) % 86400;
     ++tick;
@@ -206,16 +214,47 @@ void LocalWorld::cancelSignals(int x, int y, int z) {
 
 void LocalWorld::despawnEntity(uint64_t id) { entities.erase(id); }
 
-std::string LocalWorld::chunkDirectory(int x, int y, int z) { return formatString("chunks/x$+/y$+/z$+", x, y, z); }
+std::string LocalWorld::chunkDirectory(int x, int y, int z) {
+    // Not through the formatter: a tick may name a thousand chunks.
+    return "chunks/x" + std::to_string(x) + "/y" + std::to_string(y) + "/z" + std::to_string(z);
+}
 
 std::string LocalWorld::machineFileName(int chunkX, int chunkY, int chunkZ, int x, int y, int z) {
     return formatString("chunks/x$+/y$+/z$+/machine_x$+_y$+_z$+.dat", chunkX, chunkY, chunkZ, x, y, z);
 }
 
-void LocalWorld::flushChunk(Chunk& chunk) {
-    if (chunk.isLoading()) return;
+namespace {
+
+// Grid buffers a worker makes at a time when the planner keeps none.
+constexpr size_t gridBufferFill = 256;
+
+}  // namespace
+
+bool LocalWorld::StagingBudget::allows() {
+    if (!exhausted && grids >= minGrids && (grids - minGrids) % 8 == 0) {
+        exhausted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+                    milliseconds;
+    }
+    if (exhausted) return false;
+    ++grids;
+    return true;
+}
+
+bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
+    if (chunk.isLoading()) return true;
+    if (chunk.cellsNeedSaving && budget != nullptr && !budget->allows()) return false;
     if (chunk.cellsNeedSaving) {
-        Bytes grid;
+        Bytes grid = planner.takeBuffer(Chunk::gridBytesSize);
+        if (grid.capacity() < Chunk::gridBytesSize && !fillingGridBuffers.exchange(true)) {
+            // None kept: a worker makes more, so the ticks to come write into
+            // memory already present (this one pays for a fresh buffer).
+            runAsync(
+                [this] {
+                    planner.keepBuffers(gridBufferFill, Chunk::gridBytesSize);
+                    fillingGridBuffers.store(false);
+                },
+                0.0f, PriorityClass::Primary);
+        }
         chunk.toGridBytes(grid);
         planner.write(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat", std::move(grid));
         chunk.cellsNeedSaving = false;
@@ -235,6 +274,7 @@ void LocalWorld::flushChunk(Chunk& chunk) {
         machine->stagedState = state;
         planner.write(machine->stateFileName, Bytes(state));
     }
+    return true;
 }
 
 Bytes LocalWorld::encodeDynamicState() const {

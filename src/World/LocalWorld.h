@@ -9,6 +9,7 @@
 // Everything here runs on the thread that ticks the world, except
 // allocEntityId (atomic) and the chunk-loading jobs.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -93,10 +94,29 @@ public:
     void dropStack(float x, float y, float z, ItemStack stack);
     GeneratorNode getWorldGeneratorNode() const { return seedNode(0); }
 
+    // How many chunk grids a tick stages: at least minGrids, then more while
+    // the flush has run for less than `milliseconds`. The flush stops at the
+    // first chunk beyond the budget, the rest keep their marks for the next
+    // tick, and no background save starts until a flush has staged every
+    // marked chunk: each save then holds the world as it was at one tick.
+    struct StagingBudget {
+        int minGrids = 8;
+        double milliseconds = 1.0;
+
+        // True when one more grid may be staged now (and counts it).
+        bool allows();
+
+        int grids = 0;
+        bool exhausted = false;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
+
     // Stages the chunk's grid when its cells changed since it was last
     // staged, and the files of its machines whose state changed since;
-    // nothing while it loads.
-    void flushChunk(Chunk& chunk);
+    // nothing while it loads. False, with nothing staged, when the budget
+    // allows no more grids and the chunk's cells changed: the flush stops
+    // there, and the chunk keeps its mark for the next.
+    bool flushChunk(Chunk& chunk, StagingBudget* budget = nullptr);
     // The content of "dynamic.dat": tick, time of day, signal groups.
     Bytes encodeDynamicState() const;
     // Reads "dynamic.dat" as far as it goes (see the .cpp for the rules).
@@ -126,12 +146,18 @@ public:
     uint32_t lastSaveEnd = 0;  // written by the save job before it clears `saving`
     WorldDataManager dataManager;
     DataUpdatePlanner planner;
+    // Each tick's flush starts from this budget (tests make it small).
+    StagingBudget stagingBudget;
 
 private:
     void deliverSignals();
     void startBackgroundSave();
 
     bool closed = false;  // set by close(); the world no longer ticks
+    // The last flush left chunks for later ticks: no save starts meanwhile.
+    bool stagingBacklog = false;
+    // A worker is making grid buffers for the planner to keep.
+    std::atomic<bool> fillingGridBuffers{false};
 
     // The list being delivered, and which of its signals were cancelled
     // meanwhile: a handler may cancel signals of later cells.

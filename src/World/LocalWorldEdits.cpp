@@ -122,6 +122,7 @@ std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
     std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, x, y, z, state.data(), state.size());
     chunk->machines.push_back(machine);
     chunk->machinesChanged();
+    chunk->markHasMachines();
     return machine;
 }
 

@@ -68,9 +68,9 @@ bool Player::surroundingChunksLoaded() {
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             for (int k = -1; k <= 1; ++k) {
-                std::shared_ptr<Chunk> chunk =
-                    world.getChunk(origin[0] + 16 * i, origin[1] + 16 * j, origin[2] + 16 * k, false, false);
-                if (!chunk || chunk->isLoading()) return false;
+                // The remembered lookup of cell reads: no tree walk, no
+                // reference count touched, for every player every tick.
+                if (!world.isChunkLoaded(origin[0] + 16 * i, origin[1] + 16 * j, origin[2] + 16 * k)) return false;
             }
         }
     }

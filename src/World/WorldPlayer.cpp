@@ -20,7 +20,9 @@ void World::onPlayerUpdateBegins(Player& player) {
         if (!(std::abs(chunkOf[axis]) < double(INT32_MAX) - 16.0 * (v + 1))) return;
     }
     int cx = int(chunkOf.x), cy = int(chunkOf.y), cz = int(chunkOf.z);
-    chunkTree->retain(*this, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
+    // Held rather than retained: a player that stays in its chunk costs
+    // nothing here, one that moves costs the chunks entering and leaving.
+    chunkTree->keep(*this, &player, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
 }
 
 void World::onCommand(Player& player, const std::vector<std::string>& words) {

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -218,6 +220,89 @@ TEST(ChunkTree, RetainMarksKeepAChunkInUseForOneCachePass) {
     EXPECT_NE(world.getChunk(0, 0, 0, false, false), nullptr);
     world.cacheChunks();
     EXPECT_EQ(world.getChunk(0, 0, 0, false, false), nullptr);
+}
+
+// Two holders moving their boxes about (steps, jumps, new sizes, a tick
+// without asking), beside one-tick marks and revivals, leave exactly the
+// chunks in use after every cache pass that retaining both boxes before each
+// pass does, and load the same chunks; purge passes run in between.
+TEST(ChunkTreeKeep, KeepsTheChunksThatRetainingEveryTickWould) {
+    ManualWorld retained, held;
+    std::mt19937 random(7);
+    struct Holder {
+        int x = 0, y = 0, z = 0, radius = 1;
+    } holders[2];
+    holders[1].x = 48;
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int tick = 0; tick < 600; ++tick) {
+        for (Holder& h : holders) {
+            const int what = pick(20);
+            if (what < 6) {
+                // Wandering within a small region: few chunks to make.
+                h.x = std::clamp(h.x + 16 * (pick(3) - 1), -64, 64);
+                h.y = std::clamp(h.y + 16 * (pick(3) - 1), -32, 32);
+                h.z = std::clamp(h.z + 16 * (pick(3) - 1), -32, 32);
+            } else if (what == 6) {
+                h.x = 16 * (pick(9) - 4);
+            } else if (what == 7) {
+                h.radius = pick(3);
+            }
+            if (what == 8) continue;  // not asked for this tick
+            const BoundingBox<int> box{h.x - 16 * h.radius, h.y - 16 * h.radius, h.z - 16 * h.radius,
+                                       h.x + 16 * h.radius + 1, h.y + 16 * h.radius, h.z + 16 * h.radius};
+            retained.chunkTree->retain(retained, box);
+            held.chunkTree->keep(held, &h, box);
+        }
+        const int x = 16 * (pick(13) - 6), y = 16 * (pick(5) - 2), z = 16 * (pick(5) - 2);
+        if (pick(4) == 0) {
+            retained.getChunk(x, y, z, true, false);
+            held.getChunk(x, y, z, true, false);
+        } else if (auto chunk = retained.getChunk(x, y, z, false, true)) {
+            chunk->retain();
+            held.getChunk(x, y, z, false, true)->retain();
+        }
+        retained.cacheChunks();
+        held.cacheChunks();
+
+        ASSERT_EQ(retained.getNumLoadedChunks(), held.getNumLoadedChunks()) << "tick " << tick;
+        for (const auto& chunk : retained.loads()) {
+            const glm::ivec3 o = chunk->origin;
+            ASSERT_EQ(retained.getChunk(o.x, o.y, o.z, false, false) != nullptr,
+                      held.getChunk(o.x, o.y, o.z, false, false) != nullptr)
+                << "tick " << tick << " chunk " << o.x << " " << o.y << " " << o.z;
+        }
+    }
+    auto origins = [](ManualWorld& world) {
+        auto list = world.loadOrigins();
+        return std::set<std::string>(list.begin(), list.end());
+    };
+    EXPECT_EQ(origins(retained), origins(held));
+}
+
+// A chunk whose retainer leaves right after a purge pass still goes idle and
+// frees its meshes at a later one.
+TEST(ChunkTreePurge, FreesTheMeshesOfChunksLeftRightAfterAPass) {
+    for (bool useKeep : {false, true}) {
+        ManualWorld world;
+        auto chunk = world.makeLoaded(0, 0, 0);
+        chunk->renderer = std::make_shared<ChunkRenderer>(world, chunk->origin);
+        chunk->renderer->vertices.resize(4);
+        frameCounter = 100;
+        const int holder = 0;
+        for (int tick = 0; tick < 16; ++tick) {
+            if (useKeep) {
+                world.chunkTree->keep(world, &holder, {0, 0, 0, 16, 16, 16});
+            } else {
+                world.chunkTree->retain(world, {0, 0, 0, 16, 16, 16});
+            }
+            world.cacheChunks();
+        }
+        ASSERT_EQ(world.chunkTree->purgeCounter.load(), 0);  // the pass ran with the chunk in use
+        ASSERT_FALSE(chunk->renderer->vertices.empty());
+        for (int tick = 0; tick < 16; ++tick) world.cacheChunks();
+        EXPECT_EQ(world.getChunk(0, 0, 0, false, false), nullptr) << useKeep;
+        EXPECT_TRUE(chunk->renderer->vertices.empty()) << useKeep;
+    }
 }
 
 // Creators, retainers, readers, cachers, purgers and flushers on one tree at

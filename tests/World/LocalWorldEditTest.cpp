@@ -1,4 +1,5 @@
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "Block/BlockRegistry.h"
 #include "Core/Format.h"
 #include "LocalWorldFixture.h"
+#include "World/ChunkTree.h"
 #include "World/ItemEntity.h"
 #include "World/Player.h"
 
@@ -146,6 +148,42 @@ TEST_F(LocalWorldEdit, MachinesAreMadeOnceAndEndedWithTheirBlock) {
     world->update();
     EXPECT_EQ(machine->updates, 1);
     EXPECT_TRUE(chunk->machines.empty());
+}
+
+// The machine pass ticks the machines of every chunk in use, in tree order
+// (x 0, 16, then the negative half), also a chunk whose machines all ended
+// before a new one came, and again a chunk back in use after going idle.
+TEST_F(LocalWorldEdit, TheMachinePassTicksEveryChunkInUseThatHasMachines) {
+    std::vector<int> order;
+    std::map<int, std::shared_ptr<Chunk>> chunks;
+    std::map<int, std::shared_ptr<test::TestMachine>> machines;
+    auto place = [&](int x) {
+        chunks[x]->at(1, 0, 0) = id("main:testMachine");
+        machines[x] = std::dynamic_pointer_cast<test::TestMachine>(world->getMachine(x + 1, 0, 0));
+        machines[x]->onUpdate = [&order, x](test::TestMachine&) { order.push_back(x); };
+    };
+    for (int x : {-16, 0, 16}) {
+        chunks[x] = filledChunk(x, 0, 0, "main:stone");
+        place(x);
+    }
+    auto tick = [&](const BoundingBox<int>& kept) {
+        order.clear();
+        world->chunkTree->retain(*world, kept);
+        world->update();
+        return order;
+    };
+    const BoundingBox<int> all{-16, 0, 0, 32, 16, 16};
+    EXPECT_EQ(tick(all), (std::vector<int>{0, 16, -16}));
+    world->setBlockAt(1, 0, 0, "main:stone", 0, false);
+    EXPECT_EQ(tick(all), (std::vector<int>{16, -16}));
+    EXPECT_TRUE(chunks[0]->machines.empty());
+    place(0);
+    EXPECT_EQ(tick(all), (std::vector<int>{0, 16, -16}));
+    // x 16 no longer kept: idle from the end of the first such tick on.
+    const BoundingBox<int> some{-16, 0, 0, 16, 16, 16};
+    EXPECT_EQ(tick(some), (std::vector<int>{0, 16, -16}));
+    EXPECT_EQ(tick(some), (std::vector<int>{0, -16}));
+    EXPECT_EQ(tick(all), (std::vector<int>{0, 16, -16}));
 }
 
 TEST_F(LocalWorldEdit, MachineTicksSkipLoadingChunksAndDropRemovedMachines) {

@@ -383,3 +383,74 @@ TEST_F(LocalWorldTick, BackgroundSavesRunOneAtATimeAfterTwoSecondsIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tick stages no more grids than its budget allows; the rest keep their
+// marks, a chunk changed again meanwhile is staged as it is now, and no save
+// starts until every change is staged: the save then holds each chunk as it
+// was at that tick.
+TEST_F(LocalWorldTick, GridsBeyondTheBudgetWaitAndNoSaveStartsBeforeAllAreStaged) {
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    for (int i = 0; i < 10; ++i) chunks.push_back(test::loadChunk(*world, 16 * i, 0, 0));
+    world->update();
+    test::waitIdle(*world);
+    world->stagingBudget.minGrids = 3;
+    world->stagingBudget.milliseconds = 0;
+    auto stagedGrids = [&] {
+        int count = 0;
+        Bytes bytes;
+        for (int i = 0; i < 10; ++i) {
+            count += world->planner.readStaged(formatString("chunks/x$+/y0/z0/grid.dat", 16 * i), bytes);
+        }
+        return count;
+    };
+    const int stone = world->getBlockId("main:stone"), dirt = world->getBlockId("main:dirt");
+    for (int i = 0; i < 10; ++i) world->setBlockAt(16 * i, 1, 2, stone, 0, false);
+    const uint32_t due = uint32_t(getTicksMs()) - 5000;
+    world->lastSaveEnd = due;  // a save is due
+    world->update();
+    EXPECT_EQ(stagedGrids(), 3);
+    world->update();
+    EXPECT_EQ(stagedGrids(), 6);
+    world->setBlockAt(0, 1, 2, dirt, 0, false);  // staged already: marked again
+    world->update();                             // x 0 (first in tree order) and two more
+    EXPECT_EQ(stagedGrids(), 8);
+    EXPECT_FALSE(world->saving.load());
+    test::waitIdle(*world);
+    EXPECT_EQ(world->lastSaveEnd, due);
+    world->update();  // the last two, and the save starts
+    test::waitIdle(*world);
+    EXPECT_NE(world->lastSaveEnd, due);
+    for (int i = 0; i < 10; ++i) {
+        Bytes grid;
+        ASSERT_TRUE(world->dataManager.read(formatString("chunks/x$+/y0/z0/grid.dat", 16 * i), grid)) << i;
+        Chunk saved(std::weak_ptr<ChunkTree>(), 16 * i, 0, 0);
+        saved.assignGridBytes(grid);
+        EXPECT_EQ(saved.at(0, 1, 2), i == 0 ? dirt : stone) << i;
+    }
+}
+
+// The buffers of staged contents come back for later stagings, from a save
+// that has written them and from contents replaced before any save.
+TEST(DataUpdatePlanner, KeepsWrittenAndReplacedBuffersForLaterStagings) {
+    DataUpdatePlanner planner;
+    EXPECT_EQ(planner.takeBuffer(Chunk::gridBytesSize).capacity(), 0u);
+    planner.write("a", Bytes(Chunk::gridBytesSize, 1));
+    planner.write("a", Bytes(Chunk::gridBytesSize, 2));  // the first one is kept
+    Bytes reused = planner.takeBuffer(Chunk::gridBytesSize);
+    EXPECT_TRUE(reused.empty());
+    EXPECT_GE(reused.capacity(), Chunk::gridBytesSize);
+    EXPECT_EQ(planner.takeBuffer(Chunk::gridBytesSize).capacity(), 0u);
+
+    planner.write("b", Bytes(8, 3));  // too small to be worth keeping
+    auto batch = planner.unpack();
+    planner.saveFinished(batch);
+    Bytes stillSaved;
+    ASSERT_FALSE(planner.readStaged("a", stillSaved));
+    batch.reset();  // the save lets go
+    EXPECT_GE(planner.takeBuffer(Chunk::gridBytesSize).capacity(), Chunk::gridBytesSize);
+    EXPECT_EQ(planner.takeBuffer(Chunk::gridBytesSize).capacity(), 0u);
+}
+
+}  // namespace
