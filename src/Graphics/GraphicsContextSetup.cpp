@@ -68,6 +68,13 @@ GraphicsContext::GraphicsContext() {
 
 GraphicsContext::~GraphicsContext() {
     m_device->waitIdle();
+    // Jobs still waiting for a next frame (a chunk's mesh upload queued just
+    // before the program ended) never run: what they hold goes now, while
+    // the device exists, and whatever that retires goes with the rest.
+    while (auto job = m_asyncCommandQueue.takeFront()) {
+        job = nullptr;
+        m_numPendingSubmissions.fetch_sub(1);
+    }
     m_retirement.releaseAll();
     delete m_tooltip;
     m_tooltip = nullptr;
