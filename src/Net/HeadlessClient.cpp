@@ -78,6 +78,7 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
                 (type == uint32_t(Protocol::MessageType::CreateEntity) ? received.createdEntities
                                                                        : received.deletedEntities)
                     .push_back(entity);
+                if (type == uint32_t(Protocol::MessageType::DeleteEntity)) received.otherStates.erase(entity);
             }
             break;
         case Protocol::MessageType::Chat:
@@ -103,6 +104,8 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
                 uint32_t type = 0;
                 if (payload.size() >= 12) deserialize(payload.data() + 8, 4, type);
                 received.otherEntityMessages.push_back({entity, type});
+                if (auto state = Player::decodeStateMessage(payload.data() + 8, payload.size() - 8))
+                    received.otherStates[entity] = *state;
                 break;
             }
             std::optional<PlayerStateMessage> own = Player::decodeStateMessage(payload.data() + 8, payload.size() - 8);
@@ -162,9 +165,9 @@ HeadlessClient::Received HeadlessClient::snapshot() {
 
 void HeadlessClient::clear() {
     std::lock_guard lock(mutex);
-    auto own = received.ownState;
-    bool disconnected = received.disconnected;
-    received = Received();
-    received.ownState = own;
-    received.disconnected = disconnected;
+    Received kept;
+    kept.ownState = received.ownState;
+    kept.otherStates = std::move(received.otherStates);
+    kept.disconnected = received.disconnected;
+    received = std::move(kept);
 }

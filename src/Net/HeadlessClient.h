@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ public:
         std::vector<Bytes> ownMessages;
         // Messages to other entities: the entity and the message's first u32.
         std::vector<std::pair<uint64_t, uint32_t>> otherEntityMessages;
+        // The latest state of each other player still in the world.
+        std::map<uint64_t, PlayerStateMessage> otherStates;
         uint64_t ownStates = 0;
         bool disconnected = false;
     };
@@ -63,7 +66,7 @@ public:
     bool waitFor(const std::function<bool(const Received&)>& condition, double seconds);
     // A copy of what was received so far.
     Received snapshot();
-    // Forgets what was received (the counters and lists), keeping the state.
+    // Forgets what was received (the counters and lists), keeping the states.
     void clear();
 
 private:

@@ -64,7 +64,10 @@ void RemoteWorld::readerMain() {
             break;
         }
         if (result != Protocol::FrameReadResult::Ok) {
-            Log::error(disconnectedText);
+            // After our log-out the server closing the connection is the
+            // expected end, no failure.
+            if (closing) Log::info("Disconnected from the server.");
+            else Log::error(disconnectedText);
             break;
         }
         queue.add([frame](RemoteWorld& world) {

@@ -24,6 +24,7 @@
 #include "UI/Gauges.h"
 #include "UI/ItemSlot.h"
 #include "UI/Layout.h"
+#include "UI/PanningCenter.h"
 #include "UI/TabList.h"
 
 namespace {
@@ -149,10 +150,13 @@ Widget* processorPanel(ItemProcessorController<M>& c) {
                         centred(slot(c, 106)))));
 }
 
+// Its title is the longest: side by side with the switch it would not fit the
+// GUI of a 1000 x 800 window (250 wide), so the switch goes under it.
 Widget* combustionGeneratorPanel(CombustionGeneratorController& c) {
     auto* petrolName = const_cast<std::string*>(&c.petrolName);
     return new Column(
-        switchRow("Combustion generator", c.switchedOn, [&c](bool on) { c.setSwitch.send(on); }), 1,
+        centred(new Label("Combustion generator")),
+        new Row(1, spacer(), new Switch(c.switchedOn, [&c](bool on) { c.setSwitch.send(on); })), 1,
         centred(new Row(
             centred(new Column(centred(slot(c, 100)), centred(new DownArrow),
                                centred(new FluidLevelIndicator(*petrolName, c.petrol,
@@ -287,9 +291,11 @@ Widget* rightPanelOf(InventoryController& c) {
 
 }  // namespace
 
+// The hotbar column lines up with the in-game screen's hotbar underneath; the
+// framed part is taller than a small screen (200 high at 1000 x 800) and pans.
 Widget* makeInventoryWindow(InventoryController& c, Widget* rightPanel) {
     return new Row(centred(slotColumn(c, 0)),
-                   1, centred(new Frame(new Row(new Column(centred(new Label("Inventory")),
+                   1, new PanningCenter(new Frame(new Row(new Column(centred(new Label("Inventory")),
                                                            new Row(slotColumn(c, 10), slotColumn(c, 20),
                                                                    slotColumn(c, 30), slotColumn(c, 40))),
                                                 rule(), rightPanel))));

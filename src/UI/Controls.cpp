@@ -110,5 +110,13 @@ void DownArrow::draw(Painter& painter) {
 }
 
 Widget* makeMessageTree(const std::string& message, std::function<void()> onOk) {
-    return new Center(new Column(new Center(new Label(message)), new Center(new Button("OK", std::move(onOk)))));
+    // Lines that fit the GUI of the client's first window (1000 pixels, 250
+    // virtual), so that a server's long text is read whole.
+    constexpr int lineWidth = 240;
+    const Material& font = Material::fntGenericText;
+    std::list<Widget*> rows;
+    for (const std::string& line : wrapGuiText(GuiFontCells::ofFont(font.width(), font.height()), message, lineWidth))
+        rows.push_back(new Center(new Label(line)));
+    rows.push_back(new Center(new Button("OK", std::move(onOk))));
+    return new Center(new Column(rows));
 }

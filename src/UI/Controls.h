@@ -101,5 +101,5 @@ public:
 };
 
 // The message screen's content: the message over an "OK" button, both
-// centred on the screen.
+// centred on the screen; a long message in lines broken at blanks.
 Widget* makeMessageTree(const std::string& message, std::function<void()> onOk);

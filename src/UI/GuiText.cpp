@@ -1,5 +1,7 @@
 #include "UI/GuiText.h"
 
+#include <algorithm>
+
 #include "Presentation/Material.h"
 
 namespace {
@@ -29,6 +31,31 @@ void layOutGuiText(GuiFontCells cells, const std::string& text, bool masked,
         const int shown = masked ? '*' : c;
         glyph({{(shown % 32) * cells.width, (shown / 32 - 1) * cells.height}, pen});
         pen.x += cells.width - 1;
+    }
+}
+
+std::vector<std::string> wrapGuiText(GuiFontCells cells, const std::string& text, int maxWidth) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line;
+        size_t word = start;
+        while (word <= end) {
+            size_t blank = std::min(text.find(' ', word), end);
+            const std::string next = text.substr(word, blank - word);
+            const std::string joined = line.empty() ? next : line + " " + next;
+            if (!line.empty() && measureGuiText(cells, joined).x > maxWidth) {
+                lines.push_back(line);
+                line = next;
+            } else {
+                line = joined;
+            }
+            word = blank + 1;
+        }
+        lines.push_back(line);
+        if (end == text.size()) return lines;
+        start = end + 1;
     }
 }
 

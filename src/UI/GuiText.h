@@ -6,6 +6,7 @@
 // line's start; every other byte is skipped without moving the pen.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -32,6 +33,11 @@ glm::ivec2 measureGuiText(GuiFontCells cells, const std::string& text);
 // asterisk (row 0, column 10) for every printable byte.
 void layOutGuiText(GuiFontCells cells, const std::string& text, bool masked,
                    const std::function<void(const GuiGlyph&)>& glyph);
+
+// The text broken into lines no wider than `maxWidth`: at its newlines, and
+// at blanks where the next word would not fit (the blank goes). A word wider
+// than `maxWidth` stands alone on its line, whole.
+std::vector<std::string> wrapGuiText(GuiFontCells cells, const std::string& text, int maxWidth);
 
 // measureGuiText in the cells of a font material (its size in texels).
 glm::ivec2 measureText(const Material& font, const std::string& text);

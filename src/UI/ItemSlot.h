@@ -7,6 +7,9 @@
 //   ItemView        one hotbar cell of the HUD
 //   ControllerView  the open controller's window in the in-game screen;
 //                   destroying it closes the controller
+// A slot is 20 x 20: the count above the box, the box, no spare row, so
+// that ten in a column (the hotbar) fit the 200-high GUI of a 1000 x 800
+// window.
 #include <functional>
 #include <memory>
 
@@ -19,11 +22,13 @@ class ItemSlotHost;
 class Player;
 class ToolTip;
 
+inline constexpr glm::ivec2 slotSize{20, 20};
+
 class StaticItemSlot : public Widget {
 public:
     explicit StaticItemSlot(std::function<ItemStack()> source) : source(std::move(source)) {}
     void draw(Painter& painter) override;
-    glm::ivec2 getMinSize() override { return {20, 21}; }
+    glm::ivec2 getMinSize() override { return slotSize; }
     // The colour of the one-pixel frame around the box; transparent here.
     virtual glm::vec4 getHighlight() { return {0, 0, 0, 0}; }
     // Lines after the item's own.
@@ -53,7 +58,7 @@ class ItemView : public Widget {
 public:
     ItemView(Player* player, int slot) : player(player), slot(slot) {}
     void draw(Painter& painter) override;
-    glm::ivec2 getMinSize() override { return {20, 21}; }
+    glm::ivec2 getMinSize() override { return slotSize; }
 
 private:
     Player* player;

@@ -7,11 +7,15 @@
 #include "Controller/HearthControllers.h"
 #include "Controller/InventoryController.h"
 #include "Controller/PowerControllers.h"
+#include "Controller/PumpController.h"
 #include "Controller/StorageControllers.h"
 #include "ControllerFixture.h"
+#include "Machine/MBarrel.h"
 #include "Machine/MCombustionGenerator.h"
 #include "Machine/MCrate.h"
 #include "Machine/MGrindingBowl.h"
+#include "Machine/MPump.h"
+#include "Machine/Sides.h"
 #include "World/ItemEntity.h"
 
 using test::countOf;
@@ -174,24 +178,51 @@ TEST(WindowMends, TheHeldStackGoesBackWhateverEndsTheWindow) {
     EXPECT_EQ(droppedCount(session, "main:ironIngot"), 30);
 }
 
-TEST(WindowMends, GrindingIsLimitedToAHandsPace) {
-    WindowSession session(Mode::Split);
-    session.put(10, 8, 8, "main:grindingBowl");
-    session.interact(10, 8, 8);
-    auto bowl = std::dynamic_pointer_cast<MGrindingBowl>(session.world().getMachine(10, 8, 8));
-    ASSERT_NE(bowl, nullptr);
-    bowl->setStackInSlot(0, stackOf("main:diamondOreX", 10));
+TEST(WindowMends, GrindingAndPumpingByHandAreLimitedToAHandsPace) {
     const int ticks = 60;
+    {
+        WindowSession session(Mode::Split);
+        session.put(10, 8, 8, "main:grindingBowl");
+        session.interact(10, 8, 8);
+        auto bowl = std::dynamic_pointer_cast<MGrindingBowl>(session.world().getMachine(10, 8, 8));
+        ASSERT_NE(bowl, nullptr);
+        bowl->setStackInSlot(0, stackOf("main:diamondOreX", 10));
+        for (int tick = 0; tick < ticks; ++tick) {
+            for (int call = 0; call < 17; ++call)
+                session.sendCall(1, "main:GrindingBowlController:grind", serialize(0u));
+            session.tick();
+        }
+        const int grinds = bowl->outputSlot().getCount() * int(GrindingBowlController::grindsPerOutput) +
+                           bowl->getProgress();
+        EXPECT_LE(grinds, ticks / GrindingBowlController::ticksPerGrind);
+        EXPECT_GE(grinds, ticks / GrindingBowlController::ticksPerGrind - 1);
+        // The server kept no table of its pushes.
+        EXPECT_EQ(session.host().controller->pendingCount(), 0u);
+    }
+    // A pump (switched off) between a full barrel below it and, through a
+    // pipe above it, an empty one: each manual pump moves one bufferful.
+    WindowSession session(Mode::Split);
+    session.put(10, 8, 7, "main:woodenBarrel");
+    session.put(10, 8, 8, "main:pump");  // input below, output above
+    session.put(11, 8, 8, "main:woodenBarrel");
+    // Placed with notice, so the pipes join their neighbours.
+    for (int x : {10, 11}) session.world().setBlockAt(x, 8, 9, "main:fluidPipe", 0, true);
+    auto source = std::dynamic_pointer_cast<MBarrel>(session.world().getMachine(10, 8, 7));
+    auto destination = std::dynamic_pointer_cast<MBarrel>(session.world().getMachine(11, 8, 8));
+    ASSERT_TRUE(source && destination);
+    ASSERT_EQ(source->pushFluid(sides::above, "main:water", 60000), 60000);
+    session.interact(10, 8, 8);
+    ASSERT_NE(session.hostWindow<PumpController>(), nullptr);
     for (int tick = 0; tick < ticks; ++tick) {
-        for (int call = 0; call < 17; ++call) session.sendCall(1, "main:GrindingBowlController:grind", serialize(0u));
+        for (int call = 0; call < 17; ++call) session.sendCall(1, "main:PumpController:pumpManually", serialize(0u));
         session.tick();
     }
-    const int grinds = bowl->outputSlot().getCount() * int(GrindingBowlController::grindsPerOutput) +
-                       bowl->getProgress();
-    EXPECT_LE(grinds, ticks / GrindingBowlController::ticksPerGrind);
-    EXPECT_GE(grinds, ticks / GrindingBowlController::ticksPerGrind - 1);
-    // The server kept no table of its pushes.
-    EXPECT_EQ(session.host().controller->pendingCount(), 0u);
+    const int pumps = destination->getFluidAmount() / 1000;
+    EXPECT_LE(pumps, ticks / PumpController::ticksPerManualPump);
+    EXPECT_GE(pumps, ticks / PumpController::ticksPerManualPump - 1);
+    EXPECT_EQ(source->getFluidAmount() + destination->getFluidAmount() +
+                  std::dynamic_pointer_cast<MPump>(session.world().getMachine(10, 8, 8))->getBufferedAmount(),
+              60000);
 }
 
 TEST(WindowMends, TwoPlayersOnOneSwitchBothEndUpSeeingTheTruth) {

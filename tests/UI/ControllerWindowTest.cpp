@@ -3,7 +3,10 @@
 // deleted by the other side neither draws nor sends.
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <sstream>
 
+#include <glm/common.hpp>
 #include <gtest/gtest.h>
 
 #include "Controller/HearthControllers.h"
@@ -14,12 +17,59 @@
 #include "TestWorlds.h"
 #include "UI/ControllerWindows.h"
 #include "UI/ItemSlot.h"
+#include "UI/PanningCenter.h"
+#include "AssetMaterialSizes.h"
 #include "GameWorld.h"
 #include "World/Player.h"
 
 namespace {
 
-constexpr glm::ivec2 screen{480, 270};  // a 1920 x 1080 window
+constexpr glm::ivec2 screen{480, 270};       // a 1920 x 1080 window
+constexpr glm::ivec2 smallScreen{250, 200};  // the client's 1000 x 800 window
+
+// What a drawing call shows of itself: its rectangle, cut to its viewport.
+glm::ivec4 shownPart(const PaintOp& op) {
+    const glm::ivec4 r = op.onScreen();
+    const glm::ivec2 low = glm::max(glm::ivec2(r.x, r.y), op.viewport.origin);
+    const glm::ivec2 high = glm::min(glm::ivec2(r.x + r.z, r.y + r.w), op.viewport.origin + op.viewport.size);
+    return {low, high - low};
+}
+
+bool onScreen(const glm::ivec4& r, glm::ivec2 screenSize) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.z <= screenSize.x && r.y + r.w <= screenSize.y;
+}
+
+// Draws the view on a small screen with the pointer at every height and
+// returns what no pointer position shows whole: a call is
+// known by its kind, text, size and position within the window's framed
+// part, which pans (the calls taller than the screen, backgrounds, are left
+// out). Empty when everything can be seen.
+std::vector<std::string> unreachable(Widget& view) {
+    auto& window = dynamic_cast<Layout&>(*dynamic_cast<Layout&>(view).getChildren().front().widget);
+    const Layout::Child* panned = nullptr;
+    for (const Layout::Child& child : window.getChildren())
+        if (dynamic_cast<PanningCenter*>(child.widget)) panned = &child;
+    std::set<std::string> drawn, shown;
+    for (int pointerY = 0; pointerY < smallScreen.y; ++pointerY) {
+        RecordingPainter painter(smallScreen);
+        view.onResize(smallScreen);
+        view.onMouseMoved({smallScreen.x - 1, pointerY});
+        view.draw(painter);
+        const int pan = panned ? dynamic_cast<Layout&>(*panned->widget).getChildren().front().position.y : 0;
+        for (const PaintOp& op : painter.ops) {
+            const glm::ivec4 part = shownPart(op);
+            if (part.w > smallScreen.y) continue;
+            std::ostringstream key;
+            key << int(op.kind) << " '" << op.text << "' " << part.z << "x" << part.w << " at " << part.x << ","
+                << part.y - pan;
+            drawn.insert(key.str());
+            if (onScreen(part, smallScreen)) shown.insert(key.str());
+        }
+    }
+    std::vector<std::string> missing;
+    std::set_difference(drawn.begin(), drawn.end(), shown.begin(), shown.end(), std::back_inserter(missing));
+    return missing;
+}
 
 // A single-player world: what the player sends comes back to it at once.
 class LoopbackWorld : public test::TestLocalWorld {
@@ -75,7 +125,8 @@ protected:
     std::shared_ptr<Player> clientPlayer = std::make_shared<Player>(client, "main:player", 1, "alice");
 };
 
-TEST_F(ControllerWindows, EveryWindowShowsItsTitleAndFitsTheScreen) {
+TEST_F(ControllerWindows, EveryWindowShowsItsTitleAndFitsTheDefaultWindow) {
+    AssetMaterialSizes realSizes;  // the font and icons the client draws with
     const std::pair<const char*, const char*> windows[] = {
         {"main:PlayerInventoryController", "Manual Construction"},
         {"main:ConstructionTableController", "Construction Table"},
@@ -97,14 +148,20 @@ TEST_F(ControllerWindows, EveryWindowShowsItsTitleAndFitsTheScreen) {
         openOnClient(name);
         ASSERT_NE(clientPlayer->controller, nullptr) << name;
         ControllerView view(clientPlayer);
+        // Nothing is cut off on the client's default window; the framed part
+        // may pan there, so everything has to be in view at some position.
         const glm::ivec2 min = view.getMinSize();
-        EXPECT_LE(min.x, screen.x) << name;
-        EXPECT_LE(min.y, screen.y) << name;
+        EXPECT_LE(min.x, smallScreen.x) << name;
+        EXPECT_LE(min.y, smallScreen.y) << name;
+        EXPECT_EQ(unreachable(view), std::vector<std::string>{}) << name;
+        // Full screen at 1920 x 1080 the whole window shows at once.
+        view.onMouseMoved({0, 0});
         RecordingPainter painter = draw(view);
         EXPECT_TRUE(has(painter.texts(), title)) << name;
         if (std::string(name) != "main:PumpController") {
             EXPECT_TRUE(has(painter.texts(), "Inventory")) << name;
         }
+        for (const PaintOp& op : painter.ops) EXPECT_TRUE(onScreen(shownPart(op), screen)) << name << " " << op.text;
     }
 }
 

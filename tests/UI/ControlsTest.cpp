@@ -151,6 +151,23 @@ TEST(GuiText, MaskedTextDrawsOneAsteriskGlyphPerPrintableByte) {
     EXPECT_EQ(measureGuiText({6, 7}, "ab\ncd\xff"), glm::ivec2(21, 13));
 }
 
+TEST_F(Controls, WrappedTextBreaksAtBlanksAndNewlinesWithinTheWidth) {
+    // Cells of 6 x 7: n characters measure 5n + 1, so 26 holds five.
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"abcde", {"abcde"}},
+        {"ab cd", {"ab cd"}},
+        {"ab cd ef", {"ab cd", "ef"}},
+        {"abcdefgh ij", {"abcdefgh", "ij"}},  // too long alone: whole on its line
+        {"ab\ncd ef gh", {"ab", "cd ef", "gh"}},
+        {"ab\n\ncd", {"ab", "", "cd"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrapGuiText({6, 7}, c.text, 26), c.lines) << c.text;
+}
+
 TEST_F(Controls, SwitchFlipsOnEachLeftClickInsideAndReportsTheNewValue) {
     bool on = false;
     std::vector<bool> reported;
@@ -218,6 +235,23 @@ TEST_F(Controls, MessageTreeCentresTheMessageOverAnOkButtonThatFiresOncePerRelea
     clickAt(*tree, {120, 100}, 3);
     clickAt(*tree, {0, 0});
     EXPECT_EQ(oks, 1);
+    delete tree;
+
+    // A server's long text is shown whole, in centred lines that fit the
+    // GUI of the first window.
+    const std::string text = "Account created and automatically approved. You can now log in.";
+    tree = makeMessageTree(text, [] {});
+    tree->onResize({250, 200});
+    painter.beginFrame();
+    tree->draw(painter);
+    std::string shown;
+    for (const PaintOp& line : painter.of(PaintOp::Kind::Text)) {
+        if (line.text == "OK") continue;
+        shown += (shown.empty() ? "" : " ") + line.text;
+        EXPECT_LE(line.destination.z, 240) << line.text;
+        EXPECT_GE(line.onScreen().x, 0) << line.text;
+    }
+    EXPECT_EQ(shown, text);
     delete tree;
 }
 

@@ -48,8 +48,8 @@ protected:
 
 TEST_F(Slots, AnEmptySlotDrawsItsFrameAndBoxOnlyAndShowsNoToolTip) {
     StaticItemSlot slot([] { return ItemStack(); });
-    EXPECT_EQ(slot.getMinSize(), glm::ivec2(20, 21));
-    slot.onResize({20, 21});
+    EXPECT_EQ(slot.getMinSize(), glm::ivec2(20, 20));
+    slot.onResize({20, 20});
     slot.onMouseMoved({8, 10});
     slot.draw(painter);
     EXPECT_EQ(painter.rects(), (std::vector<glm::ivec4>{{3, 6, 14, 14}, {4, 7, 12, 12}}));
@@ -61,7 +61,7 @@ TEST_F(Slots, AnEmptySlotDrawsItsFrameAndBoxOnlyAndShowsNoToolTip) {
 TEST_F(Slots, AHoveredSlotShowsNameThenItemLinesThenTheHostsLines) {
     host.stacks[1] = ItemStack(pebble, 12);
     ItemSlot slot(&host, 1);
-    slot.onResize({20, 21});
+    slot.onResize({20, 20});
     slot.onMouseMoved({4, 7});
     slot.draw(painter);
 
@@ -87,14 +87,14 @@ TEST_F(Slots, AHoveredSlotShowsNameThenItemLinesThenTheHostsLines) {
 
 TEST_F(Slots, ASingleUnstackableItemShowsNoCount) {
     StaticItemSlot single([this] { return ItemStack(hammer, 1); });
-    single.onResize({20, 21});
+    single.onResize({20, 20});
     single.draw(painter);
     EXPECT_TRUE(painter.texts().empty());
     EXPECT_EQ(painter.of(PaintOp::Kind::Rect)[1].color, rgba(0.2176f, 0.2176f, 1));  // not hovered
 
     painter.beginFrame();
     StaticItemSlot one([this] { return ItemStack(pebble, 1); });
-    one.onResize({20, 21});
+    one.onResize({20, 20});
     one.draw(painter);
     EXPECT_EQ(painter.texts(), std::vector<std::string>{"1"});
 }
@@ -102,7 +102,7 @@ TEST_F(Slots, ASingleUnstackableItemShowsNoCount) {
 TEST_F(Slots, OnlyTheHoveredOfTwoSlotsMakesTheToolTipReplacingAnEarlierOne) {
     host.stacks = {ItemStack(pebble, 3), ItemStack(pebble, 4)};
     ItemSlot first(&host, 0), second(&host, 1);
-    for (ItemSlot* slot : {&first, &second}) slot->onResize({20, 21});
+    for (ItemSlot* slot : {&first, &second}) slot->onResize({20, 20});
     first.onMouseMoved({5, 8});
     second.onMouseMoved({-15, 8});
     painter.createToolTip().addLine("earlier");
@@ -115,7 +115,7 @@ TEST_F(Slots, OnlyTheHoveredOfTwoSlotsMakesTheToolTipReplacingAnEarlierOne) {
 
 TEST_F(Slots, ClicksActOnThePressInsideAndNeverTakeTheFocus) {
     ItemSlot slot(&host, 0);
-    slot.onResize({20, 21});
+    slot.onResize({20, 20});
     const struct {
         glm::ivec2 at;
         uint8_t button;

@@ -53,8 +53,8 @@ TEST_F(PlayerWidgets, HotbarCellIsWhiteForTheSelectedSlotOnly) {
     player->setStackInSlot(3, ItemStack("main:coal", 5));
     for (int slot = 0; slot < 10; ++slot) {
         ItemView view(player.get(), slot);
-        EXPECT_EQ(view.getMinSize(), glm::ivec2(20, 21));
-        view.onResize({20, 21});
+        EXPECT_EQ(view.getMinSize(), glm::ivec2(20, 20));
+        view.onResize({20, 20});
         painter.beginFrame();
         view.draw(painter);
         const std::vector<PaintOp> rects = painter.of(PaintOp::Kind::Rect);

@@ -105,8 +105,11 @@ protected:
         if (!message) return "(no message screen)";
         ScreenDriver driver;
         driver.draw(*message);
-        const std::vector<std::string> texts = driver.painter.texts();
-        return texts.empty() ? "" : texts[0];
+        // The message's lines, then "OK".
+        std::string shown;
+        for (const std::string& line : driver.painter.texts())
+            if (line != "OK") shown += (shown.empty() ? "" : " ") + line;
+        return shown;
     }
 
     GuiMaterials materials;

@@ -14,6 +14,9 @@ namespace test {
 
 class InProcessWindow : public InTempDir {
 protected:
+    // The X screen's size; 1280 x 1024 by default.
+    InProcessWindow() = default;
+    InProcessWindow(int screenWidth, int screenHeight) : x(screenWidth, screenHeight) {}
     void SetUp() override;
     void TearDown() override;
 

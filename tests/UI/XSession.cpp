@@ -57,7 +57,8 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 }  // namespace
 
-XSession::XSession() {
+XSession::XSession(int screenWidth, int screenHeight) {
+    const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
     XSetErrorHandler(ignoreXError);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -70,7 +71,7 @@ XSession::XSession() {
         dup2(devNull, 1);
         dup2(devNull, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -210,7 +211,10 @@ void XSession::tapKey(Window window, unsigned long keysym) {
 void XSession::typeText(Window window, const std::string& text) {
     for (char c : text) {
         const std::string name(1, c);
-        const unsigned long keysym = c == ' ' ? XK_space : c == '/' ? XK_slash : XStringToKeysym(name.c_str());
+        const unsigned long keysym = c == ' '   ? XK_space
+                                     : c == '/' ? XK_slash
+                                     : c == '.' ? XK_period
+                                                : XStringToKeysym(name.c_str());
         tapKey(window, keysym);
     }
 }

@@ -26,9 +26,9 @@ struct Rgb {
 
 class XSession {
 public:
-    // Starts Xvfb with one 1280 x 1024 screen on a free display number, and
-    // evilwm on it.
-    XSession();
+    // Starts Xvfb with one screen (1280 x 1024 unless given) on a free
+    // display number, and evilwm on it.
+    explicit XSession(int screenWidth = 1280, int screenHeight = 1024);
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -47,7 +47,7 @@ public:
     void tapKey(Window window, unsigned long keysym);
     void keyDown(Window window, unsigned long keysym);
     void keyUp(unsigned long keysym);
-    // Lower-case letters, digits, blanks and "/" (what the tests type).
+    // Lower-case letters, digits, blanks, "/" and "." (what the tests type).
     void typeText(Window window, const std::string& text);
     // Moves the pointer to (x, y) in the window and clicks there.
     void click(Window window, int x, int y, unsigned button = 1);

@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ void ServerProcess::addUser(const std::string& name, const std::string& password
 bool ServerProcess::start() {
     pid = fork();
     if (pid == 0) {
+        // Never outlives a test program that died.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(dir.c_str()) != 0) _exit(127);
         int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);

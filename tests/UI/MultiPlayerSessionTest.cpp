@@ -1,0 +1,240 @@
+// A whole multi-player session of the real client against the real server,
+// both started here: the client registers an account (approved at once by
+// the server's settings), logs in with its password and plays; the
+// client saves and quits (logging out), and a second start of the client
+// logs in again with the stored session, no password typed. Screenshots of
+// every step are kept.
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "AssetMaterialSizes.h"
+#include "Core/Program.h"
+#include "Core/WorkerPool.h"
+#include "Net/Authenticator.h"
+#include "Net/HeadlessClient.h"
+#include "Net/ServerLoop.h"
+#include "Net/ServerSessions.h"
+#include "ScriptedClient.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+#include "UI/MainMenuDisplay.h"
+#include "UI/MessageDisplay.h"
+#include "UI/ServerScreens.h"
+#include "UI/WorldDisplay.h"
+#include "World/GameContent.h"
+#include "World/Player.h"
+#include "World/SinglePlayerWorld.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::Rgb;
+using test::ScriptedClient;
+
+const std::string user = "tester", password = "secret7";
+
+class MultiPlayerSession : public test::InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        static std::once_flag pool;
+        std::call_once(pool, [] { initAsync(); });
+        programKind = ProgramKind::Client;
+        // The client's own directory: the test's scripted player stores its
+        // session in the test's.
+        clientDir = std::filesystem::current_path() / "client";
+        std::filesystem::create_directory(clientDir);
+        std::filesystem::create_symlink(KB_ASSETS_DIR, clientDir / "assets");
+        test::writeFile(clientDir / "kettlebrim-client.conf", "viewDistance=4\n");
+        server.configure("allowRegisterRequests=yes\nautoApproveRegisterRequests=yes\nviewDistance=4");
+        server.writeWorld(42);
+        server.addUser("builder", "builder-pw", true);
+    }
+
+    // The main menu: the screens' background in a corner and the first button.
+    bool mainMenuShown() {
+        return test::near(client.at(20, 20), ScriptedClient::background) && client.buttonAt(menuButton);
+    }
+    // The white crosshair in the middle, no menu.
+    bool inGame() { return client.at(502, 402).r > 200 && !mainMenuShown(); }
+
+    // Waits for the builder to read this chat line.
+    bool builderReads(const std::string& line) {
+        return builder->waitFor(
+            [&](const HeadlessClient::Received& r) { return std::count(r.chat.begin(), r.chat.end(), line) > 0; },
+            30);
+    }
+
+    std::string clientLog() const { return test::readFile(clientDir / "kettlebrim-client.log"); }
+    // The saved servers in the client's directory, read as the client reads
+    // them (this process's own table is replaced).
+    std::vector<ServerSession> clientSessions() {
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(clientDir);
+        initServerSessionTable();
+        std::filesystem::current_path(here);
+        return getServerSessions();
+    }
+    // The client's player as the scripted player sees it, once it has stood
+    // still for a second.
+    std::optional<PlayerStateMessage> standingPlayer() {
+        std::optional<PlayerStateMessage> last;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (int still = 0; still < 10 && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(100ms);
+            const HeadlessClient::Received seen = builder->snapshot();
+            // The only other player.
+            std::optional<PlayerStateMessage> now;
+            for (const auto& [id, state] : seen.otherStates) now = state;
+            still = now && last && now->position == last->position ? still + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+
+    AssetMaterialSizes sizes;
+    GameContent content;
+    test::TempDir serverDir;
+    ServerProcess server{serverDir.path()};
+    std::unique_ptr<HeadlessClient> builder;
+    test::XSession x;
+    std::filesystem::path clientDir;
+    ScriptedClient client{x, "server-session"};
+    glm::ivec2 menuButton{0, 0};
+};
+
+TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
+    MainMenuDisplay menu;
+    menuButton = ScriptedClient::where(menu, "Multi-player");
+    ServerSelection emptyList;
+    const glm::ivec2 registerButton = ScriptedClient::where(emptyList, "Register");
+    const glm::ivec2 logInButton = ScriptedClient::where(emptyList, "Log in");
+    // The forms with text in every field, for the fields' places.
+    RegisterDisplay registration("", "127.0.0.1", "name");
+    registration.password = "first";
+    registration.passwordRepeat = "second";
+    LoginDisplay login("", "127.0.0.1", "name");
+    login.password = "first";
+    const std::string registered = "Account created and automatically approved. You can now log in.";
+    MessageDisplay registeredMessage(registered, [] {});
+    // The pause menu of an in-game screen over a world of our own.
+    auto probeWorld = std::make_shared<SinglePlayerWorld>("probe");
+    auto probe = std::make_shared<WorldDisplay>(probeWorld, probeWorld->getThePlayer());
+    probe->openPauseMenu();
+    const glm::ivec2 saveAndQuit = ScriptedClient::where(*probe, "Save and quit");
+    probe.reset();
+    probeWorld.reset();
+
+    ASSERT_TRUE(server.start()) << server.log();
+    LoginResult builderLogin;
+    builder = std::make_unique<HeadlessClient>(testHost, serverPort, PasswordAuthenticator("builder", "builder-pw"),
+                                               builderLogin);
+    ASSERT_TRUE(builder->connected());
+
+    ASSERT_TRUE(client.start(clientDir)) << client.output();
+    ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
+    client.keep("main-menu");
+    client.click(menuButton);
+    ASSERT_TRUE(client.waitForFrame([&] { return !mainMenuShown() && client.buttonAt(registerButton); }));
+    client.keep("no-saved-servers");
+
+    // Register: the server, the name and the password twice.
+    client.click(registerButton);
+    const glm::ivec2 registerAction = ScriptedClient::where(registration, "Register");
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(registerAction); }));
+    client.click(ScriptedClient::where(registration, "127.0.0.1"));
+    client.type("127.0.0.1");
+    client.click(ScriptedClient::where(registration, "name"));
+    client.type(user);
+    client.click(ScriptedClient::where(registration, "first"));
+    client.type(password);
+    client.click(ScriptedClient::where(registration, "second"));
+    client.type(password);
+    client.keep("register-form");
+    client.click(registerAction);
+    const glm::ivec2 ok = ScriptedClient::where(registeredMessage, "OK");
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(ok) && !client.buttonAt(registerAction); }));
+    client.keep("registered");
+    EXPECT_TRUE(std::filesystem::exists(serverDir.path() / "server/users" / (user + ".usr")));
+
+    // "OK" leads back to the server list; log in there with the password.
+    client.click(ok);
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(logInButton); }));
+    client.click(logInButton);
+    const glm::ivec2 logInAction = ScriptedClient::where(login, "Log in");
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(logInAction) && !client.buttonAt(registerButton); }));
+    client.click(ScriptedClient::where(login, "127.0.0.1"));
+    client.type("127.0.0.1");
+    client.click(ScriptedClient::where(login, "name"));
+    client.type(user);
+    client.click(ScriptedClient::where(login, "first"));
+    client.type(password);
+    client.keep("login-form");
+    client.click(logInAction);
+    ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
+    ASSERT_TRUE(builderReads("'" + user + "' joined the game."));
+    const std::optional<PlayerStateMessage> tester = standingPlayer();
+    ASSERT_TRUE(tester) << "the client's player never stood still";
+    client.keep("in-game");
+
+    // Save and quit: the client logs out and shows the main menu.
+    x.tapKey(client.window, XK_Escape);
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(saveAndQuit); }));
+    client.keep("pause-menu");
+    client.click(saveAndQuit);
+    ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
+    client.keep("main-menu-after-logging-out");
+    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_EQ(client.close(), 0) << clientLog();
+    EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
+
+    // The session the server handed out is stored for (host, user): the
+    // user file keeps its digest.
+    const std::vector<ServerSession> stored = clientSessions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].host, "127.0.0.1");
+    EXPECT_EQ(stored[0].user, user);
+    const UserDB::SessionID digest = stored[0].id.digest();
+    EXPECT_EQ(test::readFile(serverDir.path() / "server/users" / (user + ".usr")).substr(272, 32),
+              std::string(digest.bytes.begin(), digest.bytes.end()));
+
+    // A new start of the client: the saved server's row, activated, logs in
+    // without a form.
+    builder->clear();
+    ASSERT_TRUE(client.start(clientDir)) << client.output();
+    ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
+    client.click(menuButton);
+    ServerSelection savedList;
+    const glm::ivec2 row = ScriptedClient::where(savedList, user + "@127.0.0.1");
+    ASSERT_TRUE(client.waitForFrame([&] { return !mainMenuShown() && client.buttonAt(registerButton); }));
+    client.keep("saved-server");
+    client.doubleClick(row);
+    ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
+    EXPECT_TRUE(builderReads("'" + user + "' joined the game."));
+    client.keep("in-game-by-session");
+    x.tapKey(client.window, XK_Escape);
+    ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(saveAndQuit); }));
+    client.click(saveAndQuit);
+    ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
+    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_EQ(client.close(), 0) << clientLog();
+    EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
+    // The same session, still the only one.
+    const std::vector<ServerSession> storedAgain = clientSessions();
+    ASSERT_EQ(storedAgain.size(), 1u);
+    EXPECT_TRUE(storedAgain[0].id == stored[0].id);
+
+    builder->logout();
+    EXPECT_EQ(server.stop(), 0);
+    const std::string log = server.log();
+    EXPECT_NE(log.find("Created account for '" + user + "': " + registered), std::string::npos) << log;
+    EXPECT_NE(log.find("User '" + user + "' logged out."), std::string::npos) << log;
+}
+
+}  // namespace
