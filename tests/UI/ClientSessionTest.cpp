@@ -19,6 +19,7 @@
 #include "Core/Program.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
+#include "RecordingPainter.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
 #include "UI/MainMenuDisplay.h"
@@ -210,9 +211,21 @@ protected:
         return view;
     }
 
+    // The middle of the hotbar's first slot where the real client draws it,
+    // in window pixels: the first box the in-game screen draws with no chat
+    // and no window.
+    glm::ivec2 firstSlotMiddle(WorldDisplay& screen) {
+        RecordingPainter painter({250, 200});
+        screen.drawOverlays(painter, {250, 200}, {0, 0}, 0);
+        const std::vector<PaintOp> boxes = painter.of(PaintOp::Kind::Rect);
+        EXPECT_FALSE(boxes.empty());
+        if (boxes.empty()) return {0, 0};
+        const glm::ivec4 box = boxes.front().onScreen();
+        return {4 * (box.x + box.z / 2), 4 * (box.y + box.w / 2)};
+    }
     // The hotbar's first slot, selected: white while empty, the item's icon
     // once it holds one.
-    bool firstSlotHoldsAnItem() { return !near(at(40, 32), {255, 255, 255}); }
+    bool firstSlotHoldsAnItem() { return !near(at(firstSlot.x, firstSlot.y), {255, 255, 255}); }
     // The inventory window's panel.
     bool inventoryShown() { return near(at(150, 100), {89, 89, 149}); }
     // White text ink in a box of the frame.
@@ -231,6 +244,7 @@ protected:
     std::vector<Rgb> pixels;
     int width = 0, height = 0;
     int step = 0;
+    glm::ivec2 firstSlot{0, 0};
     glm::ivec2 menuButton{500, 475};
 };
 
@@ -241,6 +255,7 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     // places of its buttons.
     auto probeWorld = std::make_shared<SinglePlayerWorld>("probe");
     auto probe = std::make_shared<WorldDisplay>(probeWorld, probeWorld->getThePlayer());
+    firstSlot = firstSlotMiddle(*probe);
     probe->openPauseMenu();
     const glm::ivec2 saveAndQuit = where(*probe, "Save and quit");
     // The chat line typed below: its last character, and the field's frame
