@@ -38,6 +38,8 @@ using test::Rgb;
 using test::ScriptedClient;
 
 const std::string user = "tester", password = "secret7";
+// What the server says of that user.
+const std::string joined = "'tester' joined the game.", left = "'tester' left the game.";
 
 class MultiPlayerSession : public test::InTempDir {
 protected:
@@ -178,7 +180,7 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.keep("login-form");
     client.click(logInAction);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
-    ASSERT_TRUE(builderReads("'" + user + "' joined the game."));
+    ASSERT_TRUE(builderReads(joined));
     const std::optional<PlayerStateMessage> tester = standingPlayer();
     ASSERT_TRUE(tester) << "the client's player never stood still";
     client.keep("in-game");
@@ -190,7 +192,7 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.click(saveAndQuit);
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
     client.keep("main-menu-after-logging-out");
-    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_TRUE(builderReads(left));
     EXPECT_EQ(client.close(), 0) << clientLog();
     EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
 
@@ -216,13 +218,13 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.keep("saved-server");
     client.doubleClick(row);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
-    EXPECT_TRUE(builderReads("'" + user + "' joined the game."));
+    EXPECT_TRUE(builderReads(joined));
     client.keep("in-game-by-session");
     x.tapKey(client.window, XK_Escape);
     ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(saveAndQuit); }));
     client.click(saveAndQuit);
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
-    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_TRUE(builderReads(left));
     EXPECT_EQ(client.close(), 0) << clientLog();
     EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
     // The same session, still the only one.
@@ -233,8 +235,8 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     builder->logout();
     EXPECT_EQ(server.stop(), 0);
     const std::string log = server.log();
-    EXPECT_NE(log.find("Created account for '" + user + "': " + registered), std::string::npos) << log;
-    EXPECT_NE(log.find("User '" + user + "' logged out."), std::string::npos) << log;
+    EXPECT_NE(log.find("Created account for 'tester': " + registered), std::string::npos) << log;
+    EXPECT_NE(log.find("User 'tester' logged out."), std::string::npos) << log;
 }
 
 }  // namespace
