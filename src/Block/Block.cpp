@@ -57,6 +57,8 @@ bool Block::isIntersectedBy(World& world, int x, int y, int z, const BoundingBox
 
 bool Block::canManuallyDig() const { return false; }
 
+bool Block::isHiddenWhenEnclosed() const { return false; }
+
 glm::vec3 Block::getLightColor(uint8_t) const { return glm::vec3(0.0f); }
 
 bool Block::concealsFluidBelow() const { return isFullyOpaque(); }

@@ -39,6 +39,9 @@ public:
     // Appends the cell's mesh to the renderer's lists; x, y, z are the cell's
     // coordinates inside the chunk being meshed (0..15). Worker threads.
     virtual void render(ChunkRenderer& renderer, int x, int y, int z, uint8_t meta) const = 0;
+    // True when render draws nothing for a cell whose six neighbours are all
+    // fully opaque: the mesher then leaves such cells out.
+    virtual bool isHiddenWhenEnclosed() const;
     // Looks the kind's texture names up in the atlas and keeps the records.
     // Called once by the registry right after construction.
     virtual void registerTextures(BlockAtlas& atlas) = 0;

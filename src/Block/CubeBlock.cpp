@@ -13,6 +13,8 @@ void CubeBlock::setBounds(float minX, float minY, float minZ, float maxX, float 
 
 bool CubeBlock::isFullyOpaque() const { return unitBounds; }
 
+bool CubeBlock::isHiddenWhenEnclosed() const { return unitBounds; }
+
 void CubeBlock::getCollisionBoxes(World&, int x, int y, int z, std::vector<BoundingBox<double>>& boxes) const {
     boxes.push_back({x + bounds.minX, y + bounds.minY, z + bounds.minZ, x + bounds.maxX, y + bounds.maxY,
                      z + bounds.maxZ});
@@ -22,7 +24,7 @@ namespace {
 
 // A face touching the cell's edge is hidden by an opaque neighbour across it.
 bool hiddenBy(const ChunkRenderer& renderer, bool onEdge, int x, int y, int z) {
-    return onEdge && renderer.getBlockAt(x, y, z)->isFullyOpaque();
+    return onEdge && renderer.isFullyOpaqueAt(x, y, z);
 }
 
 }  // namespace

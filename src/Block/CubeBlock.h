@@ -8,7 +8,10 @@ class CubeBlock : public Block {
 public:
     CubeBlock(std::string name, std::string displayName, float hardness);
 
-    void render(ChunkRenderer& renderer, int x, int y, int z, uint8_t meta) const override;
+    // Final: the mesher relies on isHiddenWhenEnclosed matching it.
+    void render(ChunkRenderer& renderer, int x, int y, int z, uint8_t meta) const final;
+    // The unit box shows only faces whose neighbour is not opaque.
+    bool isHiddenWhenEnclosed() const override;
     // True exactly for the unit box: only then does it hide its neighbours' faces.
     bool isFullyOpaque() const override;
     void getCollisionBoxes(World& world, int x, int y, int z, std::vector<BoundingBox<double>>& boxes) const override;

@@ -87,21 +87,74 @@ void ChunkRenderer::generateRenderData() {
     }
     scratch = &local;
 
-    // Air draws nothing, plays nothing and gives no light.
+    fillOpacity(local);
+
+    // Air draws nothing, plays nothing and gives no light. A cell buried in
+    // opaque neighbours mostly draws nothing either. Sounds and light colours
+    // depend on the block and the meta only, and neighbouring cells mostly
+    // repeat both: each pair is asked once in a row.
     const Block* air = blockRegistry.getAirBlock();
+    const Block* lastBlock = nullptr;
+    bool hiddenWhenEnclosed = false;
+    int lastMeta = -1;
+    Sound* sound = nullptr;
+    bool lit = false;
+    glm::vec3 color{};
     for (int i = 0; i < numCells; ++i) {
         const Block& block = *local.cells[i];
         if (&block == air) continue;
         const int x = i & 15, y = (i >> 4) & 15, z = i >> 8;
         const uint8_t meta = blockMeta[i];
-        block.render(*this, x, y, z, meta);
-        updateBlockSound(x, y, z, block.getBackgroundSound(meta));
-        const glm::vec3 color = block.getLightColor(meta);
-        if (std::sqrt(color.r * color.r + color.g * color.g + color.b * color.b) > 0.001f) {
-            lights.emplace_back(glm::vec3(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f), color);
+        if (&block != lastBlock) {
+            lastBlock = &block;
+            lastMeta = -1;
+            hiddenWhenEnclosed = block.isHiddenWhenEnclosed();
         }
+        if (!hiddenWhenEnclosed || !isEnclosed(local, x, y, z)) block.render(*this, x, y, z, meta);
+        if (meta != lastMeta) {
+            lastMeta = meta;
+            sound = &block.getBackgroundSound(meta);
+            color = block.getLightColor(meta);
+            lit = std::sqrt(color.r * color.r + color.g * color.g + color.b * color.b) > 0.001f;
+        }
+        updateBlockSound(x, y, z, *sound);
+        if (lit) lights.emplace_back(glm::vec3(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f), color);
     }
     scratch = nullptr;
+}
+
+void ChunkRenderer::fillOpacity(Scratch& local) const {
+    local.opaque.fill(unknownOpacity);
+    const Block* lastBlock = nullptr;
+    uint8_t lastOpaque = 0;
+    auto opacity = [&](const Block* block) {
+        if (block != lastBlock) {
+            lastBlock = block;
+            lastOpaque = block->isFullyOpaque() ? 1 : 0;
+        }
+        return lastOpaque;
+    };
+    for (int i = 0; i < numCells; ++i) {
+        local.opaque[paddedIndex(i & 15, (i >> 4) & 15, i >> 8)] = opacity(local.cells[i]);
+    }
+    // The border planes, as getBorderBlock reads them.
+    for (int face = 0; face < 6; ++face) {
+        const Chunk* neighbour = neighbours[face];
+        const int axis = face >> 1;
+        const int beyond = (face & 1) != 0 ? 16 : -1;
+        for (int b = 0; b < 16; ++b) {
+            for (int a = 0; a < 16; ++a) {
+                const Block* block = !readNeighbours ? blockRegistry.getAirBlock()
+                                     : neighbour == nullptr
+                                         ? world.getBlockById(0)
+                                         : world.getBlockById(neighbour->onSurface(face ^ 1, a, b).load(std::memory_order_relaxed));
+                const int x = axis == 0 ? beyond : a;
+                const int y = axis == 0 ? a : axis == 1 ? beyond : b;
+                const int z = axis == 2 ? beyond : b;
+                local.opaque[paddedIndex(x, y, z)] = opacity(block);
+            }
+        }
+    }
 }
 
 void ChunkRenderer::updateBlockSound(int x, int y, int z, Sound& sound) {
@@ -117,6 +170,8 @@ const Block* ChunkRenderer::getBlockAt(int x, int y, int z) const {
     if (!readNeighbours) return blockRegistry.getAirBlock();
     return getBorderBlock(x, y, z);
 }
+
+bool ChunkRenderer::isFullyOpaqueBlockAt(int x, int y, int z) const { return getBlockAt(x, y, z)->isFullyOpaque(); }
 
 const Block* ChunkRenderer::getBorderBlock(int x, int y, int z) const {
     // A cell one step beyond one face of the chunk lies on the facing border

@@ -87,26 +87,33 @@ public:
     // Appends one quad: four copies of currentVertex with these positions and
     // texture coordinates (P, Q, R, S), then the indices P Q R S Q P.
     void appendQuad(const glm::vec3 (&positions)[4], const glm::vec2 (&texCoords)[4]) {
-        const size_t first = vertices.size();
-        vertices.resize(first + 4, currentVertex);
-        WorldVertex* corner = vertices.data() + first;
+        // Each record is made in place, field by field: resizing would fill
+        // the new records first and then overwrite them, and records built
+        // aside would be read back before their stores are done.
+        const auto p = static_cast<uint32_t>(vertices.size());
         for (int k = 0; k < 4; ++k) {
-            corner[k].position = positions[k];
-            corner[k].texCoords = texCoords[k];
+            vertices.emplace_back(positions[k], currentVertex.normal, currentVertex.uVec, currentVertex.vVec,
+                                  texCoords[k]);
         }
         currentVertex.position = positions[3];
         currentVertex.texCoords = texCoords[3];
-        const auto p = static_cast<uint32_t>(first);
-        const size_t at = indices.size();
-        indices.resize(at + 6);
-        uint32_t* index = indices.data() + at;
-        index[0] = p;
-        index[1] = p + 1;
-        index[2] = p + 2;
-        index[3] = p + 3;
-        index[4] = p + 1;
-        index[5] = p;
+        indices.push_back(p);
+        indices.push_back(p + 1);
+        indices.push_back(p + 2);
+        indices.push_back(p + 3);
+        indices.push_back(p + 1);
+        indices.push_back(p);
     }
+    // getBlockAt(x, y, z)->isFullyOpaque(), from a table made once per run
+    // for the cells of the chunk and the six border planes around it.
+    bool isFullyOpaqueAt(int x, int y, int z) const {
+        if (scratch != nullptr && unsigned(x + 1) < padded && unsigned(y + 1) < padded && unsigned(z + 1) < padded) {
+            const uint8_t known = scratch->opaque[paddedIndex(x, y, z)];
+            if (known != unknownOpacity) return known != 0;
+        }
+        return isFullyOpaqueBlockAt(x, y, z);
+    }
+    bool isFullyOpaqueBlockAt(int x, int y, int z) const;
 
     WorldVertex currentVertex;
     std::vector<WorldVertex> vertices;
@@ -129,11 +136,22 @@ public:
 private:
     // The blocks of the copied cells while a run is under way: worker-local
     // scratch, so a renderer carries no per-run table between runs.
+    static constexpr int padded = 18;  // the chunk and one cell around it
+    static constexpr uint8_t unknownOpacity = 2;  // edges and corners: asked of the world
+    static int paddedIndex(int x, int y, int z) { return (x + 1) + padded * (y + 1) + padded * padded * (z + 1); }
     struct Scratch {
         std::array<const Block*, numCells> cells;
+        // 1 where the cell's block is fully opaque, 0 where not.
+        std::array<uint8_t, padded * padded * padded> opaque;
     };
 
     const Block* getBorderBlock(int x, int y, int z) const;
+    void fillOpacity(Scratch& local) const;
+    // All six neighbours of the cell are fully opaque.
+    static bool isEnclosed(const Scratch& local, int x, int y, int z) {
+        const uint8_t* at = local.opaque.data() + paddedIndex(x, y, z);
+        return (at[-1] & at[1] & at[-padded] & at[padded] & at[-padded * padded] & at[padded * padded]) == 1;
+    }
 
     Scratch* scratch = nullptr;
     // The six neighbouring chunks while a run is under way (null: absent).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <glm/geometric.hpp>
+#include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
 #include "Block/CubeBlock.h"
@@ -38,8 +39,11 @@ public:
     void registerTextures(BlockAtlas&) override {}
     BlockAtlas::Texture getIcon() const override { return tileOf(0); }
     BlockAtlas::Texture getTextureOnSide(int side, uint8_t) const override { return tileOf(side); }
-    glm::vec3 getLightColor(uint8_t) const override { return light; }
-    Sound& getBackgroundSound(uint8_t meta) const override { return sound ? *sound : Block::getBackgroundSound(meta); }
+    // Meta 1 puts the light and the sound out.
+    glm::vec3 getLightColor(uint8_t meta) const override { return meta == 1 ? glm::vec3(0) : light; }
+    Sound& getBackgroundSound(uint8_t meta) const override {
+        return sound && meta != 1 ? *sound : Block::getBackgroundSound(meta);
+    }
 
     glm::vec3 light;
     Sound* sound;
@@ -197,18 +201,80 @@ TEST_F(MeshTest, SurroundedCubeAppendsNothingAndIndicesContinueAcrossFaces) {
     }
 }
 
+// Boxes smaller than their cell keep the faces that do not touch its edge
+// however they are buried; a buried cube keeps the faces next to a
+// neighbour that is not opaque.
+TEST_F(MeshTest, BuriedCellsDrawWhatTheirNeighboursLeaveOpen) {
+    struct Case {
+        std::string centre;
+        std::string glassSide;  // one neighbour of another kind, or none
+        std::vector<glm::vec3> drawn;
+    };
+    const std::vector<Case> cases = {
+        {"test:torch", "", {top, minusY, plusY, minusX, plusX}},
+        {"test:cactus", "", {minusY, plusY, minusX, plusX}},
+        {"test:cube", "main:glass", {plusX}},
+        {"test:cube", "test:torch", {plusX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre + " beside " + c.glassSide);
+        std::vector<std::tuple<int, int, int, std::string>> cells{{5, 5, 5, c.centre}};
+        for (glm::ivec3 d : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0), glm::ivec3(0, -1, 0),
+                             glm::ivec3(0, 0, 1), glm::ivec3(0, 0, -1)}) {
+            const bool open = d.x == 1 && !c.glassSide.empty();
+            cells.emplace_back(5 + d.x, 5 + d.y, 5 + d.z, open ? c.glassSide : "test:cube");
+        }
+        auto r = mesh(cells);
+        // The centre's faces are those whose middle lies in its cell and
+        // which face outwards from the cell's middle.
+        std::vector<glm::vec3> centre;
+        for (size_t i = 0; i < r->vertices.size(); i += 4) {
+            const glm::vec3 middle = (r->vertices[i].position + r->vertices[i + 1].position +
+                                      r->vertices[i + 2].position + r->vertices[i + 3].position) / 4.0f;
+            const bool inside = glm::all(glm::greaterThanEqual(middle, glm::vec3(5))) &&
+                                glm::all(glm::lessThanEqual(middle, glm::vec3(6)));
+            if (inside && glm::dot(r->vertices[i].normal, middle - glm::vec3(5.5f)) > 0) {
+                centre.push_back(r->vertices[i].normal);
+            }
+        }
+        EXPECT_EQ(centre, c.drawn);
+    }
+}
+
+// Each of the six faces of the chunk culls against the facing border plane of
+// its neighbour, at the very cell across the border (the cells are placed off
+// the diagonal, so crossed axes would miss it).
 TEST_F(MeshTest, BorderCellsCullAgainstTheNeighbouringChunk) {
     const int cubeId = world->getBlockId("test:cube");
-    world->fill = [cubeId](Chunk& chunk) {
-        // The chunk beyond +x holds a cube at its local (0, 2, 3).
-        if (chunk.origin == glm::ivec3(16, 0, 0)) chunk.at(0, 2, 3) = cubeId;
+    struct Case {
+        glm::ivec3 own;        // our cube, on the border
+        glm::ivec3 step;       // towards the neighbouring chunk
+        glm::vec3 culled;      // the normal of the face it hides
     };
-    world->loadCells(0, 0, 0, 16, 0, 0);
-    auto withNeighbours = mesh({{15, 2, 3, "test:cube"}}, true);
-    EXPECT_EQ(faceNormals(*withNeighbours), (std::vector<glm::vec3>{top, bottom, minusY, plusY, minusX}));
-    // Item drawing sees air beyond the chunk.
-    auto alone = mesh({{15, 2, 3, "test:cube"}}, false);
-    EXPECT_EQ(faceNormals(*alone).size(), 6u);
+    const std::vector<Case> cases = {
+        {{15, 2, 3}, {1, 0, 0}, plusX},  {{0, 2, 3}, {-1, 0, 0}, minusX}, {{2, 15, 3}, {0, 1, 0}, plusY},
+        {{2, 0, 3}, {0, -1, 0}, minusY}, {{2, 3, 15}, {0, 0, 1}, top},    {{2, 3, 0}, {0, 0, -1}, bottom},
+    };
+    // Each neighbouring chunk holds a cube at the cell across from one case.
+    world->fill = [cubeId, cases](Chunk& chunk) {
+        for (const Case& c : cases) {
+            const glm::ivec3 across = c.own + c.step;  // as cells of the world
+            if (chunk.origin == (across & ~15)) chunk.at(across.x & 15, across.y & 15, across.z & 15) = cubeId;
+        }
+    };
+    world->loadCells(-16, -16, -16, 16, 16, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step.x + 2 * c.step.y + 4 * c.step.z);
+        auto withNeighbours = mesh({{c.own.x, c.own.y, c.own.z, "test:cube"}}, true);
+        std::vector<glm::vec3> expected;
+        for (glm::vec3 n : {top, bottom, minusY, plusY, minusX, plusX}) {
+            if (n != c.culled) expected.push_back(n);
+        }
+        EXPECT_EQ(faceNormals(*withNeighbours), expected);
+        // Item drawing sees air beyond the chunk.
+        auto alone = mesh({{c.own.x, c.own.y, c.own.z, "test:cube"}}, false);
+        EXPECT_EQ(faceNormals(*alone).size(), 6u);
+    }
 }
 
 TEST_F(MeshTest, LightsAndSoundsOfTheCells) {
@@ -224,6 +290,22 @@ TEST_F(MeshTest, LightsAndSoundsOfTheCells) {
     r->generateRenderData();
     EXPECT_EQ(r->lights.size(), 1u);
     EXPECT_EQ(r->vertices.size(), 48u);
+
+    // Light and sound follow each cell's meta, also along a row of one block
+    // whose meta changes and changes back, and for a buried cell.
+    r = mesh({{1, 2, 3, "test:torch"}, {2, 2, 3, "test:torch"}, {3, 2, 3, "test:torch"}, {5, 5, 5, "test:torch"}});
+    for (glm::ivec3 d : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0), glm::ivec3(0, -1, 0),
+                         glm::ivec3(0, 0, 1), glm::ivec3(0, 0, -1)}) {
+        r->blockIds[(5 + d.x) + 16 * (5 + d.y) + 256 * (5 + d.z)] = world->getBlockId("test:cube");
+    }
+    r->blockMeta[2 + 16 * 2 + 256 * 3] = 1;
+    r->generateRenderData();
+    std::vector<glm::vec3> lit;
+    for (const LightSource& light : r->lights) lit.push_back(light.position);
+    EXPECT_EQ(lit, (std::vector<glm::vec3>{{1.5f, 2.5f, 3.5f}, {3.5f, 2.5f, 3.5f}, {5.5f, 5.5f, 5.5f}}));
+    std::vector<int> sounding;
+    for (const auto& sound : r->blockSounds) sounding.push_back(sound.cell);
+    EXPECT_EQ(sounding, (std::vector<int>{1 + 16 * 2 + 256 * 3, 3 + 16 * 2 + 256 * 3, 5 + 16 * 5 + 256 * 5}));
 }
 
 TEST_F(MeshTest, FinishedMeshIsHandedOverThroughTheState) {
