@@ -73,9 +73,14 @@ KB_BENCH(render) {
         if (seconds > 0) bench::report("mesh_upload_per_s", still.values["uploads"] / seconds);
     }
     RenderStats walk;
-    if (runClient("walk", 90, walk)) {
+    // The walk ends the client once done; the time is only an upper bound.
+    if (runClient("walk", 400, walk)) {
         bench::report("render_walk_blocks", walk.values["walked"]);
         bench::report("render_walk_gpu_mb_peak", walk.values["gpu_bytes_peak"] / (1024.0 * 1024.0));
         bench::report("render_walk_gpu_mb_last", walk.values["gpu_bytes_last"] / (1024.0 * 1024.0));
+        bench::report("render_walk_mesh_buffers_peak", walk.values["mesh_buffers_peak"]);
+        bench::report("render_walk_mesh_buffers_last", walk.values["mesh_buffers_last"]);
+        bench::report("render_walk_mesh_mb_peak", walk.values["mesh_bytes_peak"] / (1024.0 * 1024.0));
+        bench::report("render_walk_mesh_mb_last", walk.values["mesh_bytes_last"] / (1024.0 * 1024.0));
     }
 }

@@ -26,6 +26,8 @@ void BlockSoundSources::update(glm::ivec3 origin, const std::vector<ChunkRendere
     }
 }
 
+void BlockSoundSources::clear() { m_sources.clear(); }
+
 const AudioSource* BlockSoundSources::sourceOf(int cell) const {
     auto it = m_sources.find(cell);
     return it == m_sources.end() ? nullptr : it->second.get();

@@ -2,7 +2,8 @@
 // The looping sounds of one chunk's blocks: one source per cell that has
 // ever sounded, placed at the cell's centre. Each finished mesh hands over
 // its list of sounding cells; a cell missing from it falls silent but keeps
-// its source, which the same cell's next sound restarts.
+// its source, which the same cell's next sound restarts; clear() releases
+// them all.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // Brings the sources in line with a mesh's sounding cells (in cell
     // order) of the chunk at `origin`.
     void update(glm::ivec3 origin, const std::vector<ChunkRenderer::CellSound>& sounding);
+
+    // Releases every source (each stops as it goes).
+    void clear();
 
     // The source of a cell (x + 16y + 256z), or null when it never sounded.
     const AudioSource* sourceOf(int cell) const;

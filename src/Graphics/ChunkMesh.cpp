@@ -7,26 +7,40 @@
 #include "Graphics/Vk/Command.h"
 #include "World/ChunkRenderer.h"
 
-namespace {
+std::atomic<uint64_t> ChunkMesh::s_uploadsTaken{0};
+std::atomic<uint64_t> ChunkMesh::s_liveBuffers{0};
+std::atomic<uint64_t> ChunkMesh::s_liveBufferBytes{0};
 
-std::shared_ptr<Vk::Buffer> makeStaging(uint64_t size) {
-    return std::make_shared<Vk::Buffer>(GraphicsContext::instance->getDevice(), size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                        VK_SHARING_MODE_EXCLUSIVE);
+// A mesh buffer counted from its creation to its destruction.
+std::shared_ptr<Vk::Buffer> ChunkMesh::counted(std::unique_ptr<Vk::Buffer> buffer) {
+    const uint64_t size = buffer->getSize();
+    s_liveBuffers.fetch_add(1);
+    s_liveBufferBytes.fetch_add(size);
+    return std::shared_ptr<Vk::Buffer>(buffer.release(), [size](Vk::Buffer* gone) {
+        delete gone;
+        s_liveBuffers.fetch_sub(1);
+        s_liveBufferBytes.fetch_sub(size);
+    });
 }
 
-std::shared_ptr<Vk::Buffer> makeDevice(uint64_t size) {
-    return std::make_shared<Vk::Buffer>(
+std::shared_ptr<Vk::Buffer> ChunkMesh::makeStaging(uint64_t size) {
+    return counted(std::make_unique<Vk::Buffer>(
+        GraphicsContext::instance->getDevice(), size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, VK_SHARING_MODE_EXCLUSIVE));
+}
+
+std::shared_ptr<Vk::Buffer> ChunkMesh::makeDevice(uint64_t size) {
+    return counted(std::make_unique<Vk::Buffer>(
         GraphicsContext::instance->getDevice(), size,
         VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_SHARING_MODE_EXCLUSIVE);
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, VK_SHARING_MODE_EXCLUSIVE));
 }
+
+namespace {
 
 void retireBuffer(std::shared_ptr<Vk::Buffer> buffer) { GraphicsContext::retire(std::move(buffer)); }
 
 }  // namespace
-
-std::atomic<uint64_t> ChunkMesh::s_uploadsTaken{0};
 
 ChunkMesh::ChunkMesh() = default;
 
@@ -122,8 +136,14 @@ bool ChunkMesh::purge(ChunkRenderer& renderer) {
     if (renderer.state.load() != ChunkRenderer::Idle) return false;
     if (!renderer.unusedSince(GraphicsContext::getFrameCounter())) return false;
     m_slots.release(retireBuffer);
+    m_sounds.clear();
     renderer.vertices = {};
     renderer.indices = {};
     renderer.lights = {};
     return true;
+}
+
+bool ChunkMesh::holdsBuffers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_slots.holdsBuffers();
 }

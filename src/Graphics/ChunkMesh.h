@@ -1,7 +1,9 @@
 #pragma once
 // The GPU side of a ChunkRenderer: two mesh slots in GPU buffers, the
 // upload of a finished mesh through a staging buffer, and the looping
-// sounds of the chunk's blocks.
+// sounds of the chunk's blocks. A purge gives up the buffers and the sound
+// sources alike: the chunk left the view distance, and both come back with
+// its next mesh.
 //
 // Threads: the meshing job packs and records the upload into the back slot
 // (the renderer's state is Meshing, so nothing else touches it); a job of a
@@ -47,12 +49,25 @@ public:
     static void installFactory();
     // Uploads taken over by draws so far, in all meshes (benchmarks).
     static uint64_t uploadsTaken() { return s_uploadsTaken.load(); }
+    // The mesh buffers (staging and device) of all meshes that exist, counted
+    // until they are destroyed (after retirement), and their bytes.
+    static uint64_t liveBuffers() { return s_liveBuffers.load(); }
+    static uint64_t liveBufferBytes() { return s_liveBufferBytes.load(); }
+
+    // Whether this mesh holds any buffer, and its block sounds' sources.
+    bool holdsBuffers();
+    const BlockSoundSources& sounds() const { return m_sounds; }
 
 private:
+    static std::shared_ptr<Vk::Buffer> counted(std::unique_ptr<Vk::Buffer> buffer);
+    static std::shared_ptr<Vk::Buffer> makeStaging(uint64_t size);
+    static std::shared_ptr<Vk::Buffer> makeDevice(uint64_t size);
     // Swaps in a finished upload; the mutex is held.
     void takeOver(ChunkRenderer& renderer);
 
     static std::atomic<uint64_t> s_uploadsTaken;
+    static std::atomic<uint64_t> s_liveBuffers;
+    static std::atomic<uint64_t> s_liveBufferBytes;
 
     std::mutex m_mutex;
     MeshSlots<Vk::Buffer> m_slots;

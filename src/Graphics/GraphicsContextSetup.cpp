@@ -68,6 +68,12 @@ GraphicsContext::GraphicsContext() {
 
 GraphicsContext::~GraphicsContext() {
     m_device->waitIdle();
+    // GPU jobs that never ran (the program ended between frames) go now,
+    // while the device exists: what they hold, such as a chunk mesh waiting
+    // for its upload, is released here and retires its buffers into the
+    // list released next, not into one already destroyed at exit.
+    for (auto job = m_asyncCommandQueue.takeFront(); job; job = m_asyncCommandQueue.takeFront())
+        m_numPendingSubmissions.fetch_sub(1);
     m_retirement.releaseAll();
     delete m_tooltip;
     m_tooltip = nullptr;

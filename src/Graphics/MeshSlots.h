@@ -75,6 +75,13 @@ public:
         return layout;
     }
 
+    // Whether either slot still holds a buffer.
+    bool holdsBuffers() const {
+        for (const Slot& slot : m_slots)
+            if (slot.staging || slot.device) return true;
+        return false;
+    }
+
     // The uploaded back slot becomes the front one.
     void flip() { m_front ^= 1; }
 

@@ -19,6 +19,15 @@ void PreloaderDisplay::stopLoading() {
 }
 
 void PreloaderDisplay::draw(GraphicsContext& context) {
+    drawProgress(context);
+    // Completion is counted by the upload jobs, after the thread's last call.
+    if (isComplete()) {
+        Log::info("Preloading complete.");
+        m_currentDisplay = std::make_shared<MainMenuDisplay>();
+    }
+}
+
+void PreloaderDisplay::drawProgress(GraphicsContext& context) {
     if (!started) {
         started = true;
         m_thread = std::thread([this] {
@@ -29,11 +38,6 @@ void PreloaderDisplay::draw(GraphicsContext& context) {
         });
     }
     drawScreen(context);
-    // Completion is counted by the upload jobs, after the thread's last call.
-    if (isComplete()) {
-        Log::info("Preloading complete.");
-        m_currentDisplay = std::make_shared<MainMenuDisplay>();
-    }
 }
 
 void PreloaderDisplay::drawScreen(GraphicsContext& context) {

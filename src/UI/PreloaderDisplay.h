@@ -21,8 +21,12 @@ public:
     // Stops the loading thread after the task it is in, and joins it.
     ~PreloaderDisplay() override;
 
+    // Shows the loading screen, then the main menu once loading is done.
     void draw(GraphicsContext& context) override;
     void update() override {}
+    // The loading screen alone (starting the loading thread on first use),
+    // for a screen that decides itself what follows the loading.
+    void drawProgress(GraphicsContext& context);
 
     // Stops the loading thread between tasks and waits for it.
     void stopLoading();

@@ -7,6 +7,7 @@
 
 #include "Block/BlockRegistry.h"
 #include "Core/Log.h"
+#include "Core/Program.h"
 #include "Graphics/ChunkMesh.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/Vk/Allocator.h"
@@ -20,6 +21,9 @@
 namespace {
 constexpr const char* benchWorld = "worlds/render-bench";
 constexpr double walkLength = 1000.0;
+// Frames drawn at the end of the walk before the program ends, so the
+// meshes of the chunks left behind have been purged by then.
+constexpr int framesAfterWalk = 40;
 }  // namespace
 
 RenderBenchDisplay::RenderBenchDisplay(std::shared_ptr<PreloaderDisplay> preloader)
@@ -36,6 +40,10 @@ RenderBenchDisplay::~RenderBenchDisplay() {
         out << "upload_seconds " << uploadSeconds << '\n';
         out << "gpu_bytes_peak " << m_peakBytes << '\n';
         out << "gpu_bytes_last " << m_lastBytes << '\n';
+        out << "mesh_buffers_peak " << m_peakMeshBuffers << '\n';
+        out << "mesh_buffers_last " << m_lastMeshBuffers << '\n';
+        out << "mesh_bytes_peak " << m_peakMeshBytes << '\n';
+        out << "mesh_bytes_last " << m_lastMeshBytes << '\n';
         out << "walked " << m_walked << '\n';
         for (double ms : m_frameMs) out << "frame_ms " << ms << '\n';
     }
@@ -96,7 +104,9 @@ void RenderBenchDisplay::update() {
 
 void RenderBenchDisplay::draw(GraphicsContext& context) {
     if (!m_world || !m_renderer) {
-        m_preloader->draw(context);
+        // Not the preloader's draw: that would open the main menu in place
+        // of this screen once loading is done.
+        m_preloader->drawProgress(context);
         return;
     }
     if (!m_renderer->draw(context)) context.clearGui({0, 0, 0, 1});
@@ -108,7 +118,11 @@ void RenderBenchDisplay::draw(GraphicsContext& context) {
         if (m_hasLastFrame) m_frameMs.push_back(std::chrono::duration<double, std::milli>(now - m_lastFrame).count());
         m_lastFrame = now;
         m_hasLastFrame = true;
-        if (m_walk && m_walked < walkLength) m_walked += 8.0;
+        if (m_walk && m_walked < walkLength) {
+            m_walked += 8.0;
+        } else if (m_walk && ++m_framesAfterWalk == framesAfterWalk) {
+            endGame();
+        }
     }
     const uint64_t uploads = ChunkMesh::uploadsTaken();
     if (uploads != m_lastUploads) {
@@ -117,4 +131,8 @@ void RenderBenchDisplay::draw(GraphicsContext& context) {
     }
     m_lastBytes = context.getDevice()->getAllocator().liveBytes();
     m_peakBytes = std::max(m_peakBytes, m_lastBytes);
+    m_lastMeshBuffers = ChunkMesh::liveBuffers();
+    m_peakMeshBuffers = std::max(m_peakMeshBuffers, m_lastMeshBuffers);
+    m_lastMeshBytes = ChunkMesh::liveBufferBytes();
+    m_peakMeshBytes = std::max(m_peakMeshBytes, m_lastMeshBytes);
 }

@@ -3,10 +3,12 @@
 // loading screen until the assets are in, then a new world (seed 42, in
 // "worlds/render-bench") drawn from a fixed place above its ground, the
 // player held still (or, with KETTLEBRIM_RENDER_BENCH=walk, carried east by
-// eight blocks every frame for 1,000 blocks). At exit it writes to the file
+// eight blocks every frame for 1,000 blocks, after which the program ends
+// by itself). At exit it writes to the file
 // named by KETTLEBRIM_RENDER_STATS: the milliseconds between world frames,
-// the chunk mesh uploads and the seconds they took, and the peak and last
-// bytes of GPU memory.
+// the chunk mesh uploads and the seconds they took, the peak and last bytes
+// of GPU memory, and the peak and last count and bytes of live chunk mesh
+// buffers.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -37,11 +39,14 @@ private:
     std::unique_ptr<WorldRenderer> m_renderer;
     bool m_walk = false;
     double m_walked = 0.0;
+    int m_framesAfterWalk = 0;
     double m_groundZ = 0.0;
     bool m_placed = false;
     Clock::time_point m_opened, m_lastFrame, m_lastUpload;
     bool m_hasLastFrame = false;
     uint64_t m_uploadsAtOpen = 0, m_lastUploads = 0;
     uint64_t m_peakBytes = 0, m_lastBytes = 0;
+    uint64_t m_peakMeshBuffers = 0, m_lastMeshBuffers = 0;
+    uint64_t m_peakMeshBytes = 0, m_lastMeshBytes = 0;
     std::vector<double> m_frameMs;
 };

@@ -72,7 +72,9 @@ TEST(ObjModel, FilesThatAreNotOneSoundMeshAreRefused) {
     for (const Case& c : cases) {
         const ObjModel model = ObjModel::parse(c.text);
         EXPECT_EQ(model.status, c.status) << c.what;
-        if (c.status == ObjModel::Status::WrongMeshCount) EXPECT_EQ(model.meshCount, c.meshes) << c.what;
+        if (c.status == ObjModel::Status::WrongMeshCount) {
+            EXPECT_EQ(model.meshCount, c.meshes) << c.what;
+        }
         if (model.status != ObjModel::Status::Loaded) {
             EXPECT_TRUE(model.indices.empty()) << c.what;  // never a partial mesh
         }

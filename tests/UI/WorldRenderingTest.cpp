@@ -2,26 +2,38 @@
 // driver): generated terrain seen from a player, with the sky, a red lamp
 // and a torch lighting the ground, a dropped block item and the block
 // selector. The frame is kept as an artefact and checked by its colours.
+// Then a walk: the meshes and block sounds of the chunks left behind go.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include <AL/al.h>
 #include <SDL2/SDL.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "Audio/AudioManager.h"
+#include "Audio/AudioSource.h"
+#include "Block/BasicBlock.h"
 #include "Block/BlockRegistry.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "Graphics/AssetLoading.h"
+#include "Graphics/ChunkMesh.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/WorldAssets.h"
 #include "Graphics/WorldDrawing.h"
 #include "Graphics/WorldRenderer.h"
 #include "GameWorld.h"
+#include "Presentation/Sound.h"
+#include "TestContent.h"
 #include "TestSupport.h"
 #include "UI/Display.h"
 #include "WindowFixture.h"
+#include "World/Chunk.h"
+#include "World/ChunkRenderer.h"
 #include "World/NewWorld.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
@@ -44,6 +56,13 @@ public:
 
 class WorldRendering : public test::InProcessWindow {};
 
+// A short view keeps the software driver's frames quick.
+struct ViewDistance {
+    explicit ViewDistance(int distance) : saved(settings.viewDistance) { settings.viewDistance = distance; }
+    ~ViewDistance() { settings.viewDistance = saved; }
+    int saved;
+};
+
 // The top solid cell of a column within 48 cells below `from`, once the
 // chunks there have loaded; nullopt while they have not.
 std::optional<int> surfaceBelow(World& world, int x, int y, int from) {
@@ -56,6 +75,47 @@ std::optional<int> surfaceBelow(World& world, int x, int y, int from) {
 
 int surfaceZ(World& world, int x, int y, int from) { return surfaceBelow(world, x, y, from).value_or(from - 48); }
 
+// Runs the world, holding the player at `eye`, until the column at `column`
+// has loaded from 16 above the eye down to 48 below that; lowers the eye by
+// 40 blocks while that stretch is all air. The column's top solid cell, or
+// nullopt when it never loaded.
+std::optional<int> loadGround(World& world, glm::dvec3& eye, glm::ivec2 column,
+                              const std::function<void()>& placePlayer) {
+    placePlayer();
+    std::optional<int> found;
+    const bool loaded = test::waitUntil(
+        [&] {
+            world.update();
+            placePlayer();
+            const int top = int(eye.z) + 16;
+            bool columnLoaded = true;
+            for (int z = top; z > top - 48; z -= 16)
+                columnLoaded = columnLoaded && world.isChunkLoaded(column.x, column.y, z);
+            if (!columnLoaded) return false;
+            found = surfaceBelow(world, column.x, column.y, top);
+            if (!found) eye.z -= 40.0;  // only air here: go down
+            return found.has_value();
+        },
+        std::chrono::seconds(150));
+    return loaded ? found : std::nullopt;
+}
+
+// Runs the world and draws frames until every visible chunk is meshed and
+// uploaded and the picture holds still.
+bool settleFrames(GraphicsContext& context, World& world, const std::function<void()>& placePlayer) {
+    int quietFrames = 0;
+    return test::waitUntil(
+        [&] {
+            world.update();
+            placePlayer();
+            if (!context.drawFrame()) return false;
+            const bool quiet = getPendingTasks() == 0 && GraphicsContext::getPendingSubmissions() == 0;
+            quietFrames = quiet ? quietFrames + 1 : 0;
+            return quietFrames > 4;
+        },
+        std::chrono::seconds(180));
+}
+
 // The window pixel of a world point as the renderer projects it.
 glm::ivec2 pixelOf(const Player& player, glm::dvec3 point, int width, int height) {
     const glm::mat4 proj = WorldRenderer::projection(float(settings.fov), settings.viewDistance, uint32_t(width),
@@ -67,12 +127,7 @@ glm::ivec2 pixelOf(const Player& player, glm::dvec3 point, int width, int height
 
 TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
     test::registerGame();
-    // A short view keeps the software driver's frames quick.
-    struct ViewDistance {
-        ViewDistance() : saved(settings.viewDistance) { settings.viewDistance = 3; }
-        ~ViewDistance() { settings.viewDistance = saved; }
-        int saved;
-    } viewDistance;
+    ViewDistance viewDistance(3);
     std::vector<Rgb> pixels, unlitPixels, closeUpPixels, undugPixels, cavePixels, darkCavePixels;
     glm::ivec2 caveLampPixel{0};
     int width = 0, height = 0;
@@ -102,21 +157,8 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
             player->pitch = pitch;
             player->digState = dig;
         };
-        placePlayer();
-        std::optional<int> found;
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                world->update();
-                placePlayer();
-                const int top = int(eye.z) + 16;
-                bool columnLoaded = true;
-                for (int z = top; z > top - 48; z -= 16) columnLoaded = columnLoaded && world->isChunkLoaded(0, 6, z);
-                if (!columnLoaded) return false;
-                found = surfaceBelow(*world, 0, 6, top);
-                if (!found) eye.z -= 40.0;  // only air here: go down
-                return found.has_value();
-            },
-            std::chrono::seconds(150)));
+        const std::optional<int> found = loadGround(*world, eye, {0, 6}, placePlayer);
+        ASSERT_TRUE(found);
         const int ground = *found;
         eye.z = ground + 4.5;
         placePlayer();
@@ -131,21 +173,7 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
         // The ground just in front of the lamp.
         lampPixel = pixelOf(*player, glm::dvec3(0.5, 5.3, surfaceZ(*world, 0, 5, ground + 16) + 1.0), 1000, 800);
         groundPixel = pixelOf(*player, glm::dvec3(-3.5, 10.5, surfaceZ(*world, -4, 10, ground + 16) + 1.0), 1000, 800);
-        // Frames until every visible chunk is meshed and uploaded and the
-        // picture holds still.
-        auto settle = [&] {
-            int quietFrames = 0;
-            return test::waitUntil(
-                [&] {
-                    world->update();
-                    placePlayer();
-                    if (!context.drawFrame()) return false;
-                    const bool quiet = getPendingTasks() == 0 && GraphicsContext::getPendingSubmissions() == 0;
-                    quietFrames = quiet ? quietFrames + 1 : 0;
-                    return quietFrames > 4;
-                },
-                std::chrono::seconds(180));
-        };
+        auto settle = [&] { return settleFrames(context, *world, placePlayer); };
         ASSERT_TRUE(settle());
         unlitPixels = x.screenshot(*window, width, height);
         world->setBlockMeta(0, 6, ground + 1, 8 | 1, true);  // lit, red
@@ -235,6 +263,140 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
     const Rgb lampFace = cavePixels[size_t(caveLampPixel.y) * size_t(width) + size_t(caveLampPixel.x)];
     EXPECT_GT(lampFace.r + lampFace.g + lampFace.b, ceiling.r + ceiling.g + ceiling.b)
         << caveLampPixel.x << "," << caveLampPixel.y;
+}
+
+// A stone that hums like a running macerator whatever its meta: a sounding
+// block that no machine switches off while the test looks.
+class HummingStone : public BasicBlock {
+public:
+    explicit HummingStone(std::string name) : BasicBlock(std::move(name), "Humming stone", 200, "stone") {}
+    Sound& getBackgroundSound(uint8_t) const override { return Sound::macerator; }
+};
+
+TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
+    // OpenAL Soft's null output: sources play, nothing is heard. No other
+    // test of this program opens an audio device.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    test::registerGame();
+    static test::PerTest<bool> humming;
+    humming.get([] {
+        blockRegistry.registerBlock<HummingStone>("test:hummingStone");
+        return true;
+    });
+    ViewDistance viewDistance(2);
+    AudioManager::init();
+    ASSERT_NE(AudioManager::context, nullptr);
+    struct AudioOff {
+        ~AudioOff() { AudioManager::shutdown(); }
+    } audioOff;
+
+    GraphicsContext context;
+    WorldDrawing::install();
+    std::vector<AssetLoadingTask> tasks;
+    appendSoundTasks(tasks);
+    appendAtlasTasks(blockRegistry, tasks);
+    test::loadAssets(context, std::move(tasks));
+    ASSERT_NE(Sound::macerator.buffer, 0u);
+    std::vector<AssetLoadingTask> worldTasks;
+    appendWorldAssetTasks(worldTasks);
+    test::loadAssets(context, std::move(worldTasks));
+
+    ASSERT_EQ(createWorldDirectory("worlds/test", 42), "");
+    auto world = std::make_shared<SinglePlayerWorld>("worlds/test");
+    std::shared_ptr<Player> player = world->getThePlayer();
+    world->setTimeOfDay(9000);
+    glm::dvec3 eye(0.5, 0.5, 64.0);
+    auto placePlayer = [&] {
+        player->position = eye;
+        player->velocity = glm::vec3(0.0f);
+        player->yaw = 0.0f;  // looking along +y; the walk goes along +x
+        player->pitch = 0.3f;
+    };
+    const std::optional<int> ground = loadGround(*world, eye, {0, 6}, placePlayer);
+    ASSERT_TRUE(ground);
+    eye.z = *ground + 4.5;
+    const glm::ivec3 hum(0, 6, *ground + 1);
+    world->setBlockAt(hum.x, hum.y, hum.z, "test:hummingStone", 0, true);
+
+    auto renderer = std::make_unique<WorldRenderer>(world, player);
+    Display::m_currentDisplay = std::make_shared<WorldScreen>(*renderer);
+    ASSERT_TRUE(settleFrames(context, *world, placePlayer));
+
+    // In view: the humming cell's source plays at the cell's centre.
+    std::shared_ptr<Chunk> humChunk = world->getChunk(hum.x, hum.y, hum.z, false, true);
+    ASSERT_TRUE(humChunk && humChunk->renderer);
+    ChunkMesh* humMesh = ChunkMesh::of(*humChunk->renderer);
+    ASSERT_NE(humMesh, nullptr);
+    EXPECT_TRUE(humMesh->holdsBuffers());
+    const int cell = (hum.x & 15) + 16 * (hum.y & 15) + 256 * (hum.z & 15);
+    const AudioSource* source = humMesh->sounds().sourceOf(cell);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(humMesh->sounds().size(), 1u);
+    EXPECT_EQ(&source->getSound(), &Sound::macerator);
+    const ALuint sourceName = source->sourceName();
+    ASSERT_NE(sourceName, 0u);
+    ALint state = 0;
+    alGetSourcei(sourceName, AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING);
+    ALfloat position[3] = {};
+    alGetSourcefv(sourceName, AL_POSITION, position);
+    EXPECT_EQ(glm::vec3(position[0], position[1], position[2]), glm::vec3(hum) + 0.5f);
+
+    // 192 blocks east, 4 a frame: every chunk column within the view
+    // distance is meshed on the way.
+    while (eye.x < 192.0) {
+        eye.x += 4.0;
+        world->update();
+        placePlayer();
+        context.drawFrame();
+    }
+    ASSERT_TRUE(settleFrames(context, *world, placePlayer));
+    // The purge walk runs on every 16th world update, for meshes not drawn
+    // for more than 4 frames; retired buffers go once their frames are done.
+    for (int frame = 0; frame < 40; ++frame) {
+        world->update();
+        placePlayer();
+        context.drawFrame();
+    }
+
+    // The chunk with the humming stone is far behind: no buffers, no source.
+    EXPECT_FALSE(humMesh->holdsBuffers());
+    EXPECT_EQ(humMesh->sounds().size(), 0u);
+    EXPECT_EQ(alIsSource(sourceName), AL_FALSE);
+
+    // Every mesh of a chunk left behind gave its buffers up; those still
+    // held belong to chunks within the view distance and account for every
+    // live mesh buffer (at most four each: two slots of staging and device).
+    const int reach = 16 * settings.viewDistance;
+    const int keptFromX = int(std::floor(eye.x / 16.0)) * 16 - reach;
+    int meshedBehind = 0, holdingInView = 0;
+    for (int x = -64; x <= keptFromX + 2 * reach; x += 16) {
+        for (int y = -64; y <= 64; y += 16) {
+            for (int z = (*ground & ~15) - 64; z <= (*ground & ~15) + 64; z += 16) {
+                std::shared_ptr<Chunk> chunk = world->getChunk(x, y, z, false, true);
+                if (!chunk || !chunk->renderer) continue;
+                ChunkMesh& mesh = *ChunkMesh::of(*chunk->renderer);
+                if (x < keptFromX) {
+                    ++meshedBehind;
+                    EXPECT_FALSE(mesh.holdsBuffers()) << "chunk at " << x << ", " << y << ", " << z;
+                } else if (mesh.holdsBuffers()) {
+                    ++holdingInView;
+                }
+            }
+        }
+    }
+    EXPECT_GT(holdingInView, 0);
+    EXPECT_GT(meshedBehind, holdingInView);
+    EXPECT_GT(ChunkMesh::liveBuffers(), 0u);
+    EXPECT_LE(ChunkMesh::liveBuffers(), 4u * uint64_t(holdingInView));
+
+    humChunk.reset();
+    Display::m_currentDisplay.reset();
+    renderer.reset();
+    world->close();
+    while (world->isBusy()) context.drawFrame();
+    world.reset();
+    while (GraphicsContext::getPendingSubmissions() > 0) context.drawFrame();
 }
 
 }  // namespace
