@@ -24,6 +24,10 @@ bool Block::isIntersectedBy(World& world, int x, int y, int z, const glm::dvec3&
         double hitT = 0;
         for (int s = 0; s < 6; ++s) {
             int axis = s >> 1;
+            // A ray parallel to a plane never crosses it. (Its t would be
+            // infinite, or undefined for an origin in the plane, and an
+            // undefined t would pass for a hit on every face.)
+            if (direction[axis] == 0.0f) continue;
             double plane = (s & 1) ? highOf(box, axis) : lowOf(box, axis);
             double t = (plane - origin[axis]) / double(direction[axis]);
             bool inside = true;

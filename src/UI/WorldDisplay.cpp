@@ -14,6 +14,7 @@
 #include "Controller/Controller.h"
 #include "Core/WorkerPool.h"
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/WorldRenderer.h"
 #include "Presentation/Material.h"
 #include "UI/Controls.h"
 #include "UI/GraphicsContextPainter.h"
@@ -70,6 +71,7 @@ WorldDisplay::~WorldDisplay() {
     setWidget(nullptr);
     delete m_hud;
     m_hud = nullptr;
+    m_renderer.reset();
     if (m_relativeMouse) SDL_SetRelativeMouseMode(SDL_FALSE);
     // Left without "Save and quit": the world still gets its final save
     // (and a failed remote world its log-out) before it is destroyed.
@@ -237,14 +239,17 @@ void WorldDisplay::draw(GraphicsContext& context) {
         m_relativeMouse = relative;
         SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
     }
+    if (!m_renderer) m_renderer = std::make_unique<WorldRenderer>(m_world, m_player);
+    // A window without area shows no world; the frame still gets its GUI pass.
+    if (!m_renderer->draw(context)) context.clearGui(clearColor);
     const glm::ivec2 gui{context.getVirtualWidth(), context.getVirtualHeight()};
-    context.clearGui(clearColor);
-    if (gui.x <= 0 || gui.y <= 0) return;
-    int mouseX = 0, mouseY = 0;
-    SDL_GetMouseState(&mouseX, &mouseY);
     context.beginGui();
-    GraphicsContextPainter painter(context);
-    drawOverlays(painter, gui, {mouseX / 4, mouseY / 4}, uint32_t(getTicksMs()));
+    if (gui.x > 0 && gui.y > 0) {
+        int mouseX = 0, mouseY = 0;
+        SDL_GetMouseState(&mouseX, &mouseY);
+        GraphicsContextPainter painter(context);
+        drawOverlays(painter, gui, {mouseX / 4, mouseY / 4}, uint32_t(getTicksMs()));
+    }
     context.endGui();
 }
 

@@ -3,8 +3,9 @@
 // become the player's input flags, view angles, hotbar choice, digging and
 // use; the chat input, the pause menu and controller windows are its
 // windows (the root widget), during which the world keeps running but the
-// player's input is cut off. Over the world it draws the crosshair, the
-// debug text, the chat lines, the hotbar and the open window.
+// player's input is cut off. It draws the world through its WorldRenderer
+// (made at the first frame, on the main thread) and over it the crosshair,
+// the debug text, the chat lines, the hotbar and the open window.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 class Painter;
 class Player;
 class World;
+class WorldRenderer;
 
 class WorldDisplay : public WidgetDisplay {
 public:
@@ -64,6 +66,7 @@ private:
 
     std::shared_ptr<World> m_world;
     std::shared_ptr<Player> m_player;
+    std::unique_ptr<WorldRenderer> m_renderer;
     Widget* m_hud = nullptr;
     bool m_relativeMouse = false;
 };

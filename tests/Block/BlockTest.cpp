@@ -158,6 +158,11 @@ TEST(BlockRay, HitsTheFaceItEntersThrough) {
         {{9.5, 22.5, 30.5}, {1, 0, 0}, false, -1},   // passes beside the cube
         {{10.5, 20.5, 30.9}, {0, 0, 1}, true, 4},    // from inside: the face behind
         {{9.0, 21.0, 30.5}, {1, 0, 0}, true, 0},     // along an edge: bounds count as inside
+        // From a point in a face's plane, parallel to it (a player standing
+        // on a cell boundary and looking straight ahead): the face entered.
+        {{10.0, 20.5, 31.001}, {0, 0, -1}, true, 5},
+        {{11.0, 20.5, 31.001}, {0, 0.766f, -0.643f}, true, 5},
+        {{10.5, 20.0, 29.999}, {0.3f, 0, 1}, true, 4},
     };
     for (const Case& c : cases) {
         int side = 77;

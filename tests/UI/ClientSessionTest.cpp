@@ -1,9 +1,10 @@
 // A whole single-player session of the real client on a private X server,
 // driven by keyboard and mouse input as a player gives it: loading screen,
-// main menu, a new world "test" of seed 42, walking, digging a block, "Save
-// and quit", the world opened again, a chat command, the inventory key, the
-// pause menu and "Save and quit" again. Screenshots of every step are kept.
-// What the session did is then read back from the world's files.
+// main menu, a new world "test" of seed 42, walking, digging a block and
+// placing it back, a chat command, the inventory, the pause menu, "Save and
+// quit", the world opened again and the window closed. Screenshots of every
+// step are kept. What the session did is then read back from the world's
+// files and set against a world of the same seed that nobody played.
 #include <X11/keysym.h>
 
 #include <cmath>
@@ -14,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "AssetMaterialSizes.h"
+#include "Block/Block.h"
 #include "Core/Program.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
+#include "RecordingPainter.h"
 #include "ScreenDriver.h"
 #include "TestSupport.h"
 #include "UI/MainMenuDisplay.h"
@@ -25,6 +28,7 @@
 #include "UI/XSession.h"
 #include "World/GameContent.h"
 #include "World/GeneratorNode.h"
+#include "World/NewWorld.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
 
@@ -48,6 +52,7 @@ struct WorldFacts {
     int items = 0;  // in the whole inventory
     uint64_t generator = 0;  // the world generator's seed, made from the world's seed
     std::optional<glm::ivec3> groundAhead;  // the first solid cell the crosshair's ray meets
+    std::string blockAhead;  // the block in that cell
 };
 
 class ClientSession : public test::InTempDir {
@@ -66,6 +71,12 @@ protected:
         if (client && client->running()) x.requestClose(window);
         if (client) client->waitForExit(startTimeout);
         client.reset();
+        // What the client said, next to the screenshots, when something failed.
+        if (HasFailure())
+            for (const char* file : {"output.txt", "kettlebrim-client.log"})
+                if (std::filesystem::exists(file))
+                    std::filesystem::copy_file(file, artefactDir / ("session-" + std::string(file)),
+                                               std::filesystem::copy_options::overwrite_existing);
         Display::m_currentDisplay.reset();
         InTempDir::TearDown();
     }
@@ -89,27 +100,49 @@ protected:
         test::XSession::writePng(artefactDir / file, pixels, width, height);
     }
     // Waits for a frame that `shown` accepts; keeps the last frame seen when
-    // none comes.
-    bool waitForFrame(const std::function<bool()>& shown) {
-        if (test::waitUntil(
-                [&] {
-                    screenshot();
-                    return width == 1000 && shown();
-                },
-                startTimeout))
-            return true;
+    // none comes. Frames are read a few times a second: reading them more
+    // often would slow the software-rendered client down.
+    bool waitForFrame(const std::function<bool()>& shown, std::chrono::seconds timeout = startTimeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            screenshot();
+            if (width == 1000 && shown()) return true;
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < deadline);
         keep("unexpected");
         return false;
     }
+    // The middle of the frame, below the debug text, as a fingerprint of the view.
+    std::vector<int> viewFingerprint() {
+        std::vector<int> print;
+        for (int wy = 450; wy < 750; wy += 15)
+            for (int wx = 300; wx < 700; wx += 15) print.push_back(at(wx, wy).r * 65536 + at(wx, wy).g * 256 + at(wx, wy).b);
+        return print;
+    }
+    // Turns the view down in steps a slow client takes one by one: SDL
+    // centres the pointer again only when it handles the motion, and a
+    // pointer pushed against the screen's edge moves no further.
+    void lookDown(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            screenshot();
+            const std::vector<int> before = viewFingerprint();
+            x.moveMouseBy(0, 100);
+            EXPECT_TRUE(waitForFrame([&] { return viewFingerprint() != before; }, 20s)) << "the view turns";
+        }
+    }
     // Where the real client draws `text` on `screen` (laid out here at the
-    // same size), in window pixels: the middle of the text.
-    glm::ivec2 where(WidgetDisplay& screen, const std::string& text) {
+    // same size), in window pixels: x, y, width and height.
+    glm::ivec4 textBox(WidgetDisplay& screen, const std::string& text) {
         ScreenDriver driver;
         driver.draw(screen);
         const std::optional<glm::ivec4> found = driver.find(text);
         EXPECT_TRUE(found) << text;
-        if (!found) return {0, 0};
-        return {4 * (found->x + found->z / 2), 4 * (found->y + found->w / 2)};
+        return found ? 4 * *found : glm::ivec4(0);
+    }
+    // The middle of the text.
+    glm::ivec2 where(WidgetDisplay& screen, const std::string& text) {
+        const glm::ivec4 box = textBox(screen, text);
+        return {box.x + box.z / 2, box.y + box.w / 2};
     }
     void click(glm::ivec2 at) { x.click(window, at.x, at.y); }
     // A button's face on the row through `p`, near it.
@@ -123,8 +156,20 @@ protected:
     }
     // The white crosshair in the middle, no menu.
     bool inGame() { return at(502, 402).r > 200 && !mainMenuShown(); }
+    // The world fills the frame right of the hotbar: hardly a pixel of it is
+    // the screens' plain background or black.
+    bool worldShown() {
+        int bare = 0, all = 0;
+        for (int wy = 5; wy < height; wy += 10)
+            for (int wx = 100; wx < width; wx += 10, ++all)
+                if (near(at(wx, wy), background) || near(at(wx, wy), {0, 0, 0})) ++bare;
+        return bare * 20 < all;
+    }
 
-    WorldFacts readWorld(const std::string& name) {
+    // Reads a world's files; `eye` and `forward` aim the ray of
+    // `groundAhead` instead of the saved player's view.
+    WorldFacts readWorld(const std::string& name, std::optional<glm::dvec3> eye = std::nullopt,
+                         std::optional<glm::vec3> forward = std::nullopt) {
         WorldFacts facts;
         auto world = std::make_shared<SinglePlayerWorld>("worlds/" + name);
         std::shared_ptr<Player> player = world->getThePlayer();
@@ -134,16 +179,18 @@ protected:
         for (int slot = 0; slot < Player::numSlots; ++slot) facts.items += player->getStackInSlot(slot).getCount();
         // Tick until the chunks around the player are there, without moving it.
         const auto deadline = std::chrono::steady_clock::now() + 20s;
-        const glm::dvec3 eye = player->position;
-        const glm::vec3 forward = player->getForwardVector();
+        const glm::dvec3 standing = player->position;
+        const glm::dvec3 from = eye.value_or(player->position);
+        const glm::vec3 towards = forward.value_or(player->getForwardVector());
         while (std::chrono::steady_clock::now() < deadline) {
             world->update();
-            player->position = eye;
+            player->position = standing;
             player->velocity = glm::vec3(0);
             const World::RayCastResult hit =
-                world->castRay(eye.x, eye.y, eye.z, forward.x, forward.y, forward.z, Player::reach);
+                world->castRay(from.x, from.y, from.z, towards.x, towards.y, towards.z, Player::reach);
             if (hit.hit && world->isChunkLoaded(hit.x & ~15, hit.y & ~15, hit.z & ~15)) {
                 facts.groundAhead = glm::ivec3(hit.x, hit.y, hit.z);
+                facts.blockAhead = world->getBlockAt(hit.x, hit.y, hit.z)->name;
                 break;
             }
             std::this_thread::sleep_for(5ms);
@@ -152,6 +199,41 @@ protected:
         world->close();
         while (world->isBusy()) std::this_thread::sleep_for(5ms);
         return facts;
+    }
+    // The view of the saved player of a world.
+    std::pair<glm::dvec3, glm::vec3> savedView(const std::string& name) {
+        auto world = std::make_shared<SinglePlayerWorld>("worlds/" + name);
+        std::shared_ptr<Player> player = world->getThePlayer();
+        std::pair<glm::dvec3, glm::vec3> view{player->position, player->getForwardVector()};
+        world->closing = true;
+        world->close();
+        while (world->isBusy()) std::this_thread::sleep_for(5ms);
+        return view;
+    }
+
+    // The middle of the hotbar's first slot where the real client draws it,
+    // in window pixels: the first box the in-game screen draws with no chat
+    // and no window.
+    glm::ivec2 firstSlotMiddle(WorldDisplay& screen) {
+        RecordingPainter painter({250, 200});
+        screen.drawOverlays(painter, {250, 200}, {0, 0}, 0);
+        const std::vector<PaintOp> boxes = painter.of(PaintOp::Kind::Rect);
+        EXPECT_FALSE(boxes.empty());
+        if (boxes.empty()) return {0, 0};
+        const glm::ivec4 box = boxes.front().onScreen();
+        return {4 * (box.x + box.z / 2), 4 * (box.y + box.w / 2)};
+    }
+    // The hotbar's first slot, selected: white while empty, the item's icon
+    // once it holds one.
+    bool firstSlotHoldsAnItem() { return !near(at(firstSlot.x, firstSlot.y), {255, 255, 255}); }
+    // The inventory window's panel.
+    bool inventoryShown() { return near(at(150, 100), {89, 89, 149}); }
+    // White text ink in a box of the frame.
+    int inkIn(glm::ivec4 box) {
+        int ink = 0;
+        for (int wy = box.y; wy < box.y + box.w; wy += 2)
+            for (int wx = box.x; wx < box.x + box.z; ++wx) ink += at(wx, wy).r > 200 ? 1 : 0;
+        return ink;
     }
 
     AssetMaterialSizes sizes;
@@ -162,6 +244,7 @@ protected:
     std::vector<Rgb> pixels;
     int width = 0, height = 0;
     int step = 0;
+    glm::ivec2 firstSlot{0, 0};
     glm::ivec2 menuButton{500, 475};
 };
 
@@ -172,8 +255,17 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     // places of its buttons.
     auto probeWorld = std::make_shared<SinglePlayerWorld>("probe");
     auto probe = std::make_shared<WorldDisplay>(probeWorld, probeWorld->getThePlayer());
+    firstSlot = firstSlotMiddle(*probe);
     probe->openPauseMenu();
     const glm::ivec2 saveAndQuit = where(*probe, "Save and quit");
+    // The chat line typed below: its last character, and the field's frame
+    // just above the text.
+    probe->openChat(true);
+    probe->chatText = "/time 6";
+    const glm::ivec4 typed = textBox(*probe, "/time 6");
+    const glm::ivec4 lastCharacter{typed.x + typed.z - typed.z / 7, typed.y, typed.z / 7, typed.w};
+    const glm::ivec4 fieldFrame{typed.x, typed.y - 12, typed.z, 8};
+    auto chatShown = [&] { return inkIn(fieldFrame) > typed.z && inkIn(lastCharacter) > 0; };
     probe.reset();
     probeWorld.reset();
 
@@ -207,34 +299,59 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     x.pressButton(window, 3, 100ms);
     x.pressButton(window, 1, 100ms);
     keep("in-game");
+    EXPECT_TRUE(worldShown()) << "the world is drawn behind the HUD";
 
     // Walk, look down ahead and dig the ground there.
-    x.holdKey(window, XK_w, 3s);
+    // W is held for three seconds, and on until the view has changed: a
+    // client slowed down (a sanitizer build, a busy machine) runs few ticks.
+    screenshot();
+    const std::vector<int> beforeWalking = viewFingerprint();
+    x.keyDown(window, XK_w);
+    std::this_thread::sleep_for(3s);
+    const bool walked = waitForFrame([&] { return viewFingerprint() != beforeWalking; }, 30s);
+    x.keyUp(XK_w);
+    EXPECT_TRUE(walked) << "the view moves on while W is held";
     std::this_thread::sleep_for(500ms);
-    for (int i = 0; i < 8; ++i) {
-        x.moveMouseBy(0, 100);
-        std::this_thread::sleep_for(50ms);
-    }
-    std::this_thread::sleep_for(500ms);
+    lookDown(8);
     keep("walked-looking-down");
-    // The software renderer makes frames slow, and the client runs at most
-    // one tick per frame: a grass block's 90 ticks of digging by hand take
-    // many seconds here.
-    x.pressButton(window, 1, 25s);
+    // A grass block takes 90 ticks by hand, and the client runs at most one
+    // tick per frame: with the software renderer that is many seconds. The
+    // button is held until the block shows in the hotbar.
+    x.buttonDown(1);
+    const bool dug = waitForFrame([&] { return firstSlotHoldsAnItem(); }, 240s);
+    x.buttonUp(1);
+    ASSERT_TRUE(dug) << "the dug block reaches the hotbar";
+    std::this_thread::sleep_for(300ms);
     keep("dug");
 
-    // The pause menu, "Save and quit", "Closing world..." and the main menu.
+    // The right button puts the selected block back where the crosshair
+    // points: into the hole, on the block under it.
+    x.pressButton(window, 3, 100ms);
+    ASSERT_TRUE(waitForFrame([&] { return !firstSlotHoldsAnItem(); })) << "the block leaves the hotbar";
+    keep("placed-back");
+
+    // A chat command sets the clock to 6:00.
+    x.tapKey(window, XK_slash);
+    x.typeText(window, "time 6");
+    ASSERT_TRUE(waitForFrame(chatShown));
+    keep("chat");
+    x.tapKey(window, XK_Return);
+    ASSERT_TRUE(waitForFrame([&] { return inGame() && !chatShown(); }));
+
+    // The inventory, closed by Escape; the next Escape pauses.
+    x.tapKey(window, XK_e);
+    ASSERT_TRUE(waitForFrame([&] { return inventoryShown(); }));
+    keep("inventory");
+    x.tapKey(window, XK_Escape);
+    ASSERT_TRUE(waitForFrame([&] { return inGame() && !inventoryShown(); }));
     x.tapKey(window, XK_Escape);
     ASSERT_TRUE(waitForFrame([&] { return buttonAt(saveAndQuit); }));
     keep("pause-menu");
+
+    // "Save and quit", "Closing world..." and the main menu.
     click(saveAndQuit);
     ASSERT_TRUE(waitForFrame([&] { return mainMenuShown(); }));
     keep("main-menu-after-save");
-    const WorldFacts afterDigging = readWorld("test");
-    EXPECT_EQ(afterDigging.generator, GeneratorNode(42)(0).getSeed()) << "a world of seed 42";
-    EXPECT_GT(glm::length(glm::dvec2(afterDigging.position) - glm::dvec2(0.0)), 0.3) << "the player walked";
-    EXPECT_EQ(afterDigging.items, 1) << "the dug block is in the inventory";
-    ASSERT_TRUE(afterDigging.groundAhead);
 
     // Open the world again: its row, clicked twice.
     click(where(menu, "Single-player"));
@@ -249,32 +366,25 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     // The ground around the player loads first.
     std::this_thread::sleep_for(5s);
     keep("reopened");
-    // Set the time by a chat command, open the inventory and close it.
-    x.tapKey(window, XK_slash);
-    x.typeText(window, "time 6");
-    keep("chat");
-    x.tapKey(window, XK_Return);
-    std::this_thread::sleep_for(500ms);
-    x.tapKey(window, XK_e);
-    std::this_thread::sleep_for(500ms);
-    keep("inventory");
-    // Escape closes the inventory, the next one opens the pause menu.
-    for (int i = 0; i < 3 && !buttonAt(saveAndQuit); ++i) {
-        x.tapKey(window, XK_Escape);
-        std::this_thread::sleep_for(500ms);
-        screenshot();
-    }
-    click(saveAndQuit);
-    ASSERT_TRUE(waitForFrame([&] { return mainMenuShown(); }));
-    keep("main-menu-at-the-end");
+    EXPECT_TRUE(worldShown()) << "the reopened world is drawn";
+    // Closing the window in game waits for the world's final save.
     x.requestClose(window);
     EXPECT_EQ(client->waitForExit(startTimeout), 0) << test::readFile("kettlebrim-client.log");
 
-    const WorldFacts atTheEnd = readWorld("test");
-    EXPECT_EQ(atTheEnd.items, 1) << "the dug block stayed in the inventory";
-    ASSERT_TRUE(atTheEnd.groundAhead);
-    EXPECT_EQ(*atTheEnd.groundAhead, *afterDigging.groundAhead) << "the hole stayed";
-    EXPECT_LT(atTheEnd.timeOfDay, afterDigging.timeOfDay) << "\"/time 6\" turned the clock back to 6:00";
+    // What the files say, against a world of the same seed that nobody played.
+    const auto [eye, forward] = savedView("test");
+    const WorldFacts played = readWorld("test");
+    ASSERT_EQ(createWorldDirectory("worlds/untouched", 42), "");
+    const WorldFacts untouched = readWorld("untouched", eye, forward);
+    EXPECT_EQ(played.generator, GeneratorNode(42)(0).getSeed()) << "a world of seed 42";
+    EXPECT_GT(glm::length(glm::dvec2(played.position) - glm::dvec2(untouched.position)), 0.1) << "the player walked";
+    EXPECT_EQ(played.items, 0) << "the dug block went back into the world";
+    ASSERT_TRUE(played.groundAhead);
+    ASSERT_TRUE(untouched.groundAhead);
+    EXPECT_EQ(*played.groundAhead, *untouched.groundAhead) << "the block went back where it was dug";
+    EXPECT_EQ(untouched.blockAhead, "main:grass");
+    EXPECT_EQ(played.blockAhead, "main:dirt") << "dug grass gives dirt, which was placed back";
+    EXPECT_LT(played.timeOfDay, untouched.timeOfDay) << "\"/time 6\" turned the clock back to 6:00";
     const std::string log = test::readFile("kettlebrim-client.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }

@@ -227,12 +227,20 @@ void XSession::click(Window window, int x, int y, unsigned button) {
 }
 
 void XSession::pressButton(Window, unsigned button, std::chrono::milliseconds duration) {
+    buttonDown(button);
+    std::this_thread::sleep_for(duration);
+    buttonUp(button);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void XSession::buttonDown(unsigned button) {
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
     XFlush(m_display);
-    std::this_thread::sleep_for(duration);
+}
+
+void XSession::buttonUp(unsigned button) {
     XTestFakeButtonEvent(m_display, button, False, CurrentTime);
     XFlush(m_display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
 void XSession::moveMouseBy(int dx, int dy) {

@@ -52,6 +52,8 @@ public:
     // Moves the pointer to (x, y) in the window and clicks there.
     void click(Window window, int x, int y, unsigned button = 1);
     void pressButton(Window window, unsigned button, std::chrono::milliseconds duration);
+    void buttonDown(unsigned button);
+    void buttonUp(unsigned button);
     // Moves the pointer by (dx, dy), as a mouse does.
     void moveMouseBy(int dx, int dy);
     // What a window manager sends when the user closes the window.
