@@ -10,8 +10,11 @@ namespace {
 
 using Protocol::ReplyCode;
 
-std::shared_ptr<Socket> connect(const std::string& host, uint16_t port) {
-    SocketHandle handle = connectToHost(host, port);
+std::shared_ptr<Socket> connect(const std::string& host, uint16_t port, ConnectionFailure* failure = nullptr) {
+    bool resolved = false;
+    SocketHandle handle = connectToHost(host, port, &resolved);
+    if (failure != nullptr && handle == invalidSocket)
+        *failure = resolved ? ConnectionFailure::Unreachable : ConnectionFailure::Unresolved;
     return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
 }
 
@@ -20,10 +23,15 @@ bool sendGreeting(const Socket& socket, Protocol::GreetingKind kind) {
     return writeSocket(socket.handle(), reinterpret_cast<const char*>(greeting.data()), greeting.size());
 }
 
-std::optional<Protocol::Greeting> readReply(const Socket& socket) {
+std::optional<Protocol::Greeting> readReply(const Socket& socket, ConnectionFailure* failure = nullptr) {
     uint8_t bytes[Protocol::Greeting::byteSize];
-    if (!readSocket(socket.handle(), reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
-    return Protocol::Greeting::decode(bytes);
+    if (!readSocket(socket.handle(), reinterpret_cast<char*>(bytes), sizeof bytes)) {
+        if (failure != nullptr) *failure = ConnectionFailure::Disconnected;
+        return std::nullopt;
+    }
+    std::optional<Protocol::Greeting> reply = Protocol::Greeting::decode(bytes);
+    if (!reply && failure != nullptr) *failure = ConnectionFailure::BadGreeting;
+    return reply;
 }
 
 std::string versionText(Version version) { return formatString("$+", version); }
@@ -73,17 +81,18 @@ LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& a
         result.message = error;
         return result;
     }
-    std::shared_ptr<Socket> socket = connect(host, port);
+    std::shared_ptr<Socket> socket = connect(host, port, &result.failure);
     if (!socket) {
         result.message = formatString("Could not connect to $+.", host);
         return result;
     }
     if (!sendGreeting(*socket, Protocol::GreetingKind::Login) ||
         !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
+        result.failure = ConnectionFailure::Disconnected;
         result.message = "The connection to the server failed.";
         return result;
     }
-    std::optional<Protocol::Greeting> reply = readReply(*socket);
+    std::optional<Protocol::Greeting> reply = readReply(*socket, &result.failure);
     if (!reply) {
         result.message = "The server did not answer the log-in.";
         return result;
@@ -97,6 +106,7 @@ LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& a
     }
     Protocol::LoginPayload payload;
     if (!Protocol::readLoginPayload(Protocol::socketSource(socket->handle()), payload)) {
+        result.failure = ConnectionFailure::Disconnected;
         result.message = "The server's log-in answer was cut short or malformed.";
         return result;
     }
@@ -118,33 +128,39 @@ RegisterResult registerAccount(const std::string& host, uint16_t port, const std
     RegisterResult result;
     Bytes request = Protocol::encodeRegistration(user, password, result.message);
     if (request.empty()) return result;
-    std::shared_ptr<Socket> socket = connect(host, port);
+    std::shared_ptr<Socket> socket = connect(host, port, &result.failure);
     if (!socket) {
         result.message = formatString("Could not connect to $+.", host);
         return result;
     }
     if (!sendGreeting(*socket, Protocol::GreetingKind::Register) ||
         !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
+        result.failure = ConnectionFailure::Disconnected;
         result.message = "The connection to the server failed.";
         return result;
     }
-    std::optional<Protocol::Greeting> reply = readReply(*socket);
+    std::optional<Protocol::Greeting> reply = readReply(*socket, &result.failure);
     if (!reply) {
         result.message = "The server did not answer the registration.";
         return result;
     }
     result.serverVersion = reply->version;
     const ReplyCode code = ReplyCode(reply->kindOrCode);
+    result.code = code;
     if (code == ReplyCode::IncompatibleVersion) {
         result.message = describeReplyCode(code, reply->version);
         return result;
     }
     uint8_t length = 0;
     std::string text(255, '\0');
-    if ((code != ReplyCode::AccountCreated && code != ReplyCode::AccountRefused) ||
-        !readSocket(socket->handle(), reinterpret_cast<char*>(&length), 1) ||
-        !readSocket(socket->handle(), text.data(), length)) {
+    if (code != ReplyCode::AccountCreated && code != ReplyCode::AccountRefused) {
         result.message = describeReplyCode(code, reply->version);
+        return result;
+    }
+    if (!readSocket(socket->handle(), reinterpret_cast<char*>(&length), 1) ||
+        !readSocket(socket->handle(), text.data(), length)) {
+        result.failure = ConnectionFailure::Disconnected;
+        result.message = "The server did not send its answer's text.";
         return result;
     }
     text.resize(length);

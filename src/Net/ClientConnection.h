@@ -19,12 +19,22 @@ struct ProbeResult {
 };
 ProbeResult probeServer(const std::string& host, uint16_t port);
 
+// Why an attempt ended without a server's answer.
+enum class ConnectionFailure {
+    None,          // the server answered (or the request was refused before sending)
+    Unresolved,    // the host's name did not resolve
+    Unreachable,   // no address of the host accepted the connection
+    Disconnected,  // a write or read failed, timed out or met a closed connection
+    BadGreeting,   // the reply did not start with the game's magic bytes
+};
+
 struct LoginResult {
     enum class Status { LoggedIn, Refused, Failed };
     Status status = Status::Failed;
     Protocol::ReplyCode code = Protocol::ReplyCode::LoginFailed;  // the server's code when Refused
     Version serverVersion;
     std::string message;  // for the user, when not logged in
+    ConnectionFailure failure = ConnectionFailure::None;
     // When logged in: everything the remote world is built from.
     std::unique_ptr<RemoteWorld::ConnectionData> connection;
 };
@@ -37,6 +47,9 @@ struct RegisterResult {
     bool answered = false;  // false: no usable answer (see message)
     Version serverVersion;
     std::string message;  // the server's text, or why there is none
+    ConnectionFailure failure = ConnectionFailure::None;
+    // The reply code when the server answered with something other than its text.
+    Protocol::ReplyCode code = Protocol::ReplyCode::AccountRefused;
 };
 RegisterResult registerAccount(const std::string& host, uint16_t port, const std::string& user,
                                const std::string& password);

@@ -179,7 +179,8 @@ std::string addressText(const addrinfo& address) {
 
 }  // namespace
 
-SocketHandle connectToHost(const std::string& host, uint16_t port) {
+SocketHandle connectToHost(const std::string& host, uint16_t port, bool* resolved) {
+    if (resolved != nullptr) *resolved = false;
     // IPv4-mapped IPv6 first; when that finds nothing or nothing answers (a
     // host without IPv6), any family.
     SocketHandle socket = invalidSocket;
@@ -190,7 +191,10 @@ SocketHandle connectToHost(const std::string& host, uint16_t port) {
             Log::info(formatString("Trying address [$+]", addressText(*address)));
             socket = connectOne(*address);
         }
-        if (list != nullptr) ::freeaddrinfo(list);
+        if (list != nullptr) {
+            if (resolved != nullptr) *resolved = true;
+            ::freeaddrinfo(list);
+        }
     }
     return socket;
 }

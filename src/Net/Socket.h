@@ -62,4 +62,5 @@ SocketHandle acceptConnection(SocketHandle listener);
 // that finds nothing, so "127.0.0.1" and "localhost" work on an IPv4-only
 // host) and connects to the first address that answers, each attempt bounded
 // by 3 seconds. The result is non-blocking; invalidSocket when none connects.
-SocketHandle connectToHost(const std::string& host, uint16_t port);
+// `resolved`, when given, tells whether the host's name resolved at all.
+SocketHandle connectToHost(const std::string& host, uint16_t port, bool* resolved = nullptr);

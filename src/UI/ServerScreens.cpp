@@ -37,6 +37,21 @@ std::string refusalText(Protocol::ReplyCode code, Version serverVersion) {
     default: return formatString("Unrecognized greeting code: $+", unsigned(code));
     }
 }
+
+// What the user reads when an attempt got no answer from the server; empty
+// when it did. Runs on the game thread, where the resolver's failure is logged.
+std::string failureText(ConnectionFailure failure) {
+    switch (failure) {
+    case ConnectionFailure::None: return "";
+    case ConnectionFailure::Unresolved:
+        Log::error("getaddrinfo failed!");
+        return "Failed to resolve the server address.";
+    case ConnectionFailure::Unreachable: return "Connection failed.";
+    case ConnectionFailure::Disconnected: return "Server disconnected.";
+    case ConnectionFailure::BadGreeting: return "Invalid server greeting.";
+    }
+    return "";
+}
 }  // namespace
 
 ServerSelection::ServerSelection() : storedSessions(getServerSessions()) {
@@ -126,7 +141,12 @@ ConnectingDisplay::ConnectingDisplay(std::shared_ptr<Authenticator> authenticato
                 else
                     error(refusalText(result->code, result->serverVersion));
                 break;
-            case LoginResult::Status::Failed: error(result->message); break;
+            case LoginResult::Status::Failed: {
+                // A request refused before sending (lengths the forms check too) keeps its own words.
+                const std::string text = failureText(result->failure);
+                error(text.empty() ? result->message : text);
+                break;
+            }
             }
         });
     });
@@ -144,10 +164,21 @@ void ConnectingDisplay::error(const std::string& text) {
 RegisteringDisplay::RegisteringDisplay(std::string userName, std::string password, std::string host, int port) {
     setWidget(new Center(new Label("Registering...")));
     startConnectionWorker([queue = m_queue, userName, password, host, port] {
-        const RegisterResult result = registerAccount(host, uint16_t(port), userName, password);
-        // A server's text ends at its first NUL.
-        const std::string text = result.message.substr(0, result.message.find('\0'));
-        queue->add([text](RegisteringDisplay&) { finish(text); });
+        auto result = std::make_shared<RegisterResult>(registerAccount(host, uint16_t(port), userName, password));
+        queue->add([result](RegisteringDisplay&) {
+            if (result->answered) {
+                // A server's text ends at its first NUL.
+                finish(result->message.substr(0, result->message.find('\0')));
+            } else if (const std::string text = failureText(result->failure); !text.empty()) {
+                finish(text);
+            } else if (result->code == Protocol::ReplyCode::AccountRefused) {
+                finish(result->message);  // refused before sending (lengths the form checks too)
+            } else if (result->code == Protocol::ReplyCode::IncompatibleVersion) {
+                finish(refusalText(result->code, result->serverVersion));
+            } else {
+                finish(formatString("Unrecognized greeting code: $+", unsigned(result->code)));
+            }
+        });
     });
 }
 

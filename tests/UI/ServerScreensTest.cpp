@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -205,8 +206,7 @@ TEST_F(ServerScreens, NobodyListeningShowsAFailureAndAGoneScreenNeverHearsItsRes
                                                       "127.0.0.1", port);
     Display::m_currentDisplay = screen;
     tickUntilReplaced(screen);
-    EXPECT_NE(current<MessageDisplay>(), nullptr);
-    EXPECT_FALSE(messageShown().empty());
+    EXPECT_EQ(messageShown(), "Connection failed.");
 
     // The screen goes while its worker waits for the answer: the result
     // arrives in a queue nobody drains.
@@ -236,6 +236,44 @@ TEST_F(ServerScreens, RegistrationSendsItsRequestAndShowsTheServersText) {
     EXPECT_EQ(peer.received[7], 2);
     EXPECT_EQ(peer.received.substr(8), std::string("\x03\x07") + "ada" + "secret!");
     EXPECT_TRUE(getServerSessions().empty()) << "registration stores no session";
+}
+
+TEST_F(ServerScreens, AttemptsWithoutAnAnswerShowTheClientsOwnTexts) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> reply;  // none: nobody listens
+        std::string host;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a name that does not resolve", std::nullopt, "", "Failed to resolve the server address."},
+        {"nobody listening", std::nullopt, "127.0.0.1", "Connection failed."},
+        {"closed without a reply", std::string(), "127.0.0.1", "Server disconnected."},
+        {"a reply cut short", std::string("KTBM\0\0"), "127.0.0.1", "Server disconnected."},
+        {"another magic", std::string("KTBX\0\0\0\x02", 8), "127.0.0.1", "Invalid server greeting."},
+    };
+    for (const Case& c : cases) {
+        for (bool registering : {false, true}) {
+            std::optional<ScriptedPeer> peer;
+            int port = 0;
+            if (c.reply) {
+                peer.emplace(*c.reply);
+                port = peer->port;
+            } else {
+                ScriptedPeer probe("");  // a port that was free a moment ago
+                port = probe.port;
+            }
+            std::shared_ptr<Display> screen;
+            if (registering)
+                screen = std::make_shared<RegisteringDisplay>("ada", "secret", c.host, port);
+            else
+                screen = std::make_shared<ConnectingDisplay>(std::make_shared<PasswordAuthenticator>("ada", "pw"),
+                                                             c.host, port);
+            Display::m_currentDisplay = screen;
+            tickUntilReplaced(screen);
+            EXPECT_EQ(messageShown(), c.shown) << c.what << (registering ? ", registering" : ", logging in");
+        }
+    }
 }
 
 }  // namespace
