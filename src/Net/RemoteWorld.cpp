@@ -73,10 +73,13 @@ void RemoteWorld::readerMain() {
         queue.add([frame](RemoteWorld& world) {
             world.onMessage(frame->type, frame->payload.data(), uint32_t(frame->payload.size()));
         });
+        // A server that keeps sending after our log-out holds it no longer.
+        if (connectionState.load() == LoggingOut && getTicksMs() - logoutTime.load() > logoutWaitMs) break;
     }
     queue.add([](RemoteWorld& world) {
         if (world.fatalError.empty()) world.fatalError = disconnectedText;
     });
+    if (connectionState.exchange(Ended) == LoggingOut) busyCount.fetch_sub(1);
 }
 
 void RemoteWorld::reportFatalError(const std::string& text) {
@@ -84,7 +87,15 @@ void RemoteWorld::reportFatalError(const std::string& text) {
     if (fatalError.empty()) fatalError = text;
 }
 
-void RemoteWorld::close() { messenger->sendEmpty(Protocol::MessageType::Logout); }
+void RemoteWorld::close() {
+    // Busy first: the reader may end at any moment and then gives the count
+    // back only if it finds the log-out under way.
+    busyCount.fetch_add(1);
+    logoutTime = getTicksMs();
+    int open = Open;
+    if (!connectionState.compare_exchange_strong(open, LoggingOut)) busyCount.fetch_sub(1);
+    messenger->sendEmpty(Protocol::MessageType::Logout);
+}
 
 void RemoteWorld::update() {
     setTimeOfDay((getTimeOfDay() + 1) % 86400);

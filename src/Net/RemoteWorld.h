@@ -49,7 +49,12 @@ public:
     // Applies one message of the server (game thread).
     void onMessage(uint32_t type, const uint8_t* payload, uint32_t length);
 
-    // World.
+    // Longest wait for the server to end the connection after our log-out.
+    static constexpr uint64_t logoutWaitMs = 3000;
+
+    // World. `close` sends the log-out; the world then counts as busy until
+    // the server has ended the connection (or logoutWaitMs passed), so the
+    // log-out is written before the screen lets the world go.
     void close() override;
     void update() override;
     void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
@@ -75,5 +80,9 @@ private:
     std::shared_ptr<Player> ourPlayer;
     CommandQueue<RemoteWorld> queue;
     uint64_t lastKeepAlive = 0;
+    // Open, log-out sent (one busy count held for it), or the reader ended.
+    enum ConnectionState : int { Open, LoggingOut, Ended };
+    std::atomic<int> connectionState{Open};
+    std::atomic<uint64_t> logoutTime{0};
     std::thread reader;
 };

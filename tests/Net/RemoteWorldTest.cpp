@@ -200,4 +200,21 @@ TEST_F(RemoteWorldTest, AServerThatGoesQuietEndsTheGame) {
     EXPECT_EQ(world->getFatalError(), "Server disconnected or timed out.");
 }
 
+// Leaving sends the log-out and holds the world until the server has ended
+// the connection, so the log-out is on the wire before the world goes; a
+// world whose connection had already ended is not held.
+TEST_F(RemoteWorldTest, LeavingHoldsTheWorldUntilTheServerEndsTheConnection) {
+    world->closing = true;
+    world->close();
+    EXPECT_TRUE(test::frameOfType(*server, MessageType::Logout));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(world->isBusy());
+    server->shutdown();
+    for (int i = 0; i < 1000 && world->isBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(world->isBusy());
+
+    world->close();  // again, after the end
+    EXPECT_FALSE(world->isBusy());
+}
+
 }  // namespace

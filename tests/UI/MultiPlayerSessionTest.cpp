@@ -1,6 +1,7 @@
 // A whole multi-player session of the real client against the real server,
 // both started here: the client registers an account (approved at once by
-// the server's settings), logs in with its password and plays; the
+// the server's settings), logs in with its password and plays; a scripted
+// second player builds a pillar in front of it, which its window shows; the
 // client saves and quits (logging out), and a second start of the client
 // logs in again with the stored session, no password typed. Screenshots of
 // every step are kept.
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -38,6 +40,8 @@ using test::Rgb;
 using test::ScriptedClient;
 
 const std::string user = "tester", password = "secret7";
+// What the server says of that user.
+const std::string joined = "'tester' joined the game.", left = "'tester' left the game.";
 
 class MultiPlayerSession : public test::InTempDir {
 protected:
@@ -97,6 +101,49 @@ protected:
         }
         return last;
     }
+    // Teleports the scripted player to `cell` and waits until the server has
+    // it there.
+    bool hoverAt(glm::ivec3 cell) {
+        char command[64];
+        std::snprintf(command, sizeof command, "/tp %d %d %d", cell.x, cell.y, cell.z);
+        builder->sendChat(command);
+        return builder->waitFor(
+            [&](const HeadlessClient::Received& r) {
+                return r.ownState && glm::length(r.ownState->position - glm::dvec3(cell)) < 0.01;
+            },
+            10);
+    }
+    // Places the held block on whatever lies under the scripted player.
+    void placeBelow(glm::ivec3 cell) {
+        const glm::vec3 eye(cell);
+        // Tilted a little, so the ray runs inside the cell's column.
+        builder->sendPlayerMessage(
+            serialize(uint32_t(Player::MessageType::Use), eye.x, eye.y, eye.z, 0.02f, 0.02f, -1.0f));
+    }
+    // The share of pixels within 100 pixels of the middle (the crosshair
+    // left out) that changed markedly since `before`.
+    double changedAroundTheMiddle(const std::vector<Rgb>& before) {
+        int changed = 0, all = 0;
+        for (int y = 300; y < 500; ++y)
+            for (int x = 400; x < 600; ++x) {
+                if (std::abs(x - 502) < 12 && std::abs(y - 402) < 12) continue;
+                ++all;
+                if (!test::near(client.at(x, y), before[size_t(y) * 1000 + size_t(x)], 24)) ++changed;
+            }
+        return double(changed) / all;
+    }
+    // Waits until the middle of the view stays the same for a second (the
+    // ground loaded, the player landed).
+    bool waitForSteadyView() {
+        std::vector<Rgb> last;
+        int steady = 0;
+        return client.waitForFrame([&] {
+            steady = !last.empty() && changedAroundTheMiddle(last) < 0.01 ? steady + 1 : 0;
+            last = client.pixels;
+            std::this_thread::sleep_for(200ms);
+            return steady >= 5;
+        });
+    }
 
     AssetMaterialSizes sizes;
     GameContent content;
@@ -109,7 +156,7 @@ protected:
     glm::ivec2 menuButton{0, 0};
 };
 
-TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
+TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBySession) {
     MainMenuDisplay menu;
     menuButton = ScriptedClient::where(menu, "Multi-player");
     ServerSelection emptyList;
@@ -178,10 +225,33 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.keep("login-form");
     client.click(logInAction);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
-    ASSERT_TRUE(builderReads("'" + user + "' joined the game."));
+    ASSERT_TRUE(builderReads(joined));
     const std::optional<PlayerStateMessage> tester = standingPlayer();
     ASSERT_TRUE(tester) << "the client's player never stood still";
     client.keep("in-game");
+
+    // The scripted player builds a pillar of planks two wide and two high,
+    // three blocks ahead of the client's player, from above, out of its view.
+    ASSERT_TRUE(waitForSteadyView());
+    const std::vector<Rgb> before = client.pixels;
+    builder->sendChat("/giveme main:planks");
+    const glm::dvec3 forward(std::sin(tester->yaw), std::cos(tester->yaw), 0.0);
+    const glm::dvec3 right(std::cos(tester->yaw), -std::sin(tester->yaw), 0.0);
+    const glm::dvec3 ahead = tester->position + 3.0 * forward;
+    for (const glm::dvec3 column : {ahead, ahead - right}) {
+        const glm::ivec3 above(int(std::floor(column.x)), int(std::floor(column.y)), int(std::floor(tester->position.z)) + 5);
+        ASSERT_TRUE(hoverAt(above));
+        for (int block = 0; block < 2; ++block) placeBelow(above);
+    }
+    ASSERT_TRUE(builder->waitFor([](const HeadlessClient::Received& r) { return r.blockUpdates.size() >= 4; }, 20));
+    // The pillar covers much of the middle of the client's view (the
+    // scripted player may drop before its blocks are all in place).
+    EXPECT_TRUE(client.waitForFrame([&] { return changedAroundTheMiddle(before) > 0.3; }, 30s))
+        << changedAroundTheMiddle(before);
+    // Every block of it drawn.
+    EXPECT_TRUE(waitForSteadyView());
+    client.keep("pillar-built");
+    const std::vector<Rgb> withPillar = client.pixels;
 
     // Save and quit: the client logs out and shows the main menu.
     x.tapKey(client.window, XK_Escape);
@@ -190,7 +260,7 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.click(saveAndQuit);
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
     client.keep("main-menu-after-logging-out");
-    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_TRUE(builderReads(left));
     EXPECT_EQ(client.close(), 0) << clientLog();
     EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
 
@@ -216,13 +286,16 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     client.keep("saved-server");
     client.doubleClick(row);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));
-    EXPECT_TRUE(builderReads("'" + user + "' joined the game."));
+    EXPECT_TRUE(builderReads(joined));
+    // Where it left: the pillar before its eyes.
+    ASSERT_TRUE(waitForSteadyView());
+    EXPECT_LT(changedAroundTheMiddle(withPillar), 0.2);
     client.keep("in-game-by-session");
     x.tapKey(client.window, XK_Escape);
     ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(saveAndQuit); }));
     client.click(saveAndQuit);
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }));
-    EXPECT_TRUE(builderReads("'" + user + "' left the game."));
+    EXPECT_TRUE(builderReads(left));
     EXPECT_EQ(client.close(), 0) << clientLog();
     EXPECT_EQ(clientLog().find("[ERROR]"), std::string::npos) << clientLog();
     // The same session, still the only one.
@@ -233,8 +306,8 @@ TEST_F(MultiPlayerSession, RegisterLogInLogOutAndComeBackBySession) {
     builder->logout();
     EXPECT_EQ(server.stop(), 0);
     const std::string log = server.log();
-    EXPECT_NE(log.find("Created account for '" + user + "': " + registered), std::string::npos) << log;
-    EXPECT_NE(log.find("User '" + user + "' logged out."), std::string::npos) << log;
+    EXPECT_NE(log.find("Created account for 'tester': " + registered), std::string::npos) << log;
+    EXPECT_NE(log.find("User 'tester' logged out."), std::string::npos) << log;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ bool ScriptedClient::start(const std::filesystem::path& directory,
                            const std::map<std::string, std::optional<std::string>>& extra) {
     m_directory = std::filesystem::absolute(directory);
     auto environment = clientEnvironment(x);
-    environment["SDL_MOUSE_RELATIVE_MODE_WARP"] = "1";
+    environment["SDL_MOUSE_RELATIVE_MODE_WARP"] = std::string("1");
     for (const auto& [name, value] : extra) environment[name] = value;
     m_process = std::make_unique<BackgroundProcess>(KB_CLIENT_BINARY, m_directory, environment,
                                                     m_directory / outputFile);
