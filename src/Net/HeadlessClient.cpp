@@ -115,7 +115,7 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
             }
             received.ownState = own;
             ++received.ownStates;
-            if (own->controlFlags & ControlFlag::ResyncPending) resync = own;
+            if (own->controlFlags & ControlFlag::ResyncPending) resync = received.lastResync = own;
             break;
         }
         default:
@@ -167,6 +167,7 @@ void HeadlessClient::clear() {
     std::lock_guard lock(mutex);
     Received kept;
     kept.ownState = received.ownState;
+    kept.lastResync = received.lastResync;
     kept.otherStates = std::move(received.otherStates);
     kept.disconnected = received.disconnected;
     received = std::move(kept);

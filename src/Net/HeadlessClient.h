@@ -33,6 +33,10 @@ public:
         std::vector<std::string> protocolErrors;
         std::vector<Protocol::ChunkDataPayload> chunks;
         std::optional<PlayerStateMessage> ownState;  // the server's latest state of our player
+        // The latest state by which the server put our player somewhere (a
+        // teleport, a correction); later states in the same read may already
+        // have moved it on.
+        std::optional<PlayerStateMessage> lastResync;
         // Our player's other messages (slots, windows, chat lines), whole.
         std::vector<Bytes> ownMessages;
         // Messages to other entities: the entity and the message's first u32.

@@ -21,6 +21,7 @@
 #include "Core/WorkerPool.h"
 #include "RecordingPainter.h"
 #include "ScreenDriver.h"
+#include "ClientFixture.h"
 #include "TestSupport.h"
 #include "UI/MainMenuDisplay.h"
 #include "UI/WorldDisplay.h"
@@ -55,13 +56,10 @@ struct WorldFacts {
     std::string blockAhead;  // the block in that cell
 };
 
-class ClientSession : public test::InTempDir {
+class ClientSession : public test::ClientInTempDir {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
-        static std::once_flag pool;
-        std::call_once(pool, [] { initAsync(); });
-        programKind = ProgramKind::Client;
+        ClientInTempDir::SetUp();
         settings = Settings();
         settings.viewDistance = 4;
         std::filesystem::create_symlink(KB_ASSETS_DIR, "assets");

@@ -10,6 +10,7 @@
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "ScreenDriver.h"
+#include "ClientFixture.h"
 #include "TestSupport.h"
 #include "TestWidgets.h"
 #include "Controller/Controller.h"
@@ -24,13 +25,10 @@
 
 namespace {
 
-class InGame : public test::InTempDir {
+class InGame : public test::ClientInTempDir {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
-        static std::once_flag pool;
-        std::call_once(pool, [] { initAsync(); });
-        programKind = ProgramKind::Client;
+        ClientInTempDir::SetUp();
         running = true;
         settings = Settings();
         settings.viewDistance = 2;

@@ -11,6 +11,7 @@
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "ScreenDriver.h"
+#include "ClientFixture.h"
 #include "TestSupport.h"
 #include "UI/XSession.h"
 #include "UI/MainMenuDisplay.h"
@@ -30,13 +31,10 @@ T* current() {
     return dynamic_cast<T*>(Display::m_currentDisplay.get());
 }
 
-class MenuScreens : public test::InTempDir {
+class MenuScreens : public test::ClientInTempDir {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
-        static std::once_flag pool;
-        std::call_once(pool, [] { initAsync(); });
-        programKind = ProgramKind::Client;
+        ClientInTempDir::SetUp();
         running = true;
         settings = Settings();
         settings.viewDistance = 2;

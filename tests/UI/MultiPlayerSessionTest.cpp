@@ -24,6 +24,7 @@
 #include "Net/ServerSessions.h"
 #include "ScriptedClient.h"
 #include "ServerProcess.h"
+#include "ClientFixture.h"
 #include "TestSupport.h"
 #include "UI/MainMenuDisplay.h"
 #include "UI/MessageDisplay.h"
@@ -43,13 +44,10 @@ const std::string user = "tester", password = "secret7";
 // What the server says of that user.
 const std::string joined = "'tester' joined the game.", left = "'tester' left the game.";
 
-class MultiPlayerSession : public test::InTempDir {
+class MultiPlayerSession : public test::ClientInTempDir {
 protected:
     void SetUp() override {
-        InTempDir::SetUp();
-        static std::once_flag pool;
-        std::call_once(pool, [] { initAsync(); });
-        programKind = ProgramKind::Client;
+        ClientInTempDir::SetUp();
         // The client's own directory: the test's scripted player stores its
         // session in the test's.
         clientDir = std::filesystem::current_path() / "client";
@@ -102,14 +100,15 @@ protected:
         return last;
     }
     // Teleports the scripted player to `cell` and waits until the server has
-    // it there.
+    // put it there (by the teleport's own state: on a slow machine the player
+    // may already be falling in the next one read with it).
     bool hoverAt(glm::ivec3 cell) {
         char command[64];
         std::snprintf(command, sizeof command, "/tp %d %d %d", cell.x, cell.y, cell.z);
         builder->sendChat(command);
         return builder->waitFor(
             [&](const HeadlessClient::Received& r) {
-                return r.ownState && glm::length(r.ownState->position - glm::dvec3(cell)) < 0.01;
+                return r.lastResync && glm::length(r.lastResync->position - glm::dvec3(cell)) < 0.01;
             },
             10);
     }
