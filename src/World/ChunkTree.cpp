@@ -308,38 +308,38 @@ void ChunkTree::drawLevel(Link& link, int level, const Frustum& frustum, const u
                           });
 }
 
-void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
+template <typename Mark>
+void ChunkTree::markPath(unsigned x, unsigned y, unsigned z, Mark mark) {
     Link* link = &root;
     for (int level = 0; level < levels; ++level) {
         Node* node = link->child.load(std::memory_order_acquire);
         if (node == nullptr) return;
         int d = digit(level, x, y, z);
-        if (node->test(Flag::Idle, d)) return;
-        node->set(flag, d);
+        if (!mark(*node, d)) return;
         link = &node->links[d];
     }
+}
+
+void ChunkTree::trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag) {
+    markPath(x, y, z, [flag](Node& node, int d) {
+        if (node.test(Flag::Idle, d)) return false;
+        node.set(flag, d);
+        return true;
+    });
 }
 
 void ChunkTree::markNeedsFlush(unsigned x, unsigned y, unsigned z) {
-    Link* link = &root;
-    for (int level = 0; level < levels; ++level) {
-        Node* node = link->child.load(std::memory_order_acquire);
-        if (node == nullptr) return;
-        int d = digit(level, x, y, z);
-        node->set(Flag::NeedsFlush, d);
-        link = &node->links[d];
-    }
+    markPath(x, y, z, [](Node& node, int d) {
+        node.set(Flag::NeedsFlush, d);
+        return true;
+    });
 }
 
 void ChunkTree::markHasMachines(unsigned x, unsigned y, unsigned z) {
-    Link* link = &root;
-    for (int level = 0; level < levels; ++level) {
-        Node* node = link->child.load(std::memory_order_acquire);
-        if (node == nullptr) return;
-        int d = digit(level, x, y, z);
-        node->withMachines[d >> 6] |= uint64_t(1) << (d & 63);
-        link = &node->links[d];
-    }
+    markPath(x, y, z, [](Node& node, int d) {
+        node.withMachines[d >> 6] |= uint64_t(1) << (d & 63);
+        return true;
+    });
 }
 
 void ChunkTree::cache() {

@@ -150,6 +150,10 @@ public:
 
 private:
     Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
+    // Calls mark(node, digit) on each existing node along the path to a
+    // chunk, from the root down, until a node is missing or mark answers false.
+    template <typename Mark>
+    void markPath(unsigned x, unsigned y, unsigned z, Mark mark);
     static Node* nodeOf(Link& link, bool create);
     void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
                    const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,14 @@ protected:
             last = now;
         }
         return last;
+    }
+    // Types each text into the field that shows `placeholder` on a copy of
+    // the form laid out here.
+    void fillIn(WidgetDisplay& form, std::initializer_list<std::pair<std::string, std::string>> fields) {
+        for (const auto& [placeholder, text] : fields) {
+            client.click(ScriptedClient::where(form, placeholder));
+            client.type(text);
+        }
     }
     // Teleports the scripted player to `cell` and waits until the server has
     // put it there (by the teleport's own state: on a slow machine the player
@@ -194,14 +204,7 @@ TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBy
     client.click(registerButton);
     const glm::ivec2 registerAction = ScriptedClient::where(registration, "Register");
     ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(registerAction); }));
-    client.click(ScriptedClient::where(registration, "127.0.0.1"));
-    client.type("127.0.0.1");
-    client.click(ScriptedClient::where(registration, "name"));
-    client.type(user);
-    client.click(ScriptedClient::where(registration, "first"));
-    client.type(password);
-    client.click(ScriptedClient::where(registration, "second"));
-    client.type(password);
+    fillIn(registration, {{"127.0.0.1", "127.0.0.1"}, {"name", user}, {"first", password}, {"second", password}});
     client.keep("register-form");
     client.click(registerAction);
     const glm::ivec2 ok = ScriptedClient::where(registeredMessage, "OK");
@@ -215,12 +218,7 @@ TEST_F(MultiPlayerSession, RegisterLogInSeeAnotherPlayersEditLogOutAndComeBackBy
     client.click(logInButton);
     const glm::ivec2 logInAction = ScriptedClient::where(login, "Log in");
     ASSERT_TRUE(client.waitForFrame([&] { return client.buttonAt(logInAction) && !client.buttonAt(registerButton); }));
-    client.click(ScriptedClient::where(login, "127.0.0.1"));
-    client.type("127.0.0.1");
-    client.click(ScriptedClient::where(login, "name"));
-    client.type(user);
-    client.click(ScriptedClient::where(login, "first"));
-    client.type(password);
+    fillIn(login, {{"127.0.0.1", "127.0.0.1"}, {"name", user}, {"first", password}});
     client.keep("login-form");
     client.click(logInAction);
     ASSERT_TRUE(client.waitForFrame([&] { return inGame(); }));

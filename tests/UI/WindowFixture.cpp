@@ -8,7 +8,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "Block/BlockRegistry.h"
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/WorldAssets.h"
 
 namespace test {
 
@@ -35,6 +37,14 @@ void loadAssets(GraphicsContext& context, std::vector<AssetLoadingTask> tasks) {
             return progress.load() == tasks.size() && GraphicsContext::getPendingSubmissions() == 0;
         },
         std::chrono::seconds(120)));
+}
+
+void loadWorldAssets(GraphicsContext& context, std::vector<AssetLoadingTask> first) {
+    appendAtlasTasks(blockRegistry, first);
+    loadAssets(context, std::move(first));
+    std::vector<AssetLoadingTask> worldTasks;
+    appendWorldAssetTasks(worldTasks);
+    loadAssets(context, std::move(worldTasks));
 }
 
 }  // namespace test

@@ -26,5 +26,9 @@ protected:
 // Runs the tasks on this thread and draws frames until every task has
 // reported and the uploads they queued are done.
 void loadAssets(GraphicsContext& context, std::vector<AssetLoadingTask> tasks);
+// Loads `first` (e.g. the sounds) with the block atlas, then the models and
+// the sky, which are drawn with the atlas's materials: what the world
+// renderer needs.
+void loadWorldAssets(GraphicsContext& context, std::vector<AssetLoadingTask> first = {});
 
 }  // namespace test

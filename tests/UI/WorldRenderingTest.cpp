@@ -135,12 +135,7 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
     {
         GraphicsContext context;
         WorldDrawing::install();
-        std::vector<AssetLoadingTask> atlasTasks;
-        appendAtlasTasks(blockRegistry, atlasTasks);
-        test::loadAssets(context, std::move(atlasTasks));
-        std::vector<AssetLoadingTask> worldTasks;
-        appendWorldAssetTasks(worldTasks);
-        test::loadAssets(context, std::move(worldTasks));
+        test::loadWorldAssets(context);
 
         ASSERT_EQ(createWorldDirectory("worlds/test", 42), "");
         auto world = std::make_shared<SinglePlayerWorld>("worlds/test");
@@ -292,14 +287,10 @@ TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
 
     GraphicsContext context;
     WorldDrawing::install();
-    std::vector<AssetLoadingTask> tasks;
-    appendSoundTasks(tasks);
-    appendAtlasTasks(blockRegistry, tasks);
-    test::loadAssets(context, std::move(tasks));
+    std::vector<AssetLoadingTask> soundTasks;
+    appendSoundTasks(soundTasks);
+    test::loadWorldAssets(context, std::move(soundTasks));
     ASSERT_NE(Sound::macerator.buffer, 0u);
-    std::vector<AssetLoadingTask> worldTasks;
-    appendWorldAssetTasks(worldTasks);
-    test::loadAssets(context, std::move(worldTasks));
 
     ASSERT_EQ(createWorldDirectory("worlds/test", 42), "");
     auto world = std::make_shared<SinglePlayerWorld>("worlds/test");
