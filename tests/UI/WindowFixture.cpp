@@ -11,6 +11,7 @@
 #include "Block/BlockRegistry.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/WorldAssets.h"
+#include "World/World.h"
 
 namespace test {
 
@@ -45,6 +46,13 @@ void loadWorldAssets(GraphicsContext& context, std::vector<AssetLoadingTask> fir
     std::vector<AssetLoadingTask> worldTasks;
     appendWorldAssetTasks(worldTasks);
     loadAssets(context, std::move(worldTasks));
+}
+
+void closeWorld(GraphicsContext& context, std::shared_ptr<World> world) {
+    world->close();
+    while (world->isBusy()) context.drawFrame();
+    world.reset();
+    while (GraphicsContext::getPendingSubmissions() > 0) context.drawFrame();
 }
 
 }  // namespace test

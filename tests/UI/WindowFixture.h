@@ -2,6 +2,7 @@
 // Tests that open the client's window in their own process: a private X
 // server, a temporary directory that holds the assets, SDL's video on that
 // server; and asset loading on the test's thread.
+#include <memory>
 #include <vector>
 
 #include "Graphics/AssetLoading.h"
@@ -9,6 +10,7 @@
 #include "UI/XSession.h"
 
 class GraphicsContext;
+class World;
 
 namespace test {
 
@@ -30,5 +32,9 @@ void loadAssets(GraphicsContext& context, std::vector<AssetLoadingTask> tasks);
 // the sky, which are drawn with the atlas's materials: what the world
 // renderer needs.
 void loadWorldAssets(GraphicsContext& context, std::vector<AssetLoadingTask> first = {});
+
+// Closes the world while frames go on (its final save may wait for them),
+// destroys it and waits until the GPU has released what it held.
+void closeWorld(GraphicsContext& context, std::shared_ptr<World> world);
 
 }  // namespace test

@@ -215,10 +215,7 @@ TEST_F(WorldRendering, TerrainSkyLightsAndModelsAppearLitFromAPlayersView) {
 
         Display::m_currentDisplay.reset();
         renderer.reset();
-        world->close();
-        while (world->isBusy()) context.drawFrame();
-        world.reset();
-        while (GraphicsContext::getPendingSubmissions() > 0) context.drawFrame();
+        test::closeWorld(context, std::move(world));
     }
     test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-surface.png", pixels, width, height);
     ASSERT_EQ(width, 1000);
@@ -384,10 +381,7 @@ TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
     humChunk.reset();
     Display::m_currentDisplay.reset();
     renderer.reset();
-    world->close();
-    while (world->isBusy()) context.drawFrame();
-    world.reset();
-    while (GraphicsContext::getPendingSubmissions() > 0) context.drawFrame();
+    test::closeWorld(context, std::move(world));
 }
 
 }  // namespace
