@@ -2,6 +2,10 @@
 // moments; after every kill the world must open with every file either as the
 // last complete save left it or as the interrupted one staged it, all files
 // from the same save, and no chunk lost.
+//
+// The child is this test program started again, so that it begins with no
+// threads: a plain fork of a process whose background threads hold locks (the
+// chunk memory's filler, the worker pool) can leave the child waiting for ever.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -88,11 +93,8 @@ void report(int fd, uint64_t value) {
 // The child: opens the world and saves it again and again through the world's
 // planner and data manager, until it is killed.
 [[noreturn]] void saveForever(const std::string& directory, uint64_t firstSave, int fd) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     {
         SinglePlayerWorld world(directory);
-        // The parent's worker threads do not exist in a forked child.
-        world.dataManager.setCompressionHelpers(false);
         std::shared_ptr<Player> player = world.getThePlayer();
         std::vector<std::unique_ptr<Chunk>> chunks;
         for (int i = 0; i < numChunks; ++i) {
@@ -143,6 +145,43 @@ std::map<std::string, std::optional<Bytes>> expectedFiles(uint64_t last) {
     return files;
 }
 
+// What a child is started with, in its environment.
+constexpr const char* childVariable = "KB_SAVE_KILL_CHILD";
+
+// Starts this program again as a saving child; it writes its reports to the
+// returned pipe. Everything the child needs is made before the fork, so that
+// between fork and exec only async-signal-safe calls run.
+pid_t startChild(const std::string& directory, uint64_t firstSave, int& reports) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SaveKill.KillsAtRandomMomentsLoseNothing";
+    std::string setting =
+        std::string(childVariable) + "=" + std::to_string(fds[1]) + ":" + std::to_string(firstSave) + ":" + directory;
+    std::vector<std::string> environment{setting};
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::string_view(*variable).rfind(childVariable, 0) != 0) environment.emplace_back(*variable);
+    }
+    std::vector<char*> argv{self.data(), filter.data(), nullptr}, envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(4);  // the parent already ended
+        int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);  // the child's own test report
+        ::execve(self.c_str(), argv.data(), envp.data());
+        _exit(5);
+    }
+    ::close(fds[1]);
+    reports = fds[0];
+    if (child < 0) ::close(fds[0]);
+    return child;
+}
+
 class SaveKill : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +192,13 @@ protected:
 };
 
 TEST_F(SaveKill, KillsAtRandomMomentsLoseNothing) {
+    if (const char* child = std::getenv(childVariable)) {
+        // "FD:FIRST-SAVE:DIRECTORY", from startChild.
+        char* rest = nullptr;
+        int fd = int(std::strtol(child, &rest, 10));
+        uint64_t firstSave = std::strtoull(rest + 1, &rest, 10);
+        saveForever(rest + 1, firstSave, fd);
+    }
     const std::string directory = (dir.path() / "world").string();
     std::mt19937 random(20240611);
     uint64_t onDisk = 0;  // the save the directory holds
@@ -160,35 +206,31 @@ TEST_F(SaveKill, KillsAtRandomMomentsLoseNothing) {
     std::string kettlebrimFile;
 
     for (int kill = 0; kill < numKills; ++kill) {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            saveForever(directory, onDisk + 1, fds[1]);
-        }
-        ::close(fds[1]);
+        int reports = -1;
+        pid_t child = startChild(directory, onDisk + 1, reports);
+        ASSERT_GT(child, 0);
 
         // Killed some time after its first save began: during that save (which
         // also writes the world file), during a later one or between two.
         uint64_t lastStarted = 0, lastEnded = onDisk;
         uint64_t value;
-        pollfd wait{fds[0], POLLIN, 0};
-        // No time limit: the child either reports its first save or dies,
-        // which closes the pipe (and fails the count below).
-        ASSERT_EQ(::poll(&wait, 1, -1), 1) << "the child did not start saving";
+        pollfd wait{reports, POLLIN, 0};
+        // The child either reports its first save or dies, which closes the
+        // pipe (and fails the count below); a minute is far beyond either.
+        int ready = ::poll(&wait, 1, 60000);
+        if (ready != 1) ::kill(child, SIGKILL), ::waitpid(child, nullptr, 0);
+        ASSERT_EQ(ready, 1) << "the child did not start saving";
         std::uniform_int_distribution<int> delayUs(0, 60000);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << status;
-        while (::read(fds[0], &value, sizeof value) == sizeof value) {
+        while (::read(reports, &value, sizeof value) == sizeof value) {
             if (value % 2 == 0) lastStarted = value / 2;
             else lastEnded = value / 2;
         }
-        ::close(fds[0]);
+        ::close(reports);
         ASSERT_GE(lastStarted, onDisk + 1);
         const bool inSave = lastStarted > lastEnded;
         killedInSave += inSave;
