@@ -8,14 +8,23 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 # run_suite DIR FILTER TARGET CMAKE-ARGS...: builds TARGET ("all" for
-# everything) and runs the tests matching FILTER (all when empty).
+# everything) and runs the tests matching FILTER (all when empty). A new
+# build directory uses Ninja (scripts/setup.sh installs it); one made
+# earlier keeps the generator it was made with.
 run_suite() {
   local dir=$1; shift
   local filter=$1; shift
   local target=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then generator=(-G Ninja); fi
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
+  echo "build $dir: $target"
+  local start=$SECONDS
   cmake --build "$dir" -j"$jobs" --target "$target"
+  echo "build $dir: $((SECONDS - start)) s"
+  start=$SECONDS
   (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"})
+  echo "tests $dir: $((SECONDS - start)) s"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -30,7 +39,9 @@ run_suite build "" all -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 # still naming every frame of a report.
 sanitized="-O1 -g1 -DNDEBUG"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite build-asan "" all -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
+# The test programs and what their tests start (server, client, assets); the
+# benchmarks were built by the normal pass, and no test runs them.
+run_suite build-asan "" test_programs -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
 # Only the test programs that hold threaded tests are built for this pass.
 echo "== threaded tests under ThreadSanitizer"
 run_suite build-tsan "Threads" threaded_tests -DKB_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
