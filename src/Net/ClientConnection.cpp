@@ -36,6 +36,36 @@ std::optional<Protocol::Greeting> readReply(const Socket& socket, ConnectionFail
 
 std::string versionText(Version version) { return formatString("$+", version); }
 
+struct Exchange {
+    std::shared_ptr<Socket> socket;
+    Protocol::Greeting reply;
+};
+
+// A request's way to the server's reply: connect, greet with the request's
+// kind, send its bytes, read the reply. When a step fails, `message` says
+// which (`what` names the request) and `failure` why.
+std::optional<Exchange> exchange(const std::string& host, uint16_t port, Protocol::GreetingKind kind,
+                                 const Bytes& request, const char* what, ConnectionFailure& failure,
+                                 std::string& message) {
+    std::shared_ptr<Socket> socket = connect(host, port, &failure);
+    if (!socket) {
+        message = formatString("Could not connect to $+.", host);
+        return std::nullopt;
+    }
+    if (!sendGreeting(*socket, kind) ||
+        !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
+        failure = ConnectionFailure::Disconnected;
+        message = "The connection to the server failed.";
+        return std::nullopt;
+    }
+    std::optional<Protocol::Greeting> reply = readReply(*socket, &failure);
+    if (!reply) {
+        message = formatString("The server did not answer the $+.", what);
+        return std::nullopt;
+    }
+    return Exchange{std::move(socket), *reply};
+}
+
 }  // namespace
 
 std::string describeReplyCode(ReplyCode code, Version serverVersion) {
@@ -81,27 +111,16 @@ LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& a
         result.message = error;
         return result;
     }
-    std::shared_ptr<Socket> socket = connect(host, port, &result.failure);
-    if (!socket) {
-        result.message = formatString("Could not connect to $+.", host);
-        return result;
-    }
-    if (!sendGreeting(*socket, Protocol::GreetingKind::Login) ||
-        !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
-        result.failure = ConnectionFailure::Disconnected;
-        result.message = "The connection to the server failed.";
-        return result;
-    }
-    std::optional<Protocol::Greeting> reply = readReply(*socket, &result.failure);
-    if (!reply) {
-        result.message = "The server did not answer the log-in.";
-        return result;
-    }
-    result.serverVersion = reply->version;
-    if (reply->kindOrCode != uint8_t(ReplyCode::LoggedIn)) {
+    std::optional<Exchange> exchanged = exchange(host, port, Protocol::GreetingKind::Login, request, "log-in",
+                                                 result.failure, result.message);
+    if (!exchanged) return result;
+    const std::shared_ptr<Socket>& socket = exchanged->socket;
+    const Protocol::Greeting& reply = exchanged->reply;
+    result.serverVersion = reply.version;
+    if (reply.kindOrCode != uint8_t(ReplyCode::LoggedIn)) {
         result.status = LoginResult::Status::Refused;
-        result.code = ReplyCode(reply->kindOrCode);
-        result.message = describeReplyCode(result.code, reply->version);
+        result.code = ReplyCode(reply.kindOrCode);
+        result.message = describeReplyCode(result.code, reply.version);
         return result;
     }
     Protocol::LoginPayload payload;
@@ -128,33 +147,22 @@ RegisterResult registerAccount(const std::string& host, uint16_t port, const std
     RegisterResult result;
     Bytes request = Protocol::encodeRegistration(user, password, result.message);
     if (request.empty()) return result;
-    std::shared_ptr<Socket> socket = connect(host, port, &result.failure);
-    if (!socket) {
-        result.message = formatString("Could not connect to $+.", host);
-        return result;
-    }
-    if (!sendGreeting(*socket, Protocol::GreetingKind::Register) ||
-        !writeSocket(socket->handle(), reinterpret_cast<const char*>(request.data()), uint32_t(request.size()))) {
-        result.failure = ConnectionFailure::Disconnected;
-        result.message = "The connection to the server failed.";
-        return result;
-    }
-    std::optional<Protocol::Greeting> reply = readReply(*socket, &result.failure);
-    if (!reply) {
-        result.message = "The server did not answer the registration.";
-        return result;
-    }
-    result.serverVersion = reply->version;
-    const ReplyCode code = ReplyCode(reply->kindOrCode);
+    std::optional<Exchange> exchanged = exchange(host, port, Protocol::GreetingKind::Register, request,
+                                                 "registration", result.failure, result.message);
+    if (!exchanged) return result;
+    const std::shared_ptr<Socket>& socket = exchanged->socket;
+    const Protocol::Greeting& reply = exchanged->reply;
+    result.serverVersion = reply.version;
+    const ReplyCode code = ReplyCode(reply.kindOrCode);
     result.code = code;
     if (code == ReplyCode::IncompatibleVersion) {
-        result.message = describeReplyCode(code, reply->version);
+        result.message = describeReplyCode(code, reply.version);
         return result;
     }
     uint8_t length = 0;
     std::string text(255, '\0');
     if (code != ReplyCode::AccountCreated && code != ReplyCode::AccountRefused) {
-        result.message = describeReplyCode(code, reply->version);
+        result.message = describeReplyCode(code, reply.version);
         return result;
     }
     if (!readSocket(socket->handle(), reinterpret_cast<char*>(&length), 1) ||
