@@ -48,7 +48,15 @@ std::vector<Origin> deepChunks(int x0, int y0) {
     return origins;
 }
 
-double chunksPerSecond(WorldGenerator& generator, const std::vector<Origin>& origins, unsigned threads) {
+// Generates the chunks in order on `threads` threads; the chunks per second
+// and the share of the threads' time they slept waiting for grids with
+// nothing to help with.
+struct Throughput {
+    double chunksPerSecond;
+    double waitShare;
+};
+
+Throughput generateAll(WorldGenerator& generator, const std::vector<Origin>& origins, unsigned threads) {
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < origins.size();) {
@@ -62,7 +70,8 @@ double chunksPerSecond(WorldGenerator& generator, const std::vector<Origin>& ori
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (auto& thread : pool) thread.join();
-    return double(origins.size()) / bench::secondsSince(start);
+    const double seconds = bench::secondsSince(start);
+    return {double(origins.size()) / seconds, generator.sharedSteps().idleTime().count() / (seconds * threads)};
 }
 
 }  // namespace
@@ -71,7 +80,7 @@ KB_BENCH(worldgen) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
     auto single = freshGenerator();
-    bench::report("worldgen_surface_chunks_per_s_1core", chunksPerSecond(*single, surfaceChunks(-7168, 2560), 1));
+    bench::report("worldgen_surface_chunks_per_s_1core", generateAll(*single, surfaceChunks(-7168, 2560), 1).chunksPerSecond);
     // Per region of columns: one height grid and the cave slabs at z 0 and
     // −32.
     const size_t terrainRegions = single->terrain.cache().size(), caveSlabs = single->tunnels.cache().size();
@@ -81,12 +90,14 @@ KB_BENCH(worldgen) {
     single.reset();
 
     auto parallel = freshGenerator();
-    bench::report("worldgen_surface_chunks_per_s_all", chunksPerSecond(*parallel, surfaceChunks(-7168, 2560), cores));
+    const Throughput all = generateAll(*parallel, surfaceChunks(-7168, 2560), cores);
+    bench::report("worldgen_surface_chunks_per_s_all", all.chunksPerSecond);
+    bench::report("worldgen_surface_wait_share_all", all.waitShare);
     bench::report("worldgen_threads", double(cores));
     parallel.reset();
 
     auto deep = freshGenerator();
-    bench::report("worldgen_deep_chunks_per_s_1core", chunksPerSecond(*deep, deepChunks(-7168, 2560), 1));
+    bench::report("worldgen_deep_chunks_per_s_1core", generateAll(*deep, deepChunks(-7168, 2560), 1).chunksPerSecond);
     bench::report("worldgen_deep_cache_bytes", double(deep->cacheBytes()));
 
     const WorldGenCacheLimits limits;

@@ -8,18 +8,24 @@
 // grid never changes again, so callers read it without locks.
 //
 // Waiting threads help: a computation may split a step into items
-// (SharedSteps::forEach) that every thread waiting for the grid takes from,
-// so a new world whose workers all ask for the same first regions does not
-// queue them behind one thread. Items of one step must write disjoint parts
-// of the grid; the grid is the same whoever runs which item.
+// (SharedSteps::forEach) that any thread waiting for a grid takes from, so a
+// new world whose workers all ask for the same first regions does not queue
+// them behind one thread. The caches of one generator share one SharedSteps,
+// so a thread waiting for one grid also helps with the others under way (a
+// chunk needs several grids, and other threads compute them meanwhile). Items
+// of one step must write disjoint parts of the grid, must not look up grids
+// themselves, and must give the same grid whoever runs which item.
 //
-// A Grid is default-constructible and tells its size through bytes().
+// A Grid is default-constructible and tells its size through bytes(); it is
+// default-initialised, so plain arrays in it start out indeterminate and the
+// computation writes them whole.
 //
 // Grids are pure functions of the seed and the region, so the cache may drop
 // any of them: when it holds more than its capacity it drops the least
 // recently used region. Callers keep the grid alive through the returned
 // shared pointer, so a dropped grid is freed when its last user lets go.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,33 +36,68 @@
 #include <shared_mutex>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
-// The steps of one grid computation that waiting threads may share.
+// The steps of grid computations under way, which threads waiting for a grid
+// share.
 class SharedSteps {
 public:
     // Runs item(0) .. item(count − 1), on this thread and on any thread that
-    // waits for the same grid meanwhile; returns once all have run. An
-    // exception of an item is thrown here once the others have finished.
+    // waits for a grid meanwhile; returns once all have run. An exception of
+    // an item is thrown here once the others have finished.
     void forEach(int count, const std::function<void(int)>& item) {
+        if (count <= 0) return;
         auto step = std::make_shared<Step>();
         step->count = count;
         step->item = &item;
         {
             std::lock_guard lock(mutex);
-            current = step;
+            open.push_back(step);
         }
         changed.notify_all();
         runItems(*step);
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return step->done == step->count; });
-        current.reset();
+        helpUntil([&] { return step->done == step->count; });
         if (step->error) std::rethrow_exception(step->error);
     }
 
-private:
-    template <typename>
-    friend class RegionCache;
+    // Runs items of the open steps until done() holds; done is called under
+    // the lock and must read state that changes only under it (see finish).
+    template <typename Done>
+    void helpUntil(const Done& done) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (done()) return;
+            if (std::shared_ptr<Step> step = takeOpenStep()) {
+                lock.unlock();
+                runItems(*step);
+                lock.lock();
+                continue;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            changed.wait(lock);
+            idle += std::chrono::steady_clock::now() - start;
+        }
+    }
 
+    // Changes the state a waiter's done() reads, under the lock, and wakes
+    // the waiters.
+    template <typename Change>
+    void finish(const Change& change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
+    // The time threads slept in helpUntil, summed over the threads: they
+    // waited for a grid or a step with nothing left to help with.
+    std::chrono::duration<double> idleTime() {
+        std::lock_guard lock(mutex);
+        return idle;
+    }
+
+private:
     struct Step {
         int count = 0;
         const std::function<void(int)>* item = nullptr;
@@ -64,6 +105,16 @@ private:
         int done = 0;  // under the mutex
         std::exception_ptr error;
     };
+
+    // The oldest open step with items left to take; drops the used-up ones.
+    // Called under the lock.
+    std::shared_ptr<Step> takeOpenStep() {
+        while (!open.empty()) {
+            if (open.front()->next.load() < open.front()->count) return open.front();
+            open.erase(open.begin());
+        }
+        return nullptr;
+    }
 
     void runItems(Step& step) {
         for (int i; (i = step.next.fetch_add(1)) < step.count;) {
@@ -73,41 +124,20 @@ private:
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard lock(mutex);
-            if (error && !step.error) step.error = error;
-            if (++step.done == step.count) changed.notify_all();
-        }
-    }
-
-    // Called by a thread that waits for the grid: helps with the steps until
-    // the grid is complete.
-    void helpUntilComplete() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            if (complete) return;
-            std::shared_ptr<Step> step = current;
-            if (step && step->next.load() < step->count) {
-                lock.unlock();
-                runItems(*step);
-                lock.lock();
-                continue;
+            bool last;
+            {
+                std::lock_guard lock(mutex);
+                if (error && !step.error) step.error = error;
+                last = ++step.done == step.count;
             }
-            changed.wait(lock);
+            if (last) changed.notify_all();
         }
-    }
-
-    void finish() {
-        {
-            std::lock_guard lock(mutex);
-            complete = true;
-        }
-        changed.notify_all();
     }
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::shared_ptr<Step> current;  // the step under way, if any
-    bool complete = false;
+    std::vector<std::shared_ptr<Step>> open;  // oldest first; may hold used-up steps
+    std::chrono::steady_clock::duration idle{};  // under the mutex
 };
 
 template <typename Grid>
@@ -118,43 +148,42 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    explicit RegionCache(size_t capacity) : capacity(capacity < 1 ? 1 : capacity) {}
+    // With `shared`, the computations share their steps with the other
+    // caches that use it (it must outlive the cache); else the cache has its
+    // own.
+    explicit RegionCache(size_t capacity, SharedSteps* shared = nullptr)
+        : capacity(capacity < 1 ? 1 : capacity), steps(shared ? *shared : ownSteps) {}
 
     // The grid of the region, computed on first use by compute(Grid&) or
     // compute(Grid&, SharedSteps&).
     template <typename Compute>
     std::shared_ptr<const Grid> get(Key key, Compute&& compute) {
         for (;;) {
-            std::shared_ptr<Entry> entry;
-            bool mine = false;
-            {
-                std::shared_lock lock(mapLock);
-                auto found = entries.find(key);
-                if (found != entries.end()) entry = found->second;
-            }
-            if (!entry) {
-                std::unique_lock lock(mapLock);
-                auto found = entries.find(key);
-                if (found != entries.end()) {
-                    entry = found->second;
-                } else {
-                    entry = std::make_shared<Entry>();
-                    entries.emplace(key, entry);
-                    mine = true;
-                    ++computed;
-                    dropOldest(key);
-                }
-            }
-            markUsed(*entry);
+            auto [entry, mine] = find(key);
             if (mine) {
                 fill(key, *entry, compute);
             } else {
-                entry->steps.helpUntilComplete();
+                if (!entry->complete.load(std::memory_order_acquire)) {
+                    steps.helpUntil([&] { return entry->complete.load(std::memory_order_relaxed); });
+                }
                 if (entry->failed) continue;
             }
             return std::shared_ptr<const Grid>(entry, entry->grid.get());
         }
     }
+
+    // Starts computing the region's grid on this thread when no thread has
+    // yet, and returns at once otherwise: a thread that needs several grids
+    // enters each missing one before it waits for any, so that several
+    // threads compute them side by side. Does nothing in a cache too small to
+    // keep the grids computed ahead until they are used.
+    template <typename Compute>
+    void prefetch(Key key, Compute&& compute) {
+        if (capacity < minimumForPrefetch) return;
+        auto [entry, mine] = find(key);
+        if (mine) fill(key, *entry, compute);
+    }
+    static constexpr size_t minimumForPrefetch = 16;
 
     size_t size() const {
         std::shared_lock lock(mapLock);
@@ -176,10 +205,10 @@ public:
 
 private:
     struct Entry {
-        SharedSteps steps;  // complete once the grid is
+        std::atomic<bool> complete{false};  // set under the steps' lock
         std::atomic<uint64_t> lastUse{0};
-        std::unique_ptr<Grid> grid = std::make_unique<Grid>();
-        bool failed = false;  // written before the steps complete
+        std::unique_ptr<Grid> grid = std::make_unique_for_overwrite<Grid>();
+        bool failed = false;  // written before complete
         std::atomic<size_t> bytes{0};
     };
     struct KeyHash {
@@ -190,11 +219,40 @@ private:
         }
     };
 
+    // The region's entry, and whether this thread entered it (and must now
+    // compute it).
+    std::pair<std::shared_ptr<Entry>, bool> find(Key key) {
+        std::shared_ptr<Entry> entry;
+        {
+            std::shared_lock lock(mapLock);
+            auto found = entries.find(key);
+            if (found != entries.end()) entry = found->second;
+        }
+        bool mine = false;
+        if (!entry) {
+            // Allocated outside the lock: lookups of other regions go on.
+            auto fresh = std::make_shared<Entry>();
+            std::unique_lock lock(mapLock);
+            auto found = entries.find(key);
+            if (found != entries.end()) {
+                entry = found->second;
+            } else {
+                entry = std::move(fresh);
+                entries.emplace(key, entry);
+                mine = true;
+                ++computed;
+                dropOldest(key);
+            }
+        }
+        markUsed(*entry);
+        return {std::move(entry), mine};
+    }
+
     template <typename Compute>
     void fill(Key key, Entry& entry, Compute& compute) {
         try {
             if constexpr (std::is_invocable_v<Compute&, Grid&, SharedSteps&>) {
-                compute(*entry.grid, entry.steps);
+                compute(*entry.grid, steps);
             } else {
                 compute(*entry.grid);
             }
@@ -206,11 +264,11 @@ private:
                 if (found != entries.end() && found->second.get() == &entry) entries.erase(found);
             }
             entry.failed = true;
-            entry.steps.finish();
+            steps.finish([&] { entry.complete.store(true, std::memory_order_release); });
             throw;
         }
         entry.bytes.store(entry.grid->bytes(), std::memory_order_relaxed);
-        entry.steps.finish();
+        steps.finish([&] { entry.complete.store(true, std::memory_order_release); });
     }
 
     // Stamps the entry with the newest use. An entry that already holds the
@@ -239,6 +297,8 @@ private:
     }
 
     const size_t capacity;
+    SharedSteps ownSteps;
+    SharedSteps& steps;
     mutable std::shared_mutex mapLock;
     std::unordered_map<Key, std::shared_ptr<Entry>, KeyHash> entries;
     std::atomic<uint64_t> useClock{1};  // above every new entry's stamp

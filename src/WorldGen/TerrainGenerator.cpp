@@ -42,7 +42,7 @@ TerrainGenerator::TerrainGenerator(WorldGenerator& generator, size_t maxCachedRe
     : generator(generator),
       node(generator.getRootNode()[0x4245f12429374a80ull]),
       noise(node),
-      grids(maxCachedRegions) {}
+      grids(maxCachedRegions, &generator.sharedSteps()) {}
 
 std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(int regionX, int regionY) {
     return grids.get({regionX, regionY, 0},
@@ -54,23 +54,39 @@ int TerrainGenerator::getTopZ(int x, int y) {
     return grid->heights[size_t(y & 255) * regionSize + size_t(x & 255)];
 }
 
-void TerrainGenerator::getTopZArea(int x0, int y0, int w, int h, int32_t* out) {
-    // Walk the box region by region: at most one lookup per region touched.
+template <typename Visit>
+void TerrainGenerator::forEachRegion(int x0, int y0, int w, int h, const Visit& visit) {
     for (int j = 0; j < h;) {
-        uint32_t y = uint32_t(y0) + uint32_t(j);
-        int rows = std::min(h - j, int(regionSize - (y & 255)));
+        const uint32_t y = uint32_t(y0) + uint32_t(j);
+        const int rows = std::min(h - j, int(regionSize - (y & 255)));
         for (int i = 0; i < w;) {
-            uint32_t x = uint32_t(x0) + uint32_t(i);
-            int columns = std::min(w - i, int(regionSize - (x & 255)));
-            auto grid = gridAt(int(regionOf(x)), int(regionOf(y)));
-            for (int b = 0; b < rows; ++b) {
-                const int32_t* row = &grid->heights[size_t((y + uint32_t(b)) & 255) * regionSize + (x & 255)];
-                std::copy(row, row + columns, out + size_t(j + b) * size_t(w) + size_t(i));
-            }
+            const uint32_t x = uint32_t(x0) + uint32_t(i);
+            const int columns = std::min(w - i, int(regionSize - (x & 255)));
+            visit(i, j, columns, rows);
             i += columns;
         }
         j += rows;
     }
+}
+
+void TerrainGenerator::getTopZArea(int x0, int y0, int w, int h, int32_t* out) {
+    // Enter every missing region first, so that other threads wanting this
+    // box compute the others meanwhile.
+    forEachRegion(x0, y0, w, h, [&](int i, int j, int, int) {
+        const int regionX = int(regionOf(uint32_t(x0) + uint32_t(i))), regionY = int(regionOf(uint32_t(y0) + uint32_t(j)));
+        grids.prefetch({regionX, regionY, 0}, [&](TerrainGrid& grid, SharedSteps& steps) {
+            computeGridAt(grid, regionX, regionY, &steps);
+        });
+    });
+    // One lookup per region touched.
+    forEachRegion(x0, y0, w, h, [&](int i, int j, int columns, int rows) {
+        const uint32_t x = uint32_t(x0) + uint32_t(i), y = uint32_t(y0) + uint32_t(j);
+        auto grid = gridAt(int(regionOf(x)), int(regionOf(y)));
+        for (int b = 0; b < rows; ++b) {
+            const int32_t* row = &grid->heights[size_t((y + uint32_t(b)) & 255) * regionSize + (x & 255)];
+            std::copy(row, row + columns, out + size_t(j + b) * size_t(w) + size_t(i));
+        }
+    });
 }
 
 float TerrainGenerator::blendWeight(int x) {
@@ -102,9 +118,10 @@ int TerrainGenerator::computeTopZ(int x, int y) {
 void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY, SharedSteps* steps) {
     const uint32_t rx = uint32_t(regionX), ry = uint32_t(regionY);
     // The samples and the columns are computed in bands of rows that waiting
-    // threads may share; each band writes its own rows.
-    constexpr int bands = 8;
-    auto forEachBand = [steps](const std::function<void(int)>& band) {
+    // threads share; each band writes its own rows (and touches the fresh
+    // memory of its own rows first, so that no thread faults in the pages of
+    // the whole grid alone).
+    auto forEachBand = [steps](int bands, const std::function<void(int)>& band) {
         if (steps != nullptr) {
             steps->forEach(bands, band);
         } else {
@@ -146,14 +163,18 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
         }
     }
 
-    // Octave k has one sample per 2^k × 2^k columns: sample each once.
-    std::array<std::vector<float>, noiseOctaves> samples;
-    for (int k = 0; k < noiseOctaves; ++k) samples[size_t(k)].resize(size_t(regionSize >> k) * size_t(regionSize >> k));
-    forEachBand([&](int band) {
-        for (int k = 0; k < noiseOctaves; ++k) {
+    // Octave k ≥ 1 has one sample per 2^k × 2^k columns: sample each once.
+    // Octave 0 has one per column, taken where the column is computed.
+    std::array<std::unique_ptr<float[]>, noiseOctaves> samples;
+    for (int k = 1; k < noiseOctaves; ++k) {
+        samples[size_t(k)] = std::make_unique_for_overwrite<float[]>(size_t(regionSize >> k) * size_t(regionSize >> k));
+    }
+    constexpr int sampleBands = 16;
+    forEachBand(sampleBands, [&](int band) {
+        for (int k = 1; k < noiseOctaves; ++k) {
             const int n = regionSize >> k;
             const int sx0 = regionX >> k, sy0 = regionY >> k;
-            for (int j = band * n / bands; j < (band + 1) * n / bands; ++j) {
+            for (int j = band * n / sampleBands; j < (band + 1) * n / sampleBands; ++j) {
                 for (int i = 0; i < n; ++i) samples[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
             }
         }
@@ -162,22 +183,25 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
     std::array<float, regionSize> weights;
     for (int l = 0; l < regionSize; ++l) weights[size_t(l)] = smoothstep(blendWeight(l));
 
-    forEachBand([&](int band) {
-        for (int lx = band * regionSize / bands; lx < (band + 1) * regionSize / bands; ++lx) {
-            const int x = int(rx + uint32_t(lx));
-            const int ci = int(((uint32_t(x) - 8) & ~15u) - (rx - 16)) >> 4;
-            for (int ly = 0; ly < regionSize; ++ly) {
-                const int y = int(ry + uint32_t(ly));
+    constexpr int rowBands = 32;
+    forEachBand(rowBands, [&](int band) {
+        for (int ly = band * regionSize / rowBands; ly < (band + 1) * regionSize / rowBands; ++ly) {
+            const int y = int(ry + uint32_t(ly));
+            const int cj = int(((uint32_t(y) - 8) & ~15u) - (ry - 16)) >> 4;
+            for (int lx = 0; lx < regionSize; ++lx) {
+                const int x = int(rx + uint32_t(lx));
+                const int ci = int(((uint32_t(x) - 8) & ~15u) - (rx - 16)) >> 4;
                 // The fractal sum exactly as Perlin2D::sampleFractal forms it.
                 float amplitude = 1, sum = 0;
                 for (int k = 0; k < noiseOctaves; ++k) {
                     const int n = regionSize >> k;
-                    sum += samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))] * amplitude;
+                    const float sample = k == 0 ? lattices[0].sample(regionX + lx, regionY + ly)
+                                                : samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))];
+                    sum += sample * amplitude;
                     amplitude = float(amplitude * noiseAmplitudeFactor);
                 }
                 const float n = 0.5f * (sum + 1);
 
-                const int cj = int(((uint32_t(y) - 8) & ~15u) - (ry - 16)) >> 4;
                 const Range& r00 = ranges[size_t(cj * cells + ci)];
                 const Range& r10 = ranges[size_t(cj * cells + ci + 1)];
                 const Range& r01 = ranges[size_t((cj + 1) * cells + ci)];

@@ -50,9 +50,10 @@ private:
 class TerrainGenerator {
 public:
     static constexpr int regionSize = 256;
-    // Top heights of one region, column (lx, ly) at lx + 256·ly.
+    // Top heights of one region, column (lx, ly) at lx + 256·ly; left
+    // indeterminate by default construction (computeGridAt writes them all).
     struct TerrainGrid {
-        std::array<int32_t, regionSize * regionSize> heights{};
+        std::array<int32_t, regionSize * regionSize> heights;
         size_t bytes() const { return sizeof(*this); }
     };
 
@@ -81,6 +82,11 @@ public:
     const HashNode node;
 
 private:
+    // Calls visit(i, j, columns, rows) for the part of the box of w × h
+    // columns from (x0, y0) in each region it touches: the columns from
+    // (x0 + i, y0 + j).
+    template <typename Visit>
+    static void forEachRegion(int x0, int y0, int w, int h, const Visit& visit);
     // The weight of column coordinate x between the cell centres around it.
     static float blendWeight(int x);
 

@@ -32,9 +32,19 @@ int reachOf(int count) { return 2 * count + 10; }
 }  // namespace
 
 void TunnelGenerator::CaveGrid::reset(int first, int layerCount) {
+    allocate(first, layerCount);
+    for (int z = first; z < first + layerCount; ++z) clearLayer(z);
+}
+
+void TunnelGenerator::CaveGrid::allocate(int first, int layerCount) {
     firstLayer = first;
     layers = layerCount;
-    words.assign(wordsPerLayer * size_t(layerCount), 0);
+    words = std::make_unique_for_overwrite<uint32_t[]>(wordsPerLayer * size_t(layerCount));
+}
+
+void TunnelGenerator::CaveGrid::clearLayer(int z) {
+    if (!holds(z)) return;
+    std::fill_n(&words[wordsPerLayer * size_t(z - firstLayer)], wordsPerLayer, 0u);
 }
 
 int TunnelGenerator::layersOfSlab(int regionZ, int firstLayer) {
@@ -105,7 +115,7 @@ void TunnelGenerator::CaveGrid::setRun(int y, int layer, int x0, int x1) {
 }
 
 TunnelGenerator::TunnelGenerator(WorldGenerator& generator, size_t maxCachedSlabs)
-    : grids(maxCachedSlabs), generator(generator), node(generator.getRootNode()[0x9afd3b72b3555719ull]) {}
+    : grids(maxCachedSlabs, &generator.sharedSteps()), generator(generator), node(generator.getRootNode()[0x9afd3b72b3555719ull]) {}
 
 void TunnelGenerator::decodeSegments(TunnelSegment* out, uint64_t v) {
     for (int k = 0; k < 8; ++k) {
@@ -119,12 +129,12 @@ void TunnelGenerator::computeTunnelsAt(std::vector<Tunnel>& out, glm::ivec3 cell
 }
 
 void TunnelGenerator::appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer,
-                                    int layers) {
+                                    int layers, int firstTunnel, int endTunnel) {
     const uint32_t rx = regionOf(uint32_t(cell.x)), ry = regionOf(uint32_t(cell.y)), rz = regionOf(uint32_t(cell.z));
     const HashNode region(node.permute(uint64_t(rx) << 32 | ry));
     const HashNode list = region(rz);
-    const int count = int(list.getSeed() & 0x7f);
-    for (int i = 0; i < count; ++i) {
+    const int count = std::min(int(list.getSeed() & 0x7f), endTunnel);
+    for (int i = firstTunnel; i < count; ++i) {
         const HashNode t = list(uint64_t(i));
         const uint64_t o = t.getSeed();
         const glm::ivec3 start(int32_t(rx + uint32_t(o & 0xff)), int32_t(ry + uint32_t((o >> 8) & 0xff)),
@@ -178,7 +188,7 @@ void TunnelGenerator::appendBalls(std::vector<Ball>& out, const CaveGrid& grid, 
 void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer,
                                     int layers, SharedSteps* steps) {
     const glm::ivec3 origin(regionX, regionY, regionZ);
-    grid.reset(firstLayer, layers);
+    grid.allocate(firstLayer, layers);
     if (layers == 0) return;
     auto forEach = [steps](int count, const std::function<void(int)>& item) {
         if (steps != nullptr) {
@@ -187,43 +197,58 @@ void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, in
             for (int i = 0; i < count; ++i) item(i);
         }
     };
-    // First the balls of each of the 27 regions' tunnels that touch the
-    // kept layers (the hashing and the tunnels' paths), then the carving in
-    // bands of layers, which write disjoint words. The carving only sets
-    // flags, so the order of the balls does not matter.
-    std::vector<Ball> balls[27];
-    forEach(27, [&](int k) {
+    // First the balls of the 27 regions' tunnels that touch the kept layers
+    // (the hashing and the tunnels' paths), each region's tunnels in parts,
+    // then the carving layer by layer, which write disjoint words. The
+    // carving only sets flags, so the order of the balls does not matter.
+    constexpr int parts = 4, tunnelsPerPart = (maxTunnels + parts - 1) / parts;
+    std::vector<Ball> balls[27 * parts];
+    forEach(27 * parts, [&](int item) {
+        const int k = item / parts, part = item % parts;
         const int dx = k % 3 - 1, dy = k / 3 % 3 - 1, dz = k / 9 - 1;
         glm::ivec3 neighbour(int32_t(uint32_t(regionX) + uint32_t(dx * regionSize)),
                              int32_t(uint32_t(regionY) + uint32_t(dy * regionSize)),
                              int32_t(uint32_t(regionZ) + uint32_t(dz * regionSize)));
-        // One region's tunnels, at most 127; the list keeps its room between
+        // Part of one region's tunnels; the list keeps its room between
         // grids of one thread.
         thread_local std::vector<Tunnel> tunnels;
-        tunnels.reserve(maxSegments);
+        tunnels.reserve(tunnelsPerPart);
         tunnels.clear();
-        appendTunnels(tunnels, neighbour, &origin, firstLayer, layers);
-        for (const Tunnel& tunnel : tunnels) appendBalls(balls[k], grid, tunnel, origin);
+        appendTunnels(tunnels, neighbour, &origin, firstLayer, layers, part * tunnelsPerPart,
+                      (part + 1) * tunnelsPerPart);
+        for (const Tunnel& tunnel : tunnels) appendBalls(balls[item], grid, tunnel, origin);
     });
-    constexpr int bandLayers = 4;
-    forEach((layers + bandLayers - 1) / bandLayers, [&](int band) {
-        const int from = firstLayer + band * bandLayers, to = std::min(from + bandLayers, firstLayer + layers) - 1;
+    // Each layer is cleared by the item that carves it: the fresh memory is
+    // touched by all helpers, not by this thread alone.
+    forEach(layers, [&](int layer) {
+        const int z = firstLayer + layer;
+        grid.clearLayer(z);
         for (const std::vector<Ball>& list : balls) {
             for (const Ball& ball : list) {
-                if (ball.centre.z + ball.radius < from - 1 || ball.centre.z - ball.radius > to + 1) continue;
-                grid.carveSphere(ball.centre, ball.radius, from, to);
+                if (ball.centre.z + ball.radius < z - 1 || ball.centre.z - ball.radius > z + 1) continue;
+                grid.carveSphere(ball.centre, ball.radius, z, z);
             }
         }
     });
 }
 
-std::shared_ptr<const TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int x, int y, int z) {
+template <typename Lookup>
+auto TunnelGenerator::withSlabOf(int x, int y, int z, const Lookup& lookup) {
     const uint32_t rx = regionOf(uint32_t(x)), ry = regionOf(uint32_t(y)), rz = regionOf(uint32_t(z));
     const uint32_t slabZ = uint32_t(z) & ~uint32_t(slabLayers - 1);
     const int firstLayer = int(slabZ - rz);
-    return grids.get({int(rx), int(ry), int(slabZ)}, [&](CaveGrid& grid, SharedSteps& steps) {
+    return lookup(RegionCache<CaveGrid>::Key{int(rx), int(ry), int(slabZ)}, [=, this](CaveGrid& grid, SharedSteps& steps) {
         computeGridAt(grid, int(rx), int(ry), int(rz), firstLayer, layersOfSlab(int(rz), firstLayer), &steps);
     });
+}
+
+std::shared_ptr<const TunnelGenerator::CaveGrid> TunnelGenerator::gridAt(int x, int y, int z) {
+    return withSlabOf(x, y, z, [&](auto key, auto compute) { return grids.get(key, compute); });
+}
+
+void TunnelGenerator::prefetchGridAt(int x, int y, int z) {
+    if (z > highestCarvedZ) return;
+    withSlabOf(x, y, z, [&](auto key, auto compute) { grids.prefetch(key, compute); });
 }
 
 bool TunnelGenerator::isInsideTunnel(int x, int y, int z) {

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -46,6 +47,8 @@ public:
     // it are above 0; the lowest of them counts from this height down.
     static constexpr int surfaceCarvingCap = 16;
     static constexpr int maxSegments = 128;
+    // A region owns at most this many tunnels.
+    static constexpr int maxTunnels = 127;
 
     struct TunnelSegment {
         double radius;
@@ -68,10 +71,16 @@ public:
 
         int firstLayer = 0;
         int layers = 0;
-        std::vector<uint32_t> words;
+
+        // All the words of the kept layers.
+        std::span<const uint32_t> flags() const { return {words.get(), wordsPerLayer * size_t(layers)}; }
 
         // Keeps `layerCount` layers from `first`, all flags clear.
         void reset(int first, int layerCount);
+        // The same with the flags left indeterminate until clearLayer.
+        void allocate(int first, int layerCount);
+        // Clears the flags of one kept layer (region-local z).
+        void clearLayer(int z);
         bool holds(int z) const { return unsigned(z - firstLayer) < unsigned(layers); }
         static size_t indexOf(int x, int y, int layer) { return size_t(x) + 256 * size_t(y) + 65536 * size_t(layer); }
         bool get(int x, int y, int z) const {
@@ -93,10 +102,12 @@ public:
         }
         // The same for the kept cells of layers zFrom .. zTo only.
         void carveSphere(const glm::dvec3& centre, double radius, int zFrom, int zTo);
-        size_t bytes() const { return sizeof(*this) + words.capacity() * sizeof(uint32_t); }
+        size_t bytes() const { return sizeof(*this) + wordsPerLayer * size_t(layers) * sizeof(uint32_t); }
 
     private:
         void setRun(int y, int layer, int x0, int x1);
+
+        std::unique_ptr<uint32_t[]> words;  // wordsPerLayer per kept layer
     };
     // How many layers the slab from region-local `firstLayer` of the region
     // at `regionZ` keeps: 32, none above z 31.
@@ -113,6 +124,9 @@ public:
                        SharedSteps* steps = nullptr);
     // The grid of the slab that holds the world cell, computed on first use.
     std::shared_ptr<const CaveGrid> gridAt(int x, int y, int z);
+    // Computes that grid now if no thread has entered it yet (see
+    // RegionCache::prefetch); nothing for a cell above z 31.
+    void prefetchGridAt(int x, int y, int z);
     // Whether a world cell lies in a tunnel; false above z 31, where nothing
     // is carved.
     bool isInsideTunnel(int x, int y, int z);
@@ -145,7 +159,9 @@ private:
     // The tunnels of one region; with `near`, only those whose balls can
     // reach the layers firstLayer .. firstLayer + layers − 1 of the region
     // with that origin.
-    void appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer, int layers);
+    // Only the region's tunnels with index in [firstTunnel, endTunnel).
+    void appendTunnels(std::vector<Tunnel>& out, glm::ivec3 cell, const glm::ivec3* near, int firstLayer, int layers,
+                       int firstTunnel = 0, int endTunnel = maxTunnels);
     struct Ball {
         glm::dvec3 centre;
         double radius;
@@ -153,6 +169,10 @@ private:
     // Appends the balls of a tunnel that touch the layers the grid keeps, in
     // grid-local coordinates.
     static void appendBalls(std::vector<Ball>& out, const CaveGrid& grid, const Tunnel& tunnel, glm::ivec3 origin);
+    // Calls lookup(key, compute) with the cache key of the slab that holds
+    // the cell and the computation of its grid.
+    template <typename Lookup>
+    auto withSlabOf(int x, int y, int z, const Lookup& lookup);
     // Chunks below −16 take every carved cell.
     void carveDeep(ChunkCells& chunk);
 

@@ -51,7 +51,9 @@ void WorldGenerator::generate(ChunkCells& chunk) {
         return;
     }
     // Near and above the surface the steps read the heights around the
-    // chunk: fetch them once.
+    // chunk: fetch them once. The chunk's cave slab is entered first if
+    // missing, so that it is computed beside the heights, not after them.
+    tunnels.prefetchGridAt(chunk.originX, chunk.originY, chunk.originZ);
     const ColumnTops tops = ColumnTops::aroundCell(terrain, chunk.originX, chunk.originY);
     terrain.generate(chunk);
     underground.generate(chunk);

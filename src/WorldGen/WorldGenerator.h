@@ -10,7 +10,8 @@
 // Threads: generate is called by many worker threads at once, each for a
 // different chunk. The shared caches (biome samples, height regions with the
 // noise angles, cave grids) are bounded and guarded by reader/writer locks;
-// everything else is read-only after construction.
+// everything else is read-only after construction. A thread that waits for
+// a grid another thread computes helps with the grid computations under way.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,6 +73,9 @@ public:
     int blockId(const std::string& name) const;
     // Memory held by all caches.
     size_t cacheBytes() const;
+    // The steps of the grid computations under way, shared by the caches:
+    // a thread waiting for one grid helps with any of them.
+    SharedSteps& sharedSteps() { return gridSteps; }
 
 private:
     WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits);
@@ -80,6 +84,7 @@ private:
     const HashNode rootNode;
     const BlockResolver resolver;
     std::unordered_map<std::string, int> resolvedNames;  // filled once, then read-only
+    SharedSteps gridSteps;
 
 public:
     // The steps, built in this order and destroyed in the reverse.

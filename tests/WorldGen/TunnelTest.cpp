@@ -103,10 +103,10 @@ TEST(TunnelGenerator, BallsMatchTheCellTest) {
         fastSlab.carveSphere(c, r);
         carveDirectly(directSlab, c, r);
     }
-    EXPECT_TRUE(fast.words == direct.words);
-    EXPECT_TRUE(fastSlab.words == directSlab.words);
-    EXPECT_TRUE(std::any_of(fastSlab.words.begin(), fastSlab.words.end(), [](uint32_t w) { return w != 0; }));
-    EXPECT_GT(std::count_if(fast.words.begin(), fast.words.end(), [](uint32_t w) { return w != 0; }), 1000);
+    EXPECT_TRUE(std::ranges::equal(fast.flags(), direct.flags()));
+    EXPECT_TRUE(std::ranges::equal(fastSlab.flags(), directSlab.flags()));
+    EXPECT_TRUE(std::ranges::any_of(fastSlab.flags(), [](uint32_t w) { return w != 0; }));
+    EXPECT_GT(std::ranges::count_if(fast.flags(), [](uint32_t w) { return w != 0; }), 1000);
 }
 
 TEST(TunnelGenerator, SlabsHoldEveryTunnelThatReachesTheirRegion) {
@@ -118,9 +118,10 @@ TEST(TunnelGenerator, SlabsHoldEveryTunnelThatReachesTheirRegion) {
             auto slab = generator->tunnels.gridAt(origin.x + 5, origin.y + 7, origin.z + first + 9);
             EXPECT_EQ(slab->firstLayer, first);
             EXPECT_EQ(slab->layers, origin.z == 0 ? (first == 0 ? 32 : 0) : 32);
-            std::vector<uint32_t> expected(direct.words.begin() + std::min(direct.words.size(), first * CaveGrid::wordsPerLayer),
-                                           direct.words.begin() + std::min(direct.words.size(), (first + slab->layers) * CaveGrid::wordsPerLayer));
-            EXPECT_TRUE(slab->words == expected) << origin.z << " " << first;
+            const auto all = direct.flags();
+            std::vector<uint32_t> expected(all.begin() + std::min(all.size(), first * CaveGrid::wordsPerLayer),
+                                           all.begin() + std::min(all.size(), (first + slab->layers) * CaveGrid::wordsPerLayer));
+            EXPECT_TRUE(std::ranges::equal(slab->flags(), expected)) << origin.z << " " << first;
         }
     }
 }
@@ -133,8 +134,8 @@ TEST(TunnelGenerator, NeighbourGridsAgreeWhicheverComesFirst) {
         auto b1 = first->tunnels.gridAt(256, 0, z);
         auto b2 = second->tunnels.gridAt(256, 0, z);
         auto a2 = second->tunnels.gridAt(0, 0, z);
-        EXPECT_TRUE(a1->words == a2->words);
-        EXPECT_TRUE(b1->words == b2->words);
+        EXPECT_TRUE(std::ranges::equal(a1->flags(), a2->flags()));
+        EXPECT_TRUE(std::ranges::equal(b1->flags(), b2->flags()));
         // Tunnels cross the border between regions (0, 0) and (256, 0): the
         // facing layers of both grids hold carved cells.
         for (int lz = z & 255; lz < (z & 255) + 32; ++lz)
@@ -158,7 +159,7 @@ TEST(TunnelGenerator, RegionsWithoutTunnelsStillHoldTheirNeighbours) {
         bool carved = false;
         for (int z = region.z; z < region.z + 256; z += 32) {
             auto grid = tunnels.gridAt(region.x, region.y, z);
-            carved |= std::any_of(grid->words.begin(), grid->words.end(), [](uint32_t w) { return w != 0; });
+            carved |= std::ranges::any_of(grid->flags(), [](uint32_t w) { return w != 0; });
         }
         EXPECT_TRUE(carved);
         break;

@@ -36,6 +36,11 @@ TEST(WorldGenThreads, EightWorkersAtOnceGiveTheCellsOfOneWorker) {
     std::vector<ChunkCells> got;
     for (auto& chunk : results) got.push_back(*chunk);
     EXPECT_EQ(test::digestOf(got), test::digestOf(inOrder));
+    // Workers enter the grids they are about to need before they wait for
+    // any, and help with whichever are under way: still each grid is
+    // computed once, the same ones as by one worker.
+    EXPECT_EQ(parallel->terrain.cache().computations(), sequential->terrain.cache().computations());
+    EXPECT_EQ(parallel->tunnels.cache().computations(), sequential->tunnels.cache().computations());
 }
 
 TEST(WorldGenThreads, ShuffledParallelGenerationMatchesOneWorkerInOrder) {
@@ -175,6 +180,95 @@ TEST(RegionCacheThreads, WaitingThreadsShareTheSteps) {
         });
     }), std::runtime_error);
     EXPECT_EQ(cache.get({9, 9, 9}, [](Grid& g) { g.values.assign(1, 7); })->values.front(), 7);
+}
+
+// Caches that share their steps: a thread waiting for a grid of one cache
+// runs the items of a grid another thread computes in the other cache.
+TEST(RegionCacheThreads, AThreadWaitingForOneGridHelpsWithAnother) {
+    struct Grid {
+        std::vector<int> values;
+        size_t bytes() const { return values.size() * sizeof(int); }
+    };
+    SharedSteps shared;
+    RegionCache<Grid> heights(4, &shared), caves(4, &shared);
+    constexpr int items = 64;
+    std::atomic<int> runs[items] = {};
+    std::atomic<bool> waiterEntered{false}, waiterHelped{false}, heightsStarted{false};
+    std::thread::id waiterId;
+
+    // Holds its grid unfinished until the waiter has helped with the other
+    // one (bounded, so a fault fails the test instead of hanging it).
+    auto waitFor = [](const std::atomic<bool>& flag) {
+        for (int wait = 0; !flag.load() && wait < 5000; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread heightOwner([&] {
+        heights.get({0, 0, 0}, [&](Grid& g, SharedSteps& steps) {
+            steps.forEach(1, [&](int) {
+                heightsStarted = true;
+                waitFor(waiterHelped);
+            });
+            g.values.assign(1, 5);
+        });
+    });
+    waitFor(heightsStarted);
+    std::thread waiter([&] {
+        waiterId = std::this_thread::get_id();
+        waiterEntered = true;
+        EXPECT_EQ(heights.get({0, 0, 0}, [](Grid&) { ADD_FAILURE() << "computed twice"; })->values.at(0), 5);
+    });
+    waitFor(waiterEntered);
+    auto cave = caves.get({7, 7, 7}, [&](Grid& g, SharedSteps& steps) {
+        g.values.assign(items, 0);
+        steps.forEach(items, [&](int i) {
+            runs[i].fetch_add(1);
+            if (std::this_thread::get_id() == waiterId) waiterHelped = true;
+            // The owner's own items wait (boundedly) for the waiter to take one.
+            if (std::this_thread::get_id() != waiterId) waitFor(waiterHelped);
+            g.values[size_t(i)] = i;
+        });
+    });
+    heightOwner.join();
+    waiter.join();
+    EXPECT_TRUE(waiterHelped);
+    for (int i = 0; i < items; ++i) {
+        EXPECT_EQ(runs[i].load(), 1) << i;
+        EXPECT_EQ(cave->values[size_t(i)], i);
+    }
+}
+
+// prefetch computes a missing grid on the calling thread, returns at once
+// for a grid under way, and does nothing in a cache too small to keep it.
+TEST(RegionCacheThreads, PrefetchEntersOnlyMissingGrids) {
+    struct Grid {
+        int value = 0;
+        size_t bytes() const { return sizeof(*this); }
+    };
+    RegionCache<Grid> cache(RegionCache<Grid>::minimumForPrefetch);
+    int computed = 0;
+    cache.prefetch({1, 0, 0}, [&](Grid& g) { g.value = 1, ++computed; });
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(cache.get({1, 0, 0}, [&](Grid&) { ++computed; })->value, 1);
+    EXPECT_EQ(computed, 1);
+
+    std::atomic<bool> started{false}, release{false};
+    std::thread owner([&] {
+        cache.get({2, 0, 0}, [&](Grid& g) {
+            started = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            g.value = 2;
+        });
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cache.prefetch({2, 0, 0}, [&](Grid&) { ++computed; });  // returns while the owner still computes
+    release = true;
+    owner.join();
+    EXPECT_EQ(computed, 1);
+    EXPECT_EQ(cache.computations(), 2u);
+
+    RegionCache<Grid> small(RegionCache<Grid>::minimumForPrefetch - 1);
+    small.prefetch({1, 0, 0}, [&](Grid&) { ++computed; });
+    EXPECT_EQ(small.size(), 0u);
+    EXPECT_EQ(computed, 1);
 }
 
 TEST(RegionCacheThreads, FullCacheDropsTheLeastRecentlyUsed) {
