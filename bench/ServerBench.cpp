@@ -67,6 +67,24 @@ bool lastTickTimes(const std::string& log, double& p50, double& p99, double& cpu
                        &p99, &cpuP50, &cpuP99) == 4;
 }
 
+// The headless clients keep their saved servers ("servers.dat") in the
+// working directory: while the bench runs, that is a directory of its own, so
+// nothing is left where the bench was started.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path) : previous(std::filesystem::current_path()) {
+        std::filesystem::create_directories(path);
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+    }
+
+private:
+    std::filesystem::path previous;
+};
+
 struct Script {
     std::unique_ptr<HeadlessClient> client;
     float yaw = 0;
@@ -97,6 +115,7 @@ KB_BENCH(server) {
     const double window = override ? std::atof(override) : 60.0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "server/world");
+    const WorkingDirectory clientsDirectory(dir / "clients");
     {
         Bytes world = serialize(uint64_t(7), std::vector<std::string>());
         std::ofstream(dir / "server/world/kettlebrim.dat", std::ios::binary)

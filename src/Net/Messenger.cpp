@@ -4,6 +4,7 @@
 
 #include "Core/Log.h"
 #include "Net/Socket.h"
+#include "World/Chunk.h"
 #include "World/Entity.h"
 
 namespace {
@@ -44,7 +45,8 @@ void Messenger::threadMain() {
     for (;;) {
         {
             std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return !pending.empty() || !running.load(); });
+            // While held, what is pending waits for the release.
+            wake.wait(lock, [this] { return (!pending.empty() && !held.load()) || !running.load(); });
             if (!running.load() || !connected.load()) {
                 forgetPending();
                 return;
@@ -53,9 +55,10 @@ void Messenger::threadMain() {
         }
         for (Segment& segment : taken) {
             uint64_t size = segment.bytes.size();
-            if (segment.chunk) {
+            if (segment.holdsChunk()) {
                 size = Protocol::ChunkDataPayload::byteSize;
-                Bytes packed = Protocol::compressChunkData(*segment.chunk);
+                Bytes packed = segment.chunk ? Protocol::compressChunkData(*segment.chunk)
+                                             : Protocol::compressChunkData(segment.liveChunk->toPayload());
                 if (packed.empty()) crash("Chunk compression failed!");
                 uint8_t header[Protocol::frameHeaderSize];
                 Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
@@ -114,7 +117,7 @@ void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength
         std::lock_guard lock(mutex);
         if (!admit(Protocol::frameHeaderSize + length)) return;
         wasEmpty = pending.empty();
-        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        if (pending.empty() || pending.back().holdsChunk()) pending.emplace_back();
         Bytes& bytes = pending.back().bytes;
         bytes.insert(bytes.end(), header, header + sizeof header);
         if (headLength > 0) bytes.insert(bytes.end(), head, head + headLength);
@@ -130,7 +133,7 @@ void Messenger::queueUnframed(const uint8_t* data, size_t length) {
         std::lock_guard lock(mutex);
         if (!admit(length)) return;
         wasEmpty = pending.empty();
-        if (pending.empty() || pending.back().chunk) pending.emplace_back();
+        if (pending.empty() || pending.back().holdsChunk()) pending.emplace_back();
         pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
     }
     if (wasEmpty && !held.load()) wake.notify_one();
@@ -194,13 +197,18 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    auto copy = std::make_unique<Protocol::ChunkDataPayload>(payload);
+    queueChunk(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr});
+}
+
+void Messenger::sendChunk(std::shared_ptr<const Chunk> chunk) { queueChunk(Segment{{}, nullptr, std::move(chunk)}); }
+
+void Messenger::queueChunk(Segment segment) {
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
         if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
         wasEmpty = pending.empty();
-        pending.push_back(Segment{{}, std::move(copy)});
+        pending.push_back(std::move(segment));
     }
     if (wasEmpty && !held.load()) wake.notify_one();
 }

@@ -24,6 +24,7 @@
 
 #include "Net/Protocol.h"
 
+class Chunk;
 class Entity;
 class Socket;
 
@@ -57,6 +58,11 @@ public:
     void sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updates);
     // Compressed later, on the sender thread.
     void sendChunkData(const Protocol::ChunkDataPayload& payload);
+    // A loaded chunk's cells as they are when the sender gets to it: the
+    // sender thread copies and compresses them, so the thread that queues the
+    // chunk pays for neither. Edits queued after this frame still follow it,
+    // so the peer never ends up with cells older than its last update.
+    void sendChunk(std::shared_ptr<const Chunk> chunk);
 
     // Stops the sender, shuts the socket down (a write blocked on a peer that
     // reads nothing fails at once) and joins the thread. Not from the sender
@@ -74,11 +80,16 @@ public:
 
 private:
     // What waits to be written, in order: runs of ready bytes, and chunk
-    // payloads still to be compressed.
+    // payloads (or chunks) still to be compressed.
     struct Segment {
         Bytes bytes;
         std::unique_ptr<Protocol::ChunkDataPayload> chunk;
+        std::shared_ptr<const Chunk> liveChunk;
+
+        bool holdsChunk() const { return chunk || liveChunk; }
     };
+
+    void queueChunk(Segment segment);
 
     // Appends a frame (header, then the payload parts) to the pending bytes.
     void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);

@@ -11,6 +11,7 @@
 #include "Net/Messenger.h"
 #include "Net/UserDB.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/Player.h"
 
 namespace {
@@ -211,12 +212,17 @@ bool ServerWorld::isInView(const Player& player, const glm::ivec3& origin) const
 void ServerWorld::serveChunkRequests(Connection& connection) {
     for (size_t served = 0; served < chunksPerTick && !connection.pendingChunks.empty(); ++served) {
         const glm::ivec3 origin = connection.pendingChunks.front();
+        // A chunk still to be made waits while the tick has made its share.
+        if (chunkTree->madeThisPass() >= chunkTree->chunksPerPass &&
+            getChunk(origin.x, origin.y, origin.z, false, true) == nullptr) {
+            return;
+        }
         connection.pendingChunks.pop_front();
         std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
         if (!chunk) continue;
         std::weak_ptr<Messenger> target = connection.messenger;
         chunk->whenLoaded([target](Chunk& loaded) {
-            if (auto messenger = target.lock()) messenger->sendChunkData(loaded.toPayload());
+            if (auto messenger = target.lock()) messenger->sendChunk(loaded.shared_from_this());
         });
     }
 }
@@ -227,11 +233,13 @@ void ServerWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) 
 }
 
 void ServerWorld::update() {
-    LocalWorld::update();
+    // Requests first: the chunks they make share the tick's allowance of new
+    // chunks with the players' surroundings (the tick's cache pass renews it).
     for (auto& [name, connection] : players) {
         connection.moveAllowance = std::min(maxMoveAllowance, connection.moveAllowance + movePerTick);
         if (connection.messenger) serveChunkRequests(connection);
     }
+    LocalWorld::update();
     if (players.empty() || blockUpdates.empty()) return;
     for (auto& [name, connection] : players) {
         if (connection.messenger) connection.messenger->sendBlockUpdates(blockUpdates);

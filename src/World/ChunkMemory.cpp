@@ -1,6 +1,7 @@
 #include "World/ChunkMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -17,17 +18,17 @@ void* freshBlock(size_t size, size_t alignment) { return ::operator new(size, st
 
 class Reserve {
 public:
-    // A ready block, or null when the size is not the reserve's or none is
-    // ready (the caller then makes a fresh one).
-    void* take(size_t size, size_t alignment) {
+    Reserve(size_t size, size_t alignment) : blockSize(size), blockAlignment(alignment) {
+        // The filler lives as long as the process, like the reserve.
+        std::thread([this] { fill(); }).detach();
+    }
+
+    bool serves(size_t size, size_t alignment) const { return size == blockSize && alignment == blockAlignment; }
+
+    // A ready block, or null when none is ready (the caller then makes a
+    // fresh one).
+    void* take() {
         std::lock_guard lock(mutex);
-        if (blockSize == 0) {
-            blockSize = size;
-            blockAlignment = alignment;
-            // The filler lives as long as the process, like the reserve.
-            std::thread([this] { fill(); }).detach();
-        }
-        if (size != blockSize || alignment != blockAlignment) return nullptr;
         void* block = nullptr;
         if (!ready.empty()) {
             block = ready.back();
@@ -63,13 +64,35 @@ private:
     std::condition_variable wake;
     std::vector<void*> ready;
     size_t target = firstTarget;
-    size_t blockSize = 0, blockAlignment = 0;  // fixed by the first request
+    const size_t blockSize, blockAlignment;
 };
 
-// Never destroyed: its thread may still be filling it while the program ends.
-Reserve& reserve() {
-    static Reserve* instance = new Reserve();
-    return *instance;
+constexpr int maxReserves = 4;
+
+// The reserves, made on the first request of each size. Never destroyed:
+// their threads may still be filling them while the program ends.
+std::atomic<Reserve*> reserves[maxReserves];
+std::mutex reservesMutex;
+
+// The reserve of the size, made when there is room for it; null when the
+// reserves are all taken by other sizes.
+Reserve* reserveFor(size_t size, size_t alignment) {
+    for (auto& slot : reserves) {
+        Reserve* reserve = slot.load(std::memory_order_acquire);
+        if (reserve == nullptr) break;
+        if (reserve->serves(size, alignment)) return reserve;
+    }
+    std::lock_guard lock(reservesMutex);
+    for (auto& slot : reserves) {
+        Reserve* reserve = slot.load(std::memory_order_acquire);
+        if (reserve == nullptr) {
+            reserve = new Reserve(size, alignment);
+            slot.store(reserve, std::memory_order_release);
+            return reserve;
+        }
+        if (reserve->serves(size, alignment)) return reserve;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -77,12 +100,17 @@ Reserve& reserve() {
 namespace chunkMemory {
 
 void* allocate(size_t size, size_t alignment) {
-    if (void* block = reserve().take(size, alignment)) return block;
+    if (Reserve* reserve = reserveFor(size, alignment)) {
+        if (void* block = reserve->take()) return block;
+    }
     return freshBlock(size, alignment);
 }
 
 void deallocate(void* block, size_t, size_t alignment) { ::operator delete(block, std::align_val_t(alignment)); }
 
-size_t reserved() { return reserve().size(); }
+size_t reserved(size_t size, size_t alignment) {
+    Reserve* reserve = reserveFor(size, alignment);
+    return reserve != nullptr ? reserve->size() : 0;
+}
 
 }  // namespace chunkMemory

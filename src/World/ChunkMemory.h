@@ -6,18 +6,22 @@
 // slab of 256 chunks must not pay for it: the chunk tree makes its chunks in
 // blocks from a reserve whose pages are already present.
 //
-// The reserve grows with demand: it starts small, doubles (up to a cap) each
+// The same goes for the chunk tree's nodes: a slab of new chunks in a region
+// not visited before brings a hundred new nodes of two pages each.
+//
+// A reserve grows with demand: it starts small, doubles (up to a cap) each
 // time a taker finds it empty, and is refilled whenever it falls below half.
-// Blocks are plain aligned operator new memory; the reserve serves the first
-// block size asked for and passes any other straight through.
+// Blocks are plain aligned operator new memory; there is a reserve for each
+// of the first few block sizes asked for, and any other size passes straight
+// through.
 #include <cstddef>
 
 namespace chunkMemory {
 
 void* allocate(size_t size, size_t alignment);
 void deallocate(void* block, size_t size, size_t alignment);
-// Blocks ready now (for tests and benchmarks).
-size_t reserved();
+// Blocks of that size ready now (for tests and benchmarks).
+size_t reserved(size_t size, size_t alignment);
 
 }  // namespace chunkMemory
 

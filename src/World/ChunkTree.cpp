@@ -46,6 +46,12 @@ int nextWithMachines(const ChunkTree::Node& node, int from) {
 
 ChunkTree::ChunkTree() : treeId(nextTreeId.fetch_add(1)) {}
 
+void* ChunkTree::Node::operator new(size_t size) { return chunkMemory::allocate(size, alignof(Node)); }
+
+void ChunkTree::Node::operator delete(void* block, size_t size) {
+    chunkMemory::deallocate(block, size, alignof(Node));
+}
+
 ChunkTree::Link::~Link() {
     delete child.load(std::memory_order_relaxed);
 }
@@ -66,8 +72,9 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
         return;
     }
     world.incLoadedChunks();
-    chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), world.getChunkTree(), int32_t(x), int32_t(y),
-                                        int32_t(z));
+    std::shared_ptr<ChunkTree> tree = world.getChunkTree();
+    tree->chunksMade.fetch_add(1, std::memory_order_relaxed);
+    chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), tree, int32_t(x), int32_t(y), int32_t(z));
     chunk->loading.exchange(true);
     world.beginChunkLoad(chunk);
     published.exchange(&chunk, std::memory_order_acq_rel);
@@ -225,39 +232,77 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
     });
 }
 
-void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wanted) {
-    const BoundingBox<int> box = chunksOfBox(wanted);
+void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wantedBox) {
+    const BoundingBox<int> box = chunksOfBox(wantedBox);
+    std::vector<Wanted> missing;
     auto found = holds.find(holder);
     if (found == holds.end()) {
         if (isEmpty(box)) return;
-        holdBox(&world, box, true);
+        holdBox(box, true, &missing);
         holds.emplace(holder, Hold{box});
-        return;
-    }
-    Hold& hold = found->second;
-    hold.renewed = true;
-    if (hold.box == box) return;
-    if (!isEmpty(box)) {
-        for (const auto& piece : subtractBox(box, hold.box)) holdBox(&world, piece, true);
-    }
-    for (const auto& piece : subtractBox(hold.box, box)) holdBox(nullptr, piece, false);
-    if (isEmpty(box)) {
-        holds.erase(found);
     } else {
-        hold.box = box;
+        Hold& hold = found->second;
+        hold.renewed = true;
+        if (hold.box != box) {
+            if (!isEmpty(box)) {
+                for (const auto& piece : subtractBox(box, hold.box)) holdBox(piece, true, &missing);
+            }
+            for (const auto& piece : subtractBox(hold.box, box)) holdBox(piece, false, nullptr);
+            if (isEmpty(box)) {
+                holds.erase(found);
+            } else {
+                hold.box = box;
+            }
+        }
+    }
+    // Chunk coordinates of the box's middle: the distances below stay far
+    // from overflowing whatever the box.
+    const int64_t middle[3] = {(int64_t(box.minX) + box.maxX) / 32, (int64_t(box.minY) + box.maxY) / 32,
+                               (int64_t(box.minZ) + box.maxZ) / 32};
+    for (Wanted& chunk : missing) {
+        const int64_t d[3] = {(int64_t(int32_t(chunk.x)) >> 4) - middle[0], (int64_t(int32_t(chunk.y)) >> 4) - middle[1],
+                              (int64_t(int32_t(chunk.z)) >> 4) - middle[2]};
+        chunk.distance = uint64_t(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        chunk.order = wantedOrder++;
+        wanted.push_back(chunk);
+        std::push_heap(wanted.begin(), wanted.end(), std::greater<>());
+    }
+    makeWanted(world);
+}
+
+void ChunkTree::makeWanted(World& world) {
+    while (!wanted.empty() && chunksMade.load(std::memory_order_relaxed) < chunksPerPass) {
+        std::pop_heap(wanted.begin(), wanted.end(), std::greater<>());
+        const Wanted chunk = wanted.back();
+        wanted.pop_back();
+        // Its holder may have moved on, or another creator made it meanwhile.
+        Link* link = heldLink(chunk.x, chunk.y, chunk.z);
+        if (link != nullptr && link->publishedChunk() == nullptr) link->loadChunk(world, chunk.x, chunk.y, chunk.z);
     }
 }
 
-void ChunkTree::holdBox(World* world, const BoundingBox<int>& box, bool hold) {
+ChunkTree::Link* ChunkTree::heldLink(unsigned x, unsigned y, unsigned z) {
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return nullptr;
+        const int d = digit(level, x, y, z);
+        if (node->holdCounts[d] == 0) return nullptr;
+        link = &node->links[d];
+    }
+    return link;
+}
+
+void ChunkTree::holdBox(const BoundingBox<int>& box, bool hold, std::vector<Wanted>* missing) {
     if (isEmpty(box)) return;
     const uint32_t prefix[3] = {0, 0, 0};
-    holdLevel(world, root, 0, box, prefix, hold);
+    holdLevel(root, 0, box, prefix, hold, missing);
 }
 
-uint32_t ChunkTree::holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box,
-                              const uint32_t prefix[3], bool hold) {
+uint32_t ChunkTree::holdLevel(Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3], bool hold,
+                              std::vector<Wanted>* missing) {
     if (level == levels) {
-        if (hold) link.loadChunk(*world, prefix[0], prefix[1], prefix[2]);
+        if (hold && link.publishedChunk() == nullptr) missing->push_back({0, 0, prefix[0], prefix[1], prefix[2]});
         return 1;
     }
     Node* node = nodeOf(link, hold);
@@ -270,7 +315,7 @@ uint32_t ChunkTree::holdLevel(World* world, Link& link, int level, const Boundin
         // A released child must be looked at by the next cache pass.
         node->clearIfSet(Flag::Purged, d);
         if (hold) node->clearIfSet(Flag::Idle, d);
-        const uint32_t count = holdLevel(world, node->links[d], level + 1, box, childPrefix, hold);
+        const uint32_t count = holdLevel(node->links[d], level + 1, box, childPrefix, hold, missing);
         total += count;
         if (hold) {
             node->holdCounts[d] += count;
@@ -348,12 +393,13 @@ void ChunkTree::cache() {
             hold->second.renewed = false;
             ++hold;
         } else {
-            holdBox(nullptr, hold->second.box, false);
+            holdBox(hold->second.box, false, nullptr);
             hold = holds.erase(hold);
         }
     }
     if (Node* node = root.child.load(std::memory_order_acquire)) cacheNode(*node, 0);
     idleGeneration.fetch_add(1, std::memory_order_release);
+    chunksMade.store(0, std::memory_order_relaxed);
 }
 
 void ChunkTree::cacheNode(Node& node, int level) {

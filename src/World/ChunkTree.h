@@ -19,6 +19,12 @@
 // chunks that enter or leave it. Counts and holds belong to the thread that
 // runs the cache pass.
 //
+// Holds make their missing chunks a few at a time: a pass (the time between
+// two cache passes, a tick) makes at most chunksPerPass chunks, nearest to
+// their holder first, and the rest wait for later passes. A walking player's
+// view gains a slab of hundreds of chunks at once, and a server with many
+// players must not pay for all of them in one tick.
+//
 // Threads: readers (meshing and loading workers) only walk the tree. Nodes are
 // installed with compare-and-swap and chunks are claimed before they are made,
 // so concurrent creators never make a node or a chunk twice. Flags change with
@@ -32,6 +38,7 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "Block/BoundingBox.h"
 
@@ -67,6 +74,10 @@ public:
     };
 
     struct Node {
+        // From memory written in advance (World/ChunkMemory.h).
+        static void* operator new(size_t size);
+        static void operator delete(void* block, size_t size);
+
         bool test(Flag flag, int i) const {
             return (flags[int(flag)][i >> 6].load(std::memory_order_relaxed) >> (i & 63)) & 1;
         }
@@ -114,10 +125,18 @@ public:
     void retain(World& world, const BoundingBox<int>& box);
     // Keeps the chunks meeting the box in use until a cache pass comes without
     // `holder` asking again; the same chunks as retain() of the box before
-    // every cache pass, but only the chunks entering the box are visited (and
-    // loaded), and those leaving it are released. A holder is any address
-    // that stays unique while it holds (the player).
+    // every cache pass, but only the chunks entering the box are visited, and
+    // those leaving it are released. Missing chunks are wanted and made by
+    // makeWanted (which keep calls). A holder is any address that stays unique
+    // while it holds (the player).
     void keep(World& world, const void* holder, const BoundingBox<int>& box);
+    // Makes wanted chunks that a hold still covers and that are still missing,
+    // nearest to their holder first, while the pass's allowance lasts.
+    void makeWanted(World& world);
+    // Chunks wanted and not yet looked at by makeWanted.
+    size_t wantedCount() const { return wanted.size(); }
+    // Chunks made since the last cache pass, by any creator.
+    size_t madeThisPass() const { return chunksMade.load(std::memory_order_relaxed); }
     // Sets `flag` along the path to a chunk, stopping at a missing node or an
     // idle child.
     void trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag);
@@ -147,6 +166,9 @@ public:
     void updateMachines();
 
     std::atomic<int> purgeCounter{0};
+    // The allowance of makeWanted in one pass; chunks made by get() and
+    // retain() count against it too.
+    size_t chunksPerPass = 128;
 
 private:
     Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
@@ -158,13 +180,27 @@ private:
     void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
                    const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
+    // A chunk a hold wants made: its origin and how far it lies from the
+    // middle of the holder's box (squared, in chunks). Ordered nearest first,
+    // then first asked first.
+    struct Wanted {
+        uint64_t distance;
+        uint64_t order;
+        unsigned x, y, z;
+
+        bool operator>(const Wanted& other) const {
+            return distance != other.distance ? distance > other.distance : order > other.order;
+        }
+    };
+
     // Holds (or releases) the chunk-aligned box: counts the chunks below
-    // each child. The world (which loads missing chunks) may be null for a
-    // release.
-    void holdBox(World* world, const BoundingBox<int>& box, bool hold);
+    // each child. A hold adds the origins of missing chunks to `missing`.
+    void holdBox(const BoundingBox<int>& box, bool hold, std::vector<Wanted>* missing);
     // The same below `link`; returns how many chunks it counted.
-    uint32_t holdLevel(World* world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3],
-                       bool hold);
+    uint32_t holdLevel(Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3], bool hold,
+                       std::vector<Wanted>* missing);
+    // The bottom link of a chunk some hold covers, or null.
+    Link* heldLink(unsigned x, unsigned y, unsigned z);
     static void cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
     // False when fn stopped the flush below this link.
@@ -207,6 +243,10 @@ private:
 
     Link root;
     std::unordered_map<const void*, Hold> holds;
+    // A min-heap of the chunks holds want made (std::greater on Wanted).
+    std::vector<Wanted> wanted;
+    uint64_t wantedOrder = 0;
+    std::atomic<size_t> chunksMade{0};
     // Tells the per-thread lookup caches apart: trees may reuse an address.
     const uint64_t treeId;
     // Bumped at the end of every cache pass, the only step that makes chunks

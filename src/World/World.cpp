@@ -162,6 +162,9 @@ void World::retainChunks(int x, int y, int z, int r) {
 }
 
 void World::cacheChunks() {
+    // What holds still want gets the rest of this tick's allowance, also
+    // while every holder stands still.
+    chunkTree->makeWanted(*this);
     chunkTree->cache();
     chunkTree->purge(*this);
 }

@@ -11,6 +11,8 @@
 #include "Core/Log.h"
 #include "Core/Serial.h"
 #include "Net/Messenger.h"
+#include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "NetFixtures.h"
 #include "TestSupport.h"
 
@@ -111,6 +113,33 @@ TEST(MessengerThreads, FramesOnTheWire) {
     EXPECT_EQ(inflated.x, 16);
     EXPECT_EQ(inflated.ids[5], 3);
     EXPECT_EQ(inflated.metas[4095], 9);
+    messenger->disconnect();
+}
+
+// A chunk handed over as it is goes out with the cells it has when the
+// sender gets to it, in its place among the frames.
+TEST(MessengerThreads, ALiveChunkGoesOutWithItsCellsWhenSent) {
+    auto [ours, theirs] = test::socketPair();
+    auto messenger = std::make_shared<Messenger>(ours);
+    auto chunk = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 16, -32, 48);
+    // While held, nothing queued is written.
+    messenger->hold();
+    messenger->sendChunk(chunk);
+    messenger->sendChat("after", {1.0f, 1.0f, 1.0f});
+    chunk->at(1, 2, 3) = 7;
+    chunk->meta(15, 15, 15) = 4;
+    messenger->release();
+
+    auto data = test::nextFrame(*theirs);
+    ASSERT_EQ(data->type, uint32_t(MessageType::ChunkData));
+    Protocol::ChunkDataPayload inflated;
+    int result = 0;
+    uint64_t length = 0;
+    ASSERT_TRUE(Protocol::inflateChunkData(data->payload.data(), data->payload.size(), inflated, result, length));
+    EXPECT_EQ(glm::ivec3(inflated.x, inflated.y, inflated.z), glm::ivec3(16, -32, 48));
+    EXPECT_EQ(inflated.ids[Chunk::cellIndex(1, 2, 3)], 7);
+    EXPECT_EQ(inflated.metas[Chunk::cellIndex(15, 15, 15)], 4);
+    EXPECT_EQ(test::nextFrame(*theirs)->type, uint32_t(MessageType::Chat));
     messenger->disconnect();
 }
 

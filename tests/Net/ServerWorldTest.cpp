@@ -16,6 +16,7 @@
 #include "NetFixtures.h"
 #include "TestSupport.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/Player.h"
 
 namespace {
@@ -272,6 +273,34 @@ TEST_F(ServerWorldTest, ChunkRequestsInViewAreServedAtABoundedRate) {
     uint64_t length = 0;
     ASSERT_TRUE(Protocol::inflateChunkData(data[0].payload.data(), data[0].payload.size(), payload, result, length));
     EXPECT_EQ(glm::ivec3(payload.x, payload.y, payload.z), glm::ivec3(0, 0, 0));
+}
+
+// Requests for chunks never made share the tick's allowance of new chunks
+// with the players' surroundings: a burst of them is served over several
+// ticks, and every one in the end.
+TEST_F(ServerWorldTest, RequestsForNewChunksShareTheTicksAllowance) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    world->chunkTree->chunksPerPass = 10;
+    size_t requested = 0;
+    for (int x = -3; x <= 3; ++x) {
+        for (int y = -3; y <= 3; ++y) {
+            for (int z = -3; z <= 3; ++z) {
+                frame(alice, MessageType::ChunkRequest, serialize(int32_t(16 * x), int32_t(16 * y), int32_t(16 * z)));
+                ++requested;
+            }
+        }
+    }
+    size_t received = 0;
+    int32_t made = world->getNumLoadedChunks();
+    for (int tick = 0; tick < 3000 && received < requested; ++tick) {
+        world->update();
+        ASSERT_LE(world->getNumLoadedChunks() - made, 10) << "tick " << tick;
+        made = world->getNumLoadedChunks();
+        received += ofType(test::framesWaiting(*alice.socket), MessageType::ChunkData).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(received, requested);
 }
 
 TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {

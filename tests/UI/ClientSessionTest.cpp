@@ -184,9 +184,22 @@ protected:
             world->update();
             player->position = standing;
             player->velocity = glm::vec3(0);
+            // The ray stays within the chunks around the eye: cells of a chunk
+            // not loaded yet read as air, and the ray would pass through them.
+            bool surroundingsLoaded = true;
+            for (int i = -1; i <= 1; ++i) {
+                for (int j = -1; j <= 1; ++j) {
+                    for (int k = -1; k <= 1; ++k) {
+                        surroundingsLoaded = surroundingsLoaded &&
+                                             world->isChunkLoaded(16 * (int(std::floor(from.x / 16)) + i),
+                                                                  16 * (int(std::floor(from.y / 16)) + j),
+                                                                  16 * (int(std::floor(from.z / 16)) + k));
+                    }
+                }
+            }
             const World::RayCastResult hit =
                 world->castRay(from.x, from.y, from.z, towards.x, towards.y, towards.z, Player::reach);
-            if (hit.hit && world->isChunkLoaded(hit.x & ~15, hit.y & ~15, hit.z & ~15)) {
+            if (surroundingsLoaded && hit.hit && world->isChunkLoaded(hit.x & ~15, hit.y & ~15, hit.z & ~15)) {
                 facts.groundAhead = glm::ivec3(hit.x, hit.y, hit.z);
                 facts.blockAhead = world->getBlockAt(hit.x, hit.y, hit.z)->name;
                 break;

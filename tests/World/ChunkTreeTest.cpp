@@ -279,6 +279,56 @@ TEST(ChunkTreeKeep, KeepsTheChunksThatRetainingEveryTickWould) {
     EXPECT_EQ(origins(retained), origins(held));
 }
 
+// A holder that jumps far several times in a row makes at most the
+// allowance of new chunks in a tick, nearest to the middle of its box first,
+// none of the boxes it left before their turn came, and in the end every
+// chunk of the box it stays in.
+TEST(ChunkTreeKeep, FarJumpsMakeTheAllowanceATickNearestFirstAndInTheEndEveryChunk) {
+    ManualWorld world;
+    world.chunkTree->chunksPerPass = 40;
+    const int holder = 0;
+    // 8 x 8 x 4 chunks around (x, 0, 0).
+    auto boxAt = [](int x) { return BoundingBox<int>{x - 64, -64, -32, x + 64, 64, 32}; };
+    for (int jump = 0; jump < 5; ++jump) {
+        world.chunkTree->keep(world, &holder, boxAt(jump * 4096));
+        ASSERT_EQ(world.loads().size(), 40u) << "jump " << jump;
+    }
+    world.cacheChunks();
+    EXPECT_EQ(world.loads().front()->origin, glm::ivec3(0, 0, 0));
+
+    const int last = 4 * 4096;
+    size_t before = world.loads().size();
+    for (int tick = 0; tick < 100 && world.chunkTree->wantedCount() > 0; ++tick) {
+        world.chunkTree->keep(world, &holder, boxAt(last));
+        world.cacheChunks();
+        ASSERT_LE(world.loads().size() - before, 40u) << "tick " << tick;
+        before = world.loads().size();
+    }
+    EXPECT_EQ(world.chunkTree->wantedCount(), 0u);
+    // The chunks of the first box beyond the first tick's share were never
+    // made: the holder had left.
+    auto loads = world.loads();
+    ASSERT_EQ(loads.size(), 40u + 8u * 8u * 4u);
+    std::vector<int> distances;
+    for (size_t i = 40; i < loads.size(); ++i) {
+        const glm::ivec3 d = loads[i]->origin / 16 - glm::ivec3(last / 16, 0, 0);
+        distances.push_back(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+    for (int x = last - 64; x < last + 64; x += 16) {
+        for (int y = -64; y < 64; y += 16) {
+            for (int z = -32; z < 32; z += 16) {
+                ASSERT_NE(world.getChunk(x, y, z, false, false), nullptr) << x << " " << y << " " << z;
+            }
+        }
+    }
+    // Other creators count against the allowance too.
+    world.chunkTree->keep(world, &holder, boxAt(0));
+    EXPECT_EQ(world.chunkTree->madeThisPass(), 40u);
+    world.getChunk(0, 0, 4096, true, false);
+    EXPECT_EQ(world.chunkTree->madeThisPass(), 41u);
+}
+
 // A chunk whose retainer leaves right after a purge pass still goes idle and
 // frees its meshes at a later one.
 TEST(ChunkTreePurge, FreesTheMeshesOfChunksLeftRightAfterAPass) {

@@ -276,7 +276,9 @@ TEST_F(PlayerMovement, APlayerWaitsForTheChunksAroundIt) {
     EXPECT_EQ(world->updatesOver, 1);
 
     // Surroundings found loaded once count only for that chunk: a player
-    // that reaches another waits for the chunks around it again.
+    // that reaches another waits for the chunks around it again (made with
+    // the next tick's allowance of new chunks).
+    world->cacheChunks();
     world->deferLoads = true;
     player->position = {200.5 + 16 * 9, 8.5, 70};
     player->velocity = {0, 0, -0.5f};

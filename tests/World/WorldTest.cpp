@@ -1,7 +1,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -224,11 +226,18 @@ TEST(WorldPlayers, KeepTheChunkBoxAroundThePlayer) {
     Player player(world, "main:player", 1, "p");
     player.position = {-0.5, 20, 300};
     world.onPlayerUpdateBegins(player);
-    // x: chunks -48..0 (the player's chunk is -16), y: 0..32, z: 256..304.
+    // x: chunks -48..0 (the player's chunk is -16), y: -16..32, z: 256..304;
+    // the player's own chunk first, a far corner last.
     auto loads = world.loadOrigins();
     EXPECT_EQ(loads.size(), 4u * 4u * 4u);
-    EXPECT_EQ(loads.front(), "-48 -16 256");
-    EXPECT_EQ(loads.back(), "0 32 304");
+    EXPECT_EQ(std::set<std::string>(loads.begin(), loads.end()).size(), loads.size());
+    for (const std::string& origin : loads) {
+        int x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(origin.c_str(), "%d %d %d", &x, &y, &z), 3);
+        EXPECT_TRUE(x >= -48 && x <= 0 && y >= -16 && y <= 32 && z >= 256 && z <= 304) << origin;
+    }
+    EXPECT_EQ(loads.front(), "-16 16 288");
+    EXPECT_EQ(loads.back(), "-48 -16 256");
 
     ManualWorld none;
     settings.viewDistance = 0;
