@@ -115,7 +115,10 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
             }
             received.ownState = own;
             ++received.ownStates;
-            if (own->controlFlags & ControlFlag::ResyncPending) resync = received.lastResync = own;
+            if (own->controlFlags & ControlFlag::ResyncPending) {
+                resync = own;
+                received.resyncs.push_back(*own);
+            }
             break;
         }
         default:
@@ -167,7 +170,7 @@ void HeadlessClient::clear() {
     std::lock_guard lock(mutex);
     Received kept;
     kept.ownState = received.ownState;
-    kept.lastResync = received.lastResync;
+    kept.resyncs = std::move(received.resyncs);
     kept.otherStates = std::move(received.otherStates);
     kept.disconnected = received.disconnected;
     received = std::move(kept);

@@ -33,10 +33,11 @@ public:
         std::vector<std::string> protocolErrors;
         std::vector<Protocol::ChunkDataPayload> chunks;
         std::optional<PlayerStateMessage> ownState;  // the server's latest state of our player
-        // The latest state by which the server put our player somewhere (a
-        // teleport, a correction); later states in the same read may already
-        // have moved it on.
-        std::optional<PlayerStateMessage> lastResync;
+        // Every state by which the server put our player somewhere (a
+        // teleport, a correction), in order: until our answer reaches it,
+        // the server goes on sending such states with the player already
+        // moved on, so the one a teleport sent need not be the latest.
+        std::vector<PlayerStateMessage> resyncs;
         // Our player's other messages (slots, windows, chat lines), whole.
         std::vector<Bytes> ownMessages;
         // Messages to other entities: the entity and the message's first u32.

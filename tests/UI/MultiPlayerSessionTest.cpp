@@ -76,6 +76,12 @@ protected:
     }
 
     std::string clientLog() const { return test::readFile(clientDir / "kettlebrim-client.log"); }
+    // A failure shows what the server said up to it (written out once it ends).
+    void TearDown() override {
+        if (!HasFailure()) return;
+        server.stop();
+        std::printf("--- the server's output\n%s\n", test::readFile(serverDir.path() / "stdout.txt").c_str());
+    }
     // The saved servers in the client's directory, read as the client reads
     // them (this process's own table is replaced).
     std::vector<ServerSession> clientSessions() {
@@ -110,15 +116,19 @@ protected:
         }
     }
     // Teleports the scripted player to `cell` and waits until the server has
-    // put it there (by the teleport's own state: on a slow machine the player
-    // may already be falling in the next one read with it).
+    // put it there (by the teleport's own state: on a slow machine the states
+    // after it, the player already falling, may arrive before we look).
     bool hoverAt(glm::ivec3 cell) {
+        const size_t earlier = builder->snapshot().resyncs.size();
         char command[64];
         std::snprintf(command, sizeof command, "/tp %d %d %d", cell.x, cell.y, cell.z);
         builder->sendChat(command);
         return builder->waitFor(
             [&](const HeadlessClient::Received& r) {
-                return r.lastResync && glm::length(r.lastResync->position - glm::dvec3(cell)) < 0.01;
+                return std::any_of(r.resyncs.begin() + std::ptrdiff_t(std::min(earlier, r.resyncs.size())),
+                                   r.resyncs.end(), [&](const PlayerStateMessage& state) {
+                                       return glm::length(state.position - glm::dvec3(cell)) < 0.01;
+                                   });
             },
             10);
     }
