@@ -78,9 +78,11 @@ protected:
     std::string clientLog() const { return test::readFile(clientDir / "kettlebrim-client.log"); }
     // A failure shows what the server said up to it (written out once it ends).
     void TearDown() override {
-        if (!HasFailure()) return;
-        server.stop();
-        std::printf("--- the server's output\n%s\n", test::readFile(serverDir.path() / "stdout.txt").c_str());
+        if (HasFailure()) {
+            server.stop();
+            std::printf("--- the server's output\n%s\n", test::readFile(serverDir.path() / "stdout.txt").c_str());
+        }
+        ClientInTempDir::TearDown();
     }
     // The saved servers in the client's directory, read as the client reads
     // them (this process's own table is replaced).
