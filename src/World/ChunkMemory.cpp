@@ -40,11 +40,6 @@ public:
         return block;
     }
 
-    size_t size() {
-        std::lock_guard lock(mutex);
-        return ready.size();
-    }
-
 private:
     void fill() {
         std::unique_lock lock(mutex);
@@ -107,10 +102,5 @@ void* allocate(size_t size, size_t alignment) {
 }
 
 void deallocate(void* block, size_t, size_t alignment) { ::operator delete(block, std::align_val_t(alignment)); }
-
-size_t reserved(size_t size, size_t alignment) {
-    Reserve* reserve = reserveFor(size, alignment);
-    return reserve != nullptr ? reserve->size() : 0;
-}
 
 }  // namespace chunkMemory

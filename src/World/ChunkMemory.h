@@ -20,8 +20,6 @@ namespace chunkMemory {
 
 void* allocate(size_t size, size_t alignment);
 void deallocate(void* block, size_t size, size_t alignment);
-// Blocks of that size ready now (for tests and benchmarks).
-size_t reserved(size_t size, size_t alignment);
 
 }  // namespace chunkMemory
 
