@@ -102,6 +102,6 @@ KB_BENCH(worldgen) {
 
     const WorldGenCacheLimits limits;
     bench::report("worldgen_cache_bytes_limit",
-                  double(limits.terrainRegions * sizeof(TerrainGenerator::TerrainGrid) +
+                  double(limits.terrainRegions * TerrainGenerator::TerrainGrid::columns * 4 +
                          limits.caveSlabs * TunnelGenerator::CaveGrid::wordsPerLayer * 4 * TunnelGenerator::slabLayers));
 }

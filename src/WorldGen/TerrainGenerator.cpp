@@ -117,6 +117,7 @@ int TerrainGenerator::computeTopZ(int x, int y) {
 
 void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY, SharedSteps* steps) {
     const uint32_t rx = uint32_t(regionX), ry = uint32_t(regionY);
+    grid.heights = GridMemory::allocate<int32_t>(generator.gridMemory(), TerrainGrid::columns);
     // The samples and the columns are computed in bands of rows that waiting
     // threads share; each band writes its own rows (and touches the fresh
     // memory of its own rows first, so that no thread faults in the pages of

@@ -36,10 +36,10 @@ void TunnelGenerator::CaveGrid::reset(int first, int layerCount) {
     for (int z = first; z < first + layerCount; ++z) clearLayer(z);
 }
 
-void TunnelGenerator::CaveGrid::allocate(int first, int layerCount) {
+void TunnelGenerator::CaveGrid::allocate(int first, int layerCount, const std::shared_ptr<GridMemory>& pool) {
     firstLayer = first;
     layers = layerCount;
-    words = std::make_unique_for_overwrite<uint32_t[]>(wordsPerLayer * size_t(layerCount));
+    words = GridMemory::allocate<uint32_t>(pool, wordsPerLayer * size_t(layerCount));
 }
 
 void TunnelGenerator::CaveGrid::clearLayer(int z) {
@@ -188,7 +188,7 @@ void TunnelGenerator::appendBalls(std::vector<Ball>& out, const CaveGrid& grid, 
 void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer,
                                     int layers, SharedSteps* steps) {
     const glm::ivec3 origin(regionX, regionY, regionZ);
-    grid.allocate(firstLayer, layers);
+    grid.allocate(firstLayer, layers, generator.gridMemory());
     if (layers == 0) return;
     auto forEach = [steps](int count, const std::function<void(int)>& item) {
         if (steps != nullptr) {
