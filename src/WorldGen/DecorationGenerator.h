@@ -31,6 +31,10 @@ public:
     const HashNode node;
 
 private:
+    // Enters the cave slabs that the inside tests of the cells around the
+    // chunk will read and no thread computes yet (see RegionCache::prefetch),
+    // so that threads compute them side by side rather than one by one.
+    void prefetchProbedSlabs(const ChunkCells& chunk, const ColumnTops& around);
     void spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels, const ColumnTops& tops, int originX,
                int originY);
 };
