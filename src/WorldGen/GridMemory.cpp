@@ -45,10 +45,16 @@ size_t GridMemory::blocksInUse() {
 }
 
 void* GridMemory::take() {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     if (freeBlocks.empty()) {
-        // Mapped under the lock: it happens once per eight grids.
+        lock.unlock();
+        // Written once here, by one thread: the whole huge page comes in with
+        // this write. Left to the grids' items, several threads would fault
+        // it at once, and each would clear a page of its own that all but
+        // one then throw away.
         char* mapping = static_cast<char*>(mapAligned());
+        *reinterpret_cast<volatile char*>(mapping) = 0;
+        lock.lock();
         mappings.push_back(mapping);
         for (size_t i = blocksPerMapping; i-- > 0;) freeBlocks.push_back(mapping + i * blockBytes);
     }
