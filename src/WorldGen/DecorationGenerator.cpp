@@ -54,9 +54,14 @@ void DecorationGenerator::prefetchProbedSlabs(const ChunkCells& chunk, const Col
     // up) is carved. Only the slab at z 0 (tops 0 to 31) is entered ahead:
     // tops of −1 (in the slab at −32) are few, and a cell often picks none
     // of them, so computing that slab ahead would mostly be wasted.
+    // The chunk's own region's slab was entered with the chunk (see
+    // WorldGenerator::generate): only cells across a region edge can need
+    // another one.
+    auto regionOf = [](int v) { return uint32_t(v) & ~uint32_t(TunnelGenerator::regionSize - 1); };
     for (int dx = -16; dx <= 16; dx += 16) {
         for (int dy = -16; dy <= 16; dy += 16) {
             const int cx = int(uint32_t(chunk.originX) + uint32_t(dx)), cy = int(uint32_t(chunk.originY) + uint32_t(dy));
+            if (regionOf(cx) == regionOf(chunk.originX) && regionOf(cy) == regionOf(chunk.originY)) continue;
             int32_t tops[16 * 16];
             cellTops(around, cx, cy, tops);
             if (!canReach(tops, chunk)) continue;
