@@ -49,6 +49,18 @@ void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder,
     spawn(builder, tunnels, ColumnTops(generator.terrain, originX, originY, 16, 16), originX, originY);
 }
 
+void DecorationGenerator::prefetchSlabsAcrossEdges(const ChunkCells& chunk) {
+    if (chunk.originZ < 0 || chunk.originZ > TunnelGenerator::highestCarvedChunkZ) return;
+    auto regionOf = [](int v) { return uint32_t(v) & ~uint32_t(TunnelGenerator::regionSize - 1); };
+    for (int dx = -16; dx <= 16; dx += 16) {
+        for (int dy = -16; dy <= 16; dy += 16) {
+            const int cx = int(uint32_t(chunk.originX) + uint32_t(dx)), cy = int(uint32_t(chunk.originY) + uint32_t(dy));
+            if (regionOf(cx) == regionOf(chunk.originX) && regionOf(cy) == regionOf(chunk.originY)) continue;
+            generator.tunnels.prefetchGridAt(cx, cy, 0);
+        }
+    }
+}
+
 void DecorationGenerator::prefetchProbedSlabs(const ChunkCells& chunk, const ColumnTops& around) {
     // A decoration asks whether the surface cell of its column (top −1 and
     // up) is carved. Only the slab at z 0 (tops 0 to 31) is entered ahead:

@@ -24,6 +24,10 @@ public:
     // The same with the tops of the chunk's column cell and the eight around
     // it at hand (ColumnTops::aroundCell).
     void generate(ChunkCells& chunk, const ColumnTops& tops);
+    // Enters the cave slabs at z 0 of the regions across an edge that the
+    // column cells around a chunk at z 0 or 16 reach into, before its
+    // heights are known (see WorldGenerator::generate).
+    void prefetchSlabsAcrossEdges(const ChunkCells& chunk);
     // Builds every decoration spawned by the column cell with that origin.
     void generateSpawnedFromChunk(Decoration::Builder& builder, int originX, int originY);
 
