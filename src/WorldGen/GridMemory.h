@@ -21,6 +21,14 @@
 class GridMemory {
 public:
     static constexpr size_t blockBytes = size_t(256) << 10;
+    // Under AddressSanitizer every grid comes from the heap, so that an
+    // access past a grid's end is caught rather than landing in the next
+    // block of a mapping.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool pooled = false;
+#else
+    static constexpr bool pooled = true;
+#endif
 
     GridMemory() = default;
     GridMemory(const GridMemory&) = delete;
@@ -41,7 +49,7 @@ public:
     template <typename T>
     static Array<T> allocate(const std::shared_ptr<GridMemory>& pool, size_t count) {
         static_assert(std::is_trivial_v<T>);
-        if (pool && count * sizeof(T) == blockBytes) return Array<T>(::new (pool->take()) T[count], Release{pool});
+        if (pooled && pool && count * sizeof(T) == blockBytes) return Array<T>(::new (pool->take()) T[count], Release{pool});
         return Array<T>(::new (::operator new(count * sizeof(T))) T[count], Release{});
     }
 

@@ -20,10 +20,12 @@ TEST(GridMemory, BlocksAreDisjointReusedAndOutliveTheirGenerator) {
         ASSERT_EQ(blocks[b][0], b);
         ASSERT_EQ(blocks[b][words - 1], b);
     }
-    EXPECT_EQ(pool->blocksInUse(), 20u);
-    uint32_t* freed = blocks.back().get();
-    blocks.pop_back();
-    EXPECT_EQ(GridMemory::allocate<uint32_t>(pool, words).get(), freed);  // and given back at once
+    if (GridMemory::pooled) {
+        EXPECT_EQ(pool->blocksInUse(), 20u);
+        uint32_t* freed = blocks.back().get();
+        blocks.pop_back();
+        EXPECT_EQ(GridMemory::allocate<uint32_t>(pool, words).get(), freed);  // and given back at once
+    }
     // Other sizes come from the heap.
     auto small = GridMemory::allocate<uint32_t>(pool, 100);
     small[99] = 1;
