@@ -49,39 +49,38 @@ void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder,
     spawn(builder, tunnels, ColumnTops(generator.terrain, originX, originY, 16, 16), originX, originY);
 }
 
-void DecorationGenerator::prefetchSlabsAcrossEdges(const ChunkCells& chunk) {
-    if (chunk.originZ < 0 || chunk.originZ > TunnelGenerator::highestCarvedChunkZ) return;
+template <typename Visit>
+void DecorationGenerator::forEachCellAcrossEdges(const ChunkCells& chunk, const Visit& visit) {
     auto regionOf = [](int v) { return uint32_t(v) & ~uint32_t(TunnelGenerator::regionSize - 1); };
     for (int dx = -16; dx <= 16; dx += 16) {
         for (int dy = -16; dy <= 16; dy += 16) {
             const int cx = int(uint32_t(chunk.originX) + uint32_t(dx)), cy = int(uint32_t(chunk.originY) + uint32_t(dy));
-            if (regionOf(cx) == regionOf(chunk.originX) && regionOf(cy) == regionOf(chunk.originY)) continue;
-            generator.tunnels.prefetchGridAt(cx, cy, 0);
+            if (regionOf(cx) != regionOf(chunk.originX) || regionOf(cy) != regionOf(chunk.originY)) visit(cx, cy);
         }
     }
+}
+
+void DecorationGenerator::prefetchSlabsAcrossEdges(const ChunkCells& chunk) {
+    if (chunk.originZ < 0 || chunk.originZ > TunnelGenerator::highestCarvedChunkZ) return;
+    forEachCellAcrossEdges(chunk, [&](int cx, int cy) { generator.tunnels.prefetchGridAt(cx, cy, 0); });
 }
 
 void DecorationGenerator::prefetchProbedSlabs(const ChunkCells& chunk, const ColumnTops& around) {
     // A decoration asks whether the surface cell of its column (top −1 and
     // up) is carved. Only the slab at z 0 (tops 0 to 31) is entered ahead:
     // tops of −1 (in the slab at −32) are few, and a cell often picks none
-    // of them, so computing that slab ahead would mostly be wasted.
-    // The chunk's own region's slab was entered with the chunk (see
+    // of them, so computing that slab ahead would mostly be wasted. The
+    // chunk's own region's slab was entered with the chunk (see
     // WorldGenerator::generate): only cells across a region edge can need
     // another one.
-    auto regionOf = [](int v) { return uint32_t(v) & ~uint32_t(TunnelGenerator::regionSize - 1); };
-    for (int dx = -16; dx <= 16; dx += 16) {
-        for (int dy = -16; dy <= 16; dy += 16) {
-            const int cx = int(uint32_t(chunk.originX) + uint32_t(dx)), cy = int(uint32_t(chunk.originY) + uint32_t(dy));
-            if (regionOf(cx) == regionOf(chunk.originX) && regionOf(cy) == regionOf(chunk.originY)) continue;
-            int32_t tops[16 * 16];
-            cellTops(around, cx, cy, tops);
-            if (!canReach(tops, chunk)) continue;
-            if (std::any_of(tops, tops + 256, [](int32_t t) { return t >= 0 && t <= TunnelGenerator::highestCarvedZ; })) {
-                generator.tunnels.prefetchGridAt(cx, cy, 0);
-            }
+    forEachCellAcrossEdges(chunk, [&](int cx, int cy) {
+        int32_t tops[16 * 16];
+        cellTops(around, cx, cy, tops);
+        if (!canReach(tops, chunk)) return;
+        if (std::any_of(tops, tops + 256, [](int32_t t) { return t >= 0 && t <= TunnelGenerator::highestCarvedZ; })) {
+            generator.tunnels.prefetchGridAt(cx, cy, 0);
         }
-    }
+    });
 }
 
 void DecorationGenerator::spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels,

@@ -39,6 +39,10 @@ private:
     // chunk will read and no thread computes yet (see RegionCache::prefetch),
     // so that threads compute them side by side rather than one by one.
     void prefetchProbedSlabs(const ChunkCells& chunk, const ColumnTops& around);
+    // Calls visit(x, y) with the origin of each column cell around the chunk
+    // that lies in another region than the chunk.
+    template <typename Visit>
+    static void forEachCellAcrossEdges(const ChunkCells& chunk, const Visit& visit);
     void spawn(Decoration::Builder& builder, TunnelGenerator::Probe& tunnels, const ColumnTops& tops, int originX,
                int originY);
 };
