@@ -7,6 +7,14 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
+# failure_summary DIR: the failed assertions of the last test run in DIR,
+# last in the log, where a long run's output is easiest to find.
+failure_summary() {
+  local log=$1/Testing/Temporary/LastTest.log
+  echo "== failed assertions in $1"
+  grep -E -A8 ': Failure$|^\[  FAILED  \]|AddressSanitizer|runtime error|ThreadSanitizer|Timeout' "$log" \
+    | grep -v -E '^\[ +(OK|RUN) +\]' | head -n 120 || true
+}
 # run_suite DIR FILTER TARGET CMAKE-ARGS...: builds TARGET ("all" for
 # everything) and runs the tests matching FILTER (all when empty). A new
 # build directory uses Ninja (scripts/setup.sh installs it); one made
@@ -23,7 +31,11 @@ run_suite() {
   cmake --build "$dir" -j"$jobs" --target "$target"
   echo "build $dir: $((SECONDS - start)) s"
   start=$SECONDS
-  (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"})
+  if ! (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"}); then
+    echo "tests $dir: $((SECONDS - start)) s, failed"
+    failure_summary "$dir"
+    exit 8
+  fi
   echo "tests $dir: $((SECONDS - start)) s"
 }
 

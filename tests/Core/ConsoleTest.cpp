@@ -17,6 +17,9 @@ namespace {
 // child has switched its echo off, and returns everything the child showed.
 std::string typePassword(const std::string& keys) {
     int master = -1;
+    // The child inherits our unwritten output; written now, it cannot reach
+    // the terminal the child shows its prompt on.
+    std::fflush(stdout);
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         std::string typed = inputPassword("pw: ");

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <chrono>
+
 namespace test {
 
 std::pair<std::shared_ptr<Socket>, std::shared_ptr<Socket>> socketPair() {
@@ -55,6 +57,24 @@ std::vector<Protocol::Frame> framesWaiting(const Socket& socket) {
         std::optional<Protocol::Frame> frame = nextFrame(socket);
         if (!frame) return frames;
         frames.push_back(std::move(*frame));
+    }
+}
+
+std::vector<Protocol::Frame> framesSent(const Messenger& sender, const Socket& socket) {
+    std::vector<Protocol::Frame> frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        // Bytes leave the backlog only once written, so after it is seen
+        // empty everything sent is readable here.
+        const bool written = sender.backlogBytes() == 0 || !sender.isConnected();
+        pollfd entry{socket.handle(), POLLIN, 0};
+        if (::poll(&entry, 1, written ? 50 : 10) > 0) {
+            std::optional<Protocol::Frame> frame = nextFrame(socket);
+            if (!frame) return frames;
+            frames.push_back(std::move(*frame));
+        } else if (written || std::chrono::steady_clock::now() > deadline) {
+            return frames;
+        }
     }
 }
 

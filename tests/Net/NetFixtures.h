@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Net/FrameReader.h"
+#include "Net/Messenger.h"
 #include "Net/Socket.h"
 
 namespace test {
@@ -23,5 +24,10 @@ std::optional<Protocol::Frame> frameOfType(const Socket& socket, Protocol::Messa
 // Every frame that arrives until the socket has been quiet for 50 ms
 // (200 ms before the first).
 std::vector<Protocol::Frame> framesWaiting(const Socket& socket);
+// Every frame `sender` has been given so far, read from the peer's end: waits
+// (at most 10 s) until the sender has written all it holds, reading
+// meanwhile so that a full socket buffer cannot stall it. However slowly the
+// sender thread is scheduled, nothing already sent is missed.
+std::vector<Protocol::Frame> framesSent(const Messenger& sender, const Socket& socket);
 
 }  // namespace test

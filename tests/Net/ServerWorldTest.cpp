@@ -76,12 +76,6 @@ protected:
         for (int i = 0; i < Chunk::numCells; ++i) chunk->ids[i] = stone;
         return chunk;
     }
-    // What a client has received once the world thread's pass is over (the
-    // server loop ends each with releaseSends).
-    std::vector<Protocol::Frame> framesOf(const Client& client) {
-        world->releaseSends();
-        return test::framesWaiting(*client.socket);
-    }
     void frame(const Client& client, MessageType type, const Bytes& payload) {
         world->onFrame(client.player->name, client.messenger, uint32_t(type), payload);
     }
@@ -101,6 +95,12 @@ protected:
         std::vector<std::string> lines;
         for (const auto& f : ofType(frames, MessageType::Chat)) lines.emplace_back(f.payload.begin() + 3, f.payload.end());
         return lines;
+    }
+    // What the server has sent the client so far, once the world thread's
+    // pass is over (the server loop ends each with releaseSends).
+    std::vector<Protocol::Frame> sent(const Client& client) {
+        world->releaseSends();
+        return test::framesSent(*client.messenger, *client.socket);
     }
     static Bytes stateMessage(glm::dvec3 position, uint32_t flags = 0, float yaw = 0) {
         return serialize(uint32_t(3), uint32_t(0), position.x, position.y, position.z, 0.0f, 0.0f, 0.0f, yaw, 0.0f,
@@ -122,13 +122,13 @@ TEST_F(ServerWorldTest, CellChangesGoOutOncePerTickInOrder) {
     world->setBlockAt(1, 1, 1, 0, 0, false);  // nobody plays: nothing is recorded
     Client alice = join("alice"), bob = join("bob");
     world->update();
-    EXPECT_TRUE(ofType(framesOf(alice), MessageType::BlockUpdates).empty());
+    EXPECT_TRUE(ofType(sent(alice), MessageType::BlockUpdates).empty());
 
     world->setBlockAt(2, 2, 2, 0, 0, false);
     world->setBlockAt(2, 2, 2, world->getBlockId("main:dirt"), 3, false);
     world->update();
     for (const Client* client : {&alice, &bob}) {
-        auto updates = ofType(framesOf(*client), MessageType::BlockUpdates);
+        auto updates = ofType(sent(*client), MessageType::BlockUpdates);
         ASSERT_EQ(updates.size(), 1u);
         auto records = Protocol::decodeBlockUpdates(updates[0].payload.data(), updates[0].payload.size());
         ASSERT_EQ(records.size(), 2u);
@@ -150,15 +150,28 @@ TEST_F(ServerWorldTest, SpreadingWaterReachesTheClientsOverTcp) {
     const int water = world->getBlockId("main:waterBlock");
     for (int x = 5; x <= 8; ++x) world->setBlockAt(x, 4, 15, 0, 0, false);
     world->setBlockAt(4, 4, 15, water, 255, false);
-    world->update();
-    for (const Client* client : {&alice, &bob}) framesOf(*client);
+    // Water waits for the chunks around it, which load on the workers: the
+    // ticks go on until they have, however slowly the workers are scheduled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool loaded = false; !loaded;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the chunks around the trench did not load";
+        world->update();
+        loaded = true;
+        for (int x = -16; x <= 16; x += 16) {
+            for (int y = -16; y <= 16; y += 16) {
+                for (int z = -16; z <= 32; z += 16) loaded = loaded && world->isChunkLoaded(x, y, z);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (const Client* client : {&alice, &bob}) sent(*client);
 
     world->sendSignal(4, 4, 15, 0, 1);
     for (int tick = 0; tick < 4; ++tick) world->update();
     for (const Client* client : {&alice, &bob}) {
         // The last word on each cell of the trench, as the client heard it.
         std::map<int, Protocol::BlockUpdate> trench;
-        for (const auto& frame : ofType(framesOf(*client), MessageType::BlockUpdates)) {
+        for (const auto& frame : ofType(sent(*client), MessageType::BlockUpdates)) {
             for (const auto& u : Protocol::decodeBlockUpdates(frame.payload.data(), frame.payload.size())) {
                 if (u.y == 4 && u.z == 15 && u.x >= 4 && u.x <= 8) trench[u.x] = u;
             }
@@ -177,10 +190,10 @@ TEST_F(ServerWorldTest, SpreadingWaterReachesTheClientsOverTcp) {
 
 TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
     Client alice = join("alice");
-    framesOf(alice);
+    sent(alice);
     Client bob = join("bob");
-    EXPECT_EQ(chat(framesOf(alice)), std::vector<std::string>{"'bob' joined the game."});
-    EXPECT_TRUE(chat(framesOf(bob)).empty());
+    EXPECT_EQ(chat(sent(alice)), std::vector<std::string>{"'bob' joined the game."});
+    EXPECT_TRUE(chat(sent(bob)).empty());
 
     const Bytes selectSlot = serialize(uint32_t(Player::MessageType::SelectSlot), uint32_t(4));
     toEntity(bob, alice.player->id, selectSlot);  // not bob's to say
@@ -193,7 +206,7 @@ TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
     frame(bob, MessageType::ChunkRequest, Bytes(13, 0));
     frame(bob, MessageType::CreateEntity, Bytes());
     std::vector<std::string> errors;
-    for (const auto& f : ofType(framesOf(bob), MessageType::ProtocolError)) {
+    for (const auto& f : ofType(sent(bob), MessageType::ProtocolError)) {
         errors.emplace_back(f.payload.begin(), f.payload.end());
     }
     EXPECT_EQ(errors, (std::vector<std::string>{"EntityMessage too short", "incorrect size of ChunkRequest payload",
@@ -203,7 +216,7 @@ TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
     const uint64_t bobId = bob.player->id;
     world->removePlayer("bob", bob.messenger);
     EXPECT_FALSE(bob.messenger->isConnected());
-    auto frames = framesOf(alice);
+    auto frames = sent(alice);
     EXPECT_EQ(chat(frames), std::vector<std::string>{"'bob' left the game."});
     auto deleted = ofType(frames, MessageType::DeleteEntity);
     ASSERT_EQ(deleted.size(), 1u);
@@ -218,8 +231,8 @@ TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
 // logs in later gets nothing gathered before.
 TEST_F(ServerWorldTest, FramesForAllAndForOneKeepTheirOrder) {
     Client alice = join("alice"), bob = join("bob");
-    framesOf(alice);
-    framesOf(bob);
+    sent(alice);
+    sent(bob);
     toEntity(bob, bob.player->id, chatMessage("one"));
     frame(alice, MessageType::TimeOfDay, Bytes());
     toEntity(bob, bob.player->id, chatMessage("two"));
@@ -227,7 +240,7 @@ TEST_F(ServerWorldTest, FramesForAllAndForOneKeepTheirOrder) {
     toEntity(bob, bob.player->id, chatMessage("three"));
 
     std::vector<std::pair<uint32_t, std::string>> seen;
-    for (const auto& f : framesOf(alice)) {
+    for (const auto& f : sent(alice)) {
         if (f.type == uint32_t(MessageType::Chat)) seen.emplace_back(f.type, std::string(f.payload.begin() + 3, f.payload.end()));
         if (f.type == uint32_t(MessageType::TimeOfDay)) seen.emplace_back(f.type, "");
     }
@@ -237,8 +250,8 @@ TEST_F(ServerWorldTest, FramesForAllAndForOneKeepTheirOrder) {
                                                                    {chatType, "<bob> two"},
                                                                    {chatType, "'carol' joined the game."},
                                                                    {chatType, "<bob> three"}}));
-    EXPECT_EQ(chat(framesOf(carol)), std::vector<std::string>{"<bob> three"});
-    EXPECT_EQ(chat(framesOf(bob)),
+    EXPECT_EQ(chat(sent(carol)), std::vector<std::string>{"<bob> three"});
+    EXPECT_EQ(chat(sent(bob)),
               (std::vector<std::string>{"<bob> one", "<bob> two", "'carol' joined the game.", "<bob> three"}));
 }
 
@@ -248,10 +261,10 @@ TEST_F(ServerWorldTest, StateMessagesAreCheckedAndCorrected) {
     const glm::dvec3 start(8, 8, 20.5);  // standing on the stone
     alice.player->position = start;
     world->update();  // keeps the chunks around her
-    framesOf(alice);
+    sent(alice);
     auto lastState = [&] {
         std::optional<PlayerStateMessage> state;
-        for (const auto& f : ofType(framesOf(alice), MessageType::EntityMessage)) {
+        for (const auto& f : ofType(sent(alice), MessageType::EntityMessage)) {
             if (auto s = Player::decodeStateMessage(f.payload.data() + 8, f.payload.size() - 8)) state = s;
         }
         return state;
@@ -296,11 +309,11 @@ TEST_F(ServerWorldTest, ChunkRequestsInViewAreServedAtABoundedRate) {
     for (int i = 0; i < 40; ++i) frame(alice, MessageType::ChunkRequest, serialize(int32_t(5), int32_t(6), int32_t(7)));
     std::vector<Protocol::Frame> data;
     world->update();
-    data = ofType(framesOf(alice), MessageType::ChunkData);
+    data = ofType(sent(alice), MessageType::ChunkData);
     EXPECT_LE(data.size(), ServerWorld::chunksPerTick);
     for (int i = 0; i < 2000 && data.size() < 40; ++i) {
         world->update();
-        for (auto& f : ofType(framesOf(alice), MessageType::ChunkData)) data.push_back(f);
+        for (auto& f : ofType(sent(alice), MessageType::ChunkData)) data.push_back(f);
     }
     ASSERT_EQ(data.size(), 40u);  // every request of the near chunk, none of the far one
     Protocol::ChunkDataPayload payload;
@@ -332,7 +345,7 @@ TEST_F(ServerWorldTest, RequestsForNewChunksShareTheTicksAllowance) {
         world->update();
         ASSERT_LE(world->getNumLoadedChunks() - made, 10) << "tick " << tick;
         made = world->getNumLoadedChunks();
-        received += ofType(framesOf(alice), MessageType::ChunkData).size();
+        received += ofType(sent(alice), MessageType::ChunkData).size();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(received, requested);
@@ -340,16 +353,16 @@ TEST_F(ServerWorldTest, RequestsForNewChunksShareTheTicksAllowance) {
 
 TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {
     Client alice = join("alice", UserPermission::ApproveNewUsers), bob = join("bob");
-    framesOf(alice);
+    sent(alice);
     toEntity(bob, bob.player->id, chatMessage("hello"));
     toEntity(bob, bob.player->id, chatMessage(std::string(1, '\0')));
     toEntity(bob, bob.player->id, serialize(uint32_t(Player::MessageType::Chat)));
-    EXPECT_EQ(chat(framesOf(alice)), std::vector<std::string>{"<bob> hello"});
-    framesOf(bob);
+    EXPECT_EQ(chat(sent(alice)), std::vector<std::string>{"<bob> hello"});
+    sent(bob);
 
     toEntity(bob, bob.player->id, chatMessage("/approve"));
     toEntity(bob, bob.player->id, chatMessage("/approve carol"));
-    EXPECT_EQ(chat(framesOf(bob)),
+    EXPECT_EQ(chat(sent(bob)),
               (std::vector<std::string>{"/approve", "approve: Invalid syntax.", "/approve carol",
                                         "You do not have permission to approve users."}));
     settings.allowRegisterRequests = true;
@@ -357,7 +370,7 @@ TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {
     ASSERT_TRUE(users.createUser("carol", "pw", false).first);
     toEntity(alice, alice.player->id, chatMessage("/approve carol"));
     toEntity(alice, alice.player->id, chatMessage("/approve carol"));
-    EXPECT_EQ(chat(framesOf(alice)),
+    EXPECT_EQ(chat(sent(alice)),
               (std::vector<std::string>{"/approve carol", "User 'carol' approved.", "/approve carol",
                                         "User 'carol' is not pending approval."}));
 }

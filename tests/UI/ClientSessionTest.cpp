@@ -117,6 +117,34 @@ protected:
             for (int wx = 300; wx < 700; wx += 15) print.push_back(at(wx, wy).r * 65536 + at(wx, wy).g * 256 + at(wx, wy).b);
         return print;
     }
+    // Waits until the view has stayed the same for two seconds (at most a
+    // minute): a player still falling, or chunks still arriving, change it.
+    // A busy machine may start the fall late; a walk begun in mid-air can
+    // step up onto a ledge and leave the player a block higher.
+    void waitUntilViewSettles() {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        screenshot();
+        std::vector<int> last = viewFingerprint();
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(200ms);
+            screenshot();
+            const std::vector<int> print = viewFingerprint();
+            size_t changed = 0;
+            for (size_t i = 0; i < print.size(); ++i) {
+                const Rgb a{print[i] >> 16, (print[i] >> 8) & 255, print[i] & 255};
+                const Rgb b{last[i] >> 16, (last[i] >> 8) & 255, last[i] & 255};
+                changed += !near(a, b);
+            }
+            // A few samples may flicker (the light of the hour); a fall moves them all.
+            if (changed * 50 > print.size()) {
+                last = print;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= 2s) {
+                return;
+            }
+        }
+    }
     // Turns the view down in steps a slow client takes one by one: SDL
     // centres the pointer again only when it handles the motion, and a
     // pointer pushed against the screen's edge moves no further.
@@ -306,7 +334,8 @@ TEST_F(ClientSession, CreatePlaySaveAndReopenASinglePlayerWorld) {
     ASSERT_TRUE(waitForFrame([&] { return inGame(); }));
     x.tapKey(window, XK_F3);
     // The player lands on the ground first.
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(2s);
+    waitUntilViewSettles();
     x.pressButton(window, 3, 100ms);
     x.pressButton(window, 1, 100ms);
     keep("in-game");

@@ -84,9 +84,14 @@ TEST_F(SinglePlayer, ThePlayersStateIsSavedWithTheWorldAndRestored) {
     player->yaw = 1.25f;
     player->pitch = -0.5f;
     player->inventory[3] = test::coal(5);
-    world->update();
     Bytes expected, staged;
-    EXPECT_FALSE(world->planner.readStaged("singleplayer.dat", staged)) << "staged before its chunks loaded";
+    {
+        // No chunk can load during this tick, however the threads are scheduled.
+        test::WorkerHold holds;
+        ASSERT_TRUE(holds.holdsAll());
+        world->update();
+        EXPECT_FALSE(world->planner.readStaged("singleplayer.dat", staged)) << "staged before its chunks loaded";
+    }
     tickUntilSurroundingsLoaded();
     player->serializeState(expected);
     ASSERT_TRUE(world->planner.readStaged("singleplayer.dat", staged));
@@ -192,41 +197,16 @@ TEST_F(SinglePlayer, NearerChunksLoadFirst) {
     }
 
     // Hold every worker of the pool; the loads queue up behind the holds.
-    const int workers = choosePoolSize(settings.numAsyncThreads, std::thread::hardware_concurrency()).workers;
-    struct Holds {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int started = 0;
-        int released = 0;  // holds with a lower number may end
-    };
-    auto holds = std::make_shared<Holds>();
-    for (int i = 0; i < workers; ++i) {
-        dispatchTask(
-            [holds, i] {
-                std::unique_lock lock(holds->mutex);
-                ++holds->started;
-                holds->changed.notify_all();
-                holds->changed.wait(lock, [&] { return holds->released > i; });
-            },
-            0, PriorityClass::Fifo);
-    }
-    auto release = [&](int count) {
-        std::lock_guard lock(holds->mutex);
-        holds->released = count;
-        holds->changed.notify_all();
-    };
-    {
-        std::unique_lock lock(holds->mutex);
-        ASSERT_TRUE(holds->changed.wait_for(lock, std::chrono::seconds(10), [&] { return holds->started == workers; }))
-            << "the pool has another size than " << workers;
-    }
+    test::WorkerHold holds;
+    const int workers = holds.workers();
+    ASSERT_TRUE(holds.holdsAll()) << "the pool has another size than " << workers;
     world->onPlayerUpdateBegins(*player);
     const int numChunks = 64;
     ASSERT_EQ(getPendingTasks(), workers + numChunks);
 
     // The worker of the first hold got every workers-th load, in the tree's
     // order; released alone, it runs them nearest first.
-    release(1);
+    holds.release(1);
     const size_t share = (numChunks + workers - 1) / workers;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (test::events().size() < share && std::chrono::steady_clock::now() < deadline) {
@@ -239,7 +219,7 @@ TEST_F(SinglePlayer, NearerChunksLoadFirst) {
         ASSERT_EQ(std::sscanf(event.c_str(), "machine made %d %d %d", &x, &y, &z), 3) << event;
         buckets.push_back(WorkerQueues::bucketOf(world->getChunkGenRelativeDeadline(x & ~15, y & ~15, z & ~15)));
     }
-    release(workers);
+    holds.release(workers);
     test::waitIdle(*world);
     world->generatorQueue.drain(*world->worldGenerator);
 

@@ -1,11 +1,14 @@
 #include "WorldFixtures.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Block/BlockRegistry.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "Item/ItemRegistry.h"
 #include "TestContent.h"
@@ -119,6 +122,38 @@ std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z) {
 
 void waitIdle(World& world) {
     while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+struct WorkerHold::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int released = 0;  // holds with a lower number may end
+};
+
+WorkerHold::WorkerHold() : state(std::make_shared<State>()) {
+    count = choosePoolSize(settings.numAsyncThreads, std::thread::hardware_concurrency()).workers;
+    for (int i = 0; i < count; ++i) {
+        // First in, first out: served before any load or generation.
+        dispatchTask(
+            [state = state, i] {
+                std::unique_lock lock(state->mutex);
+                ++state->started;
+                state->changed.notify_all();
+                state->changed.wait(lock, [&] { return state->released > i; });
+            },
+            0, PriorityClass::Fifo);
+    }
+    std::unique_lock lock(state->mutex);
+    all = state->changed.wait_for(lock, std::chrono::seconds(10), [&] { return state->started == count; });
+}
+
+WorkerHold::~WorkerHold() { release(count); }
+
+void WorkerHold::release(int holds) {
+    std::lock_guard lock(state->mutex);
+    state->released = holds;
+    state->changed.notify_all();
 }
 
 }  // namespace test

@@ -123,6 +123,27 @@ std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z);
 // Waits until the world has no background work.
 void waitIdle(World& world);
 
+// Occupies every worker of the pool, so that work dispatched meanwhile waits
+// in the queues; `release(n)` lets the holds on the first n workers end, and
+// the destructor lets them all end.
+class WorkerHold {
+public:
+    WorkerHold();
+    ~WorkerHold();
+    WorkerHold(const WorkerHold&) = delete;
+    WorkerHold& operator=(const WorkerHold&) = delete;
+    // False when not every worker took its hold within 10 s.
+    bool holdsAll() const { return all; }
+    int workers() const { return count; }
+    void release(int holds);
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+    int count = 0;
+    bool all = false;
+};
+
 }  // namespace test
 
 namespace test {
