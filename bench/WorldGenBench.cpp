@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <array>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,6 +57,11 @@ struct Throughput {
     double waitShare;
 };
 
+// The workers exist before the clock starts, as a world's workers do before
+// its generator is asked for the first chunk: a new thread costs milliseconds
+// before it runs (its stack and the process's thread-local storage are fresh
+// pages), and the main thread would start them one after the other inside
+// the measured time.
 Throughput generateAll(WorldGenerator& generator, const std::vector<Origin>& origins, unsigned threads) {
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -65,9 +71,20 @@ Throughput generateAll(WorldGenerator& generator, const std::vector<Origin>& ori
             bench::keep(chunk);
         }
     };
-    auto start = std::chrono::steady_clock::now();
+    std::latch ready(threads);
+    std::atomic<bool> go{false};
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back([&] {
+            ready.count_down();
+            go.wait(false);
+            work();
+        });
+    }
+    ready.arrive_and_wait();
+    auto start = std::chrono::steady_clock::now();
+    go.store(true);
+    go.notify_all();
     work();
     for (auto& thread : pool) thread.join();
     const double seconds = bench::secondsSince(start);
@@ -102,6 +119,6 @@ KB_BENCH(worldgen) {
 
     const WorldGenCacheLimits limits;
     bench::report("worldgen_cache_bytes_limit",
-                  double(limits.terrainRegions * sizeof(TerrainGenerator::TerrainGrid) +
+                  double(limits.terrainRegions * TerrainGenerator::TerrainGrid::columns * 4 +
                          limits.caveSlabs * TunnelGenerator::CaveGrid::wordsPerLayer * 4 * TunnelGenerator::slabLayers));
 }

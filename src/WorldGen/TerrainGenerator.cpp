@@ -117,10 +117,11 @@ int TerrainGenerator::computeTopZ(int x, int y) {
 
 void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY, SharedSteps* steps) {
     const uint32_t rx = uint32_t(regionX), ry = uint32_t(regionY);
+    grid.heights = GridMemory::allocate<int32_t>(generator.gridMemory(), TerrainGrid::columns);
     // The samples and the columns are computed in bands of rows that waiting
-    // threads share; each band writes its own rows (and touches the fresh
-    // memory of its own rows first, so that no thread faults in the pages of
-    // the whole grid alone).
+    // threads share, in one step; each band writes its own rows (and touches
+    // the fresh memory of its own rows first, so that no thread faults in the
+    // pages of the whole grid alone).
     auto forEachBand = [steps](int bands, const std::function<void(int)>& band) {
         if (steps != nullptr) {
             steps->forEach(bands, band);
@@ -163,29 +164,28 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
         }
     }
 
-    // Octave k ≥ 1 has one sample per 2^k × 2^k columns: sample each once.
-    // Octave 0 has one per column, taken where the column is computed.
-    std::array<std::unique_ptr<float[]>, noiseOctaves> samples;
-    for (int k = 1; k < noiseOctaves; ++k) {
-        samples[size_t(k)] = std::make_unique_for_overwrite<float[]>(size_t(regionSize >> k) * size_t(regionSize >> k));
-    }
-    constexpr int sampleBands = 16;
-    forEachBand(sampleBands, [&](int band) {
-        for (int k = 1; k < noiseOctaves; ++k) {
-            const int n = regionSize >> k;
-            const int sx0 = regionX >> k, sy0 = regionY >> k;
-            for (int j = band * n / sampleBands; j < (band + 1) * n / sampleBands; ++j) {
-                for (int i = 0; i < n; ++i) samples[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
-            }
-        }
-    });
     // The blend weights depend on the column's position in its cell only.
     std::array<float, regionSize> weights;
     for (int l = 0; l < regionSize; ++l) weights[size_t(l)] = smoothstep(blendWeight(l));
 
-    constexpr int rowBands = 32;
+    // Octave k ≥ 1 has one sample per 2^k × 2^k columns: sample each once.
+    // Octave 0 has one per column, taken where the column is computed. A
+    // band of rows samples the coarse rows under it first: a band is a whole
+    // number of the coarsest octave's rows, so no two bands share one.
+    constexpr int rowBands = 32, bandRows = regionSize / rowBands;
+    static_assert(bandRows % (1 << (noiseOctaves - 1)) == 0);
     forEachBand(rowBands, [&](int band) {
-        for (int ly = band * regionSize / rowBands; ly < (band + 1) * regionSize / rowBands; ++ly) {
+        const int firstRow = band * bandRows;
+        // Octave k's rows under the band, (bandRows >> k) × (regionSize >> k).
+        std::array<std::array<float, (bandRows >> 1) * (regionSize >> 1)>, noiseOctaves> coarse;
+        for (int k = 1; k < noiseOctaves; ++k) {
+            const int n = regionSize >> k;
+            const int sx0 = regionX >> k, sy0 = (regionY + firstRow) >> k;
+            for (int j = 0; j < bandRows >> k; ++j) {
+                for (int i = 0; i < n; ++i) coarse[size_t(k)][size_t(j * n + i)] = lattices[size_t(k)].sample(sx0 + i, sy0 + j);
+            }
+        }
+        for (int ly = firstRow; ly < firstRow + bandRows; ++ly) {
             const int y = int(ry + uint32_t(ly));
             const int cj = int(((uint32_t(y) - 8) & ~15u) - (ry - 16)) >> 4;
             for (int lx = 0; lx < regionSize; ++lx) {
@@ -196,7 +196,7 @@ void TerrainGenerator::computeGridAt(TerrainGrid& grid, int regionX, int regionY
                 for (int k = 0; k < noiseOctaves; ++k) {
                     const int n = regionSize >> k;
                     const float sample = k == 0 ? lattices[0].sample(regionX + lx, regionY + ly)
-                                                : samples[size_t(k)][size_t((ly >> k) * n + (lx >> k))];
+                                                : coarse[size_t(k)][size_t(((ly - firstRow) >> k) * n + (lx >> k))];
                     sum += sample * amplitude;
                     amplitude = float(amplitude * noiseAmplitudeFactor);
                 }

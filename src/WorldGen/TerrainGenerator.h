@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "WorldGen/ChunkCells.h"
+#include "WorldGen/GridMemory.h"
 #include "WorldGen/HashNode.h"
 #include "WorldGen/Perlin2D.h"
 #include "WorldGen/RegionCache.h"
@@ -50,11 +51,12 @@ private:
 class TerrainGenerator {
 public:
     static constexpr int regionSize = 256;
-    // Top heights of one region, column (lx, ly) at lx + 256·ly; left
-    // indeterminate by default construction (computeGridAt writes them all).
+    // Top heights of one region, column (lx, ly) at lx + 256·ly; allocated
+    // and written whole by computeGridAt.
     struct TerrainGrid {
-        std::array<int32_t, regionSize * regionSize> heights;
-        size_t bytes() const { return sizeof(*this); }
+        static constexpr size_t columns = size_t(regionSize) * regionSize;
+        GridMemory::Array<int32_t> heights;
+        size_t bytes() const { return sizeof(*this) + (heights ? columns * sizeof(int32_t) : 0); }
     };
 
     TerrainGenerator(WorldGenerator& generator, size_t maxCachedRegions);

@@ -1,6 +1,7 @@
 #include "WorldGen/TunnelGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -36,10 +37,10 @@ void TunnelGenerator::CaveGrid::reset(int first, int layerCount) {
     for (int z = first; z < first + layerCount; ++z) clearLayer(z);
 }
 
-void TunnelGenerator::CaveGrid::allocate(int first, int layerCount) {
+void TunnelGenerator::CaveGrid::allocate(int first, int layerCount, const std::shared_ptr<GridMemory>& pool) {
     firstLayer = first;
     layers = layerCount;
-    words = std::make_unique_for_overwrite<uint32_t[]>(wordsPerLayer * size_t(layerCount));
+    words = GridMemory::allocate<uint32_t>(pool, wordsPerLayer * size_t(layerCount));
 }
 
 void TunnelGenerator::CaveGrid::clearLayer(int z) {
@@ -188,7 +189,7 @@ void TunnelGenerator::appendBalls(std::vector<Ball>& out, const CaveGrid& grid, 
 void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, int regionZ, int firstLayer,
                                     int layers, SharedSteps* steps) {
     const glm::ivec3 origin(regionX, regionY, regionZ);
-    grid.allocate(firstLayer, layers);
+    grid.allocate(firstLayer, layers, generator.gridMemory());
     if (layers == 0) return;
     auto forEach = [steps](int count, const std::function<void(int)>& item) {
         if (steps != nullptr) {
@@ -202,9 +203,23 @@ void TunnelGenerator::computeGridAt(CaveGrid& grid, int regionX, int regionY, in
     // then the carving layer by layer, which write disjoint words. The
     // carving only sets flags, so the order of the balls does not matter.
     constexpr int parts = 4, tunnelsPerPart = (maxTunnels + parts - 1) / parts;
+    // Nearest regions first: most of their tunnels reach the slab, so their
+    // items are the longest, and a long item taken last would keep the
+    // others waiting for it.
+    static constexpr auto nearestFirst = [] {
+        std::array<int, 27> order{};
+        int n = 0;
+        for (int distance = 0; distance <= 3; ++distance) {
+            for (int k = 0; k < 27; ++k) {
+                const int dx = k % 3 - 1, dy = k / 3 % 3 - 1, dz = k / 9 - 1;
+                if ((dx != 0) + (dy != 0) + (dz != 0) == distance) order[size_t(n++)] = k;
+            }
+        }
+        return order;
+    }();
     std::vector<Ball> balls[27 * parts];
     forEach(27 * parts, [&](int item) {
-        const int k = item / parts, part = item % parts;
+        const int k = nearestFirst[size_t(item / parts)], part = item % parts;
         const int dx = k % 3 - 1, dy = k / 3 % 3 - 1, dz = k / 9 - 1;
         glm::ivec3 neighbour(int32_t(uint32_t(regionX) + uint32_t(dx * regionSize)),
                              int32_t(uint32_t(regionY) + uint32_t(dy * regionSize)),

@@ -31,6 +31,7 @@
 #include <glm/vec3.hpp>
 
 #include "WorldGen/ChunkCells.h"
+#include "WorldGen/GridMemory.h"
 #include "WorldGen/HashNode.h"
 #include "WorldGen/RegionCache.h"
 #include "WorldGen/TerrainGenerator.h"
@@ -77,8 +78,9 @@ public:
 
         // Keeps `layerCount` layers from `first`, all flags clear.
         void reset(int first, int layerCount);
-        // The same with the flags left indeterminate until clearLayer.
-        void allocate(int first, int layerCount);
+        // The same with the flags left indeterminate until clearLayer; a
+        // whole slab's words come from the pool when one is given.
+        void allocate(int first, int layerCount, const std::shared_ptr<GridMemory>& pool = nullptr);
         // Clears the flags of one kept layer (region-local z).
         void clearLayer(int z);
         bool holds(int z) const { return unsigned(z - firstLayer) < unsigned(layers); }
@@ -107,7 +109,7 @@ public:
     private:
         void setRun(int y, int layer, int x0, int x1);
 
-        std::unique_ptr<uint32_t[]> words;  // wordsPerLayer per kept layer
+        GridMemory::Array<uint32_t> words;  // wordsPerLayer per kept layer
     };
     // How many layers the slab from region-local `firstLayer` of the region
     // at `regionZ` keeps: 32, none above z 31.

@@ -54,6 +54,10 @@ void WorldGenerator::generate(ChunkCells& chunk) {
     // chunk: fetch them once. The chunk's cave slab is entered first if
     // missing, so that it is computed beside the heights, not after them.
     tunnels.prefetchGridAt(chunk.originX, chunk.originY, chunk.originZ);
+    // The decorations of a chunk at z 0 or 16 near a region edge nearly
+    // always read the slab at z 0 across it: entered now, it is computed
+    // beside the heights rather than after them.
+    decorations.prefetchSlabsAcrossEdges(chunk);
     const ColumnTops tops = ColumnTops::aroundCell(terrain, chunk.originX, chunk.originY);
     terrain.generate(chunk);
     underground.generate(chunk);

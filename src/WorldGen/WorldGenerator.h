@@ -22,6 +22,7 @@
 #include "WorldGen/BiomeAllocator.h"
 #include "WorldGen/ChunkCells.h"
 #include "WorldGen/DecorationGenerator.h"
+#include "WorldGen/GridMemory.h"
 #include "WorldGen/HashNode.h"
 #include "WorldGen/MantleGenerator.h"
 #include "WorldGen/TerrainGenerator.h"
@@ -76,6 +77,8 @@ public:
     // The steps of the grid computations under way, shared by the caches:
     // a thread waiting for one grid helps with any of them.
     SharedSteps& sharedSteps() { return gridSteps; }
+    // Where the height and cave grids take their memory.
+    const std::shared_ptr<GridMemory>& gridMemory() const { return grids; }
 
 private:
     WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits);
@@ -85,6 +88,7 @@ private:
     const BlockResolver resolver;
     std::unordered_map<std::string, int> resolvedNames;  // filled once, then read-only
     SharedSteps gridSteps;
+    const std::shared_ptr<GridMemory> grids = std::make_shared<GridMemory>();
 
 public:
     // The steps, built in this order and destroyed in the reverse.
