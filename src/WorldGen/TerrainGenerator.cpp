@@ -49,6 +49,11 @@ std::shared_ptr<const TerrainGenerator::TerrainGrid> TerrainGenerator::gridAt(in
                      [&](TerrainGrid& grid, SharedSteps& steps) { computeGridAt(grid, regionX, regionY, &steps); });
 }
 
+void TerrainGenerator::prefetchGridAt(int regionX, int regionY) {
+    grids.prefetch({regionX, regionY, 0},
+                   [&](TerrainGrid& grid, SharedSteps& steps) { computeGridAt(grid, regionX, regionY, &steps); });
+}
+
 int TerrainGenerator::getTopZ(int x, int y) {
     auto grid = gridAt(int(regionOf(uint32_t(x))), int(regionOf(uint32_t(y))));
     return grid->heights[size_t(y & 255) * regionSize + size_t(x & 255)];
@@ -73,10 +78,7 @@ void TerrainGenerator::getTopZArea(int x0, int y0, int w, int h, int32_t* out) {
     // Enter every missing region first, so that other threads wanting this
     // box compute the others meanwhile.
     forEachRegion(x0, y0, w, h, [&](int i, int j, int, int) {
-        const int regionX = int(regionOf(uint32_t(x0) + uint32_t(i))), regionY = int(regionOf(uint32_t(y0) + uint32_t(j)));
-        grids.prefetch({regionX, regionY, 0}, [&](TerrainGrid& grid, SharedSteps& steps) {
-            computeGridAt(grid, regionX, regionY, &steps);
-        });
+        prefetchGridAt(int(regionOf(uint32_t(x0) + uint32_t(i))), int(regionOf(uint32_t(y0) + uint32_t(j))));
     });
     // One lookup per region touched.
     forEachRegion(x0, y0, w, h, [&](int i, int j, int columns, int rows) {

@@ -63,6 +63,9 @@ public:
 
     // The heights of the region with that origin (multiples of 256).
     std::shared_ptr<const TerrainGrid> gridAt(int regionX, int regionY);
+    // Computes that region's heights now if no thread has entered them yet
+    // (see RegionCache::prefetch).
+    void prefetchGridAt(int regionX, int regionY);
     // The z of the surface cell of column (x, y).
     int getTopZ(int x, int y);
     // Tops of the w × h columns from (x0, y0), row by row, into out; each

@@ -64,6 +64,31 @@ void WorldGenerator::generate(ChunkCells& chunk) {
     tunnels.generate(chunk, tops);
     decorations.generate(chunk, tops);
     mantle.generate(chunk);
+    enterGridsAhead(chunk);
+}
+
+void WorldGenerator::enterGridsAhead(const ChunkCells& chunk) {
+    // The chunks near this one are asked for next (a new world's workers
+    // make the chunks around its spawn, a walking player's view those ahead
+    // of it). When they cross a region edge they all wait for the grids
+    // there at once; entered while the chunks before the edge are still
+    // being made, those grids are ready in time. The box reaches 64 columns
+    // past the chunk: the heights of its regions and, for the band that is
+    // carved and decorated (z 0 and 16), their slabs at z 0, which nearby
+    // chunks read anyway (below z 0 a slab is read only by chunks inside its
+    // region, so none is entered ahead there).
+    constexpr uint32_t ahead = 64, span = 16 + 2 * ahead;
+    static_assert(span <= uint32_t(TerrainGenerator::regionSize));
+    const uint32_t x0 = uint32_t(chunk.originX) - ahead, y0 = uint32_t(chunk.originY) - ahead;
+    auto regionOf = [](uint32_t v) { return int(v & ~uint32_t(TerrainGenerator::regionSize - 1)); };
+    for (const uint32_t y : {y0, y0 + span - 1}) {
+        for (const uint32_t x : {x0, x0 + span - 1}) {
+            terrain.prefetchGridAt(regionOf(x), regionOf(y));
+            if (chunk.originZ >= 0 && chunk.originZ <= TunnelGenerator::highestCarvedChunkZ) {
+                tunnels.prefetchGridAt(regionOf(x), regionOf(y), 0);
+            }
+        }
+    }
 }
 
 void WorldGenerator::generateChunk(Chunk& chunk) {

@@ -82,6 +82,8 @@ public:
 
 private:
     WorldGenerator(LocalWorld* world, GeneratorNode rootNode, BlockResolver resolver, CacheLimits limits);
+    // Enters the grids that the surface chunks around this one will read.
+    void enterGridsAhead(const ChunkCells& chunk);
 
     LocalWorld* const world;
     const HashNode rootNode;
