@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/Log.h"
+#include "Core/ThreadPriority.h"
 #include "Net/Socket.h"
 #include "World/Chunk.h"
 #include "World/Entity.h"
@@ -15,8 +16,11 @@ constexpr size_t writeBatch = 256 * 1024;
 
 }  // namespace
 
-Messenger::Messenger(std::shared_ptr<Socket> connection) : socket(std::move(connection)) {
-    sender = std::thread([this] { threadMain(); });
+Messenger::Messenger(std::shared_ptr<Socket> connection, bool helperPriority) : socket(std::move(connection)) {
+    sender = std::thread([this, helperPriority] {
+        if (helperPriority) runAsHelperThread();
+        threadMain();
+    });
 }
 
 Messenger::~Messenger() {
@@ -55,7 +59,10 @@ void Messenger::threadMain() {
         }
         for (Segment& segment : taken) {
             uint64_t size = segment.bytes.size();
-            if (segment.holdsChunk()) {
+            if (segment.shared) {
+                size = segment.shared->size();
+                out.insert(out.end(), segment.shared->begin(), segment.shared->end());
+            } else if (segment.holdsChunk()) {
                 size = Protocol::ChunkDataPayload::byteSize;
                 Bytes packed = segment.chunk ? Protocol::compressChunkData(*segment.chunk)
                                              : Protocol::compressChunkData(segment.liveChunk->toPayload());
@@ -109,19 +116,13 @@ bool Messenger::admit(uint64_t bytes) {
 
 void Messenger::queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
                            size_t bodyLength) {
-    const size_t length = headLength + bodyLength;
-    uint8_t header[Protocol::frameHeaderSize];
-    Protocol::encodeFrameHeader(header, {type, uint32_t(length)});
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
-        if (!admit(Protocol::frameHeaderSize + length)) return;
+        if (!admit(Protocol::frameHeaderSize + headLength + bodyLength)) return;
         wasEmpty = pending.empty();
-        if (pending.empty() || pending.back().holdsChunk()) pending.emplace_back();
-        Bytes& bytes = pending.back().bytes;
-        bytes.insert(bytes.end(), header, header + sizeof header);
-        if (headLength > 0) bytes.insert(bytes.end(), head, head + headLength);
-        if (bodyLength > 0) bytes.insert(bytes.end(), body, body + bodyLength);
+        if (pending.empty() || !pending.back().isOwnBytes()) pending.emplace_back();
+        Protocol::appendFrame(pending.back().bytes, type, head, headLength, body, bodyLength);
     }
     // The sender only ever waits on an empty queue.
     if (wasEmpty && !held.load()) wake.notify_one();
@@ -133,7 +134,7 @@ void Messenger::queueUnframed(const uint8_t* data, size_t length) {
         std::lock_guard lock(mutex);
         if (!admit(length)) return;
         wasEmpty = pending.empty();
-        if (pending.empty() || pending.back().holdsChunk()) pending.emplace_back();
+        if (pending.empty() || !pending.back().isOwnBytes()) pending.emplace_back();
         pending.back().bytes.insert(pending.back().bytes.end(), data, data + length);
     }
     if (wasEmpty && !held.load()) wake.notify_one();
@@ -143,8 +144,10 @@ void Messenger::sendRaw(Protocol::MessageType type, const void* data, uint32_t l
     queueFrame(uint32_t(type), static_cast<const uint8_t*>(data), length, nullptr, 0);
 }
 
-void Messenger::sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload) {
-    queueFrame(uint32_t(type), payload->data(), payload->size(), nullptr, 0);
+void Messenger::sendFrames(std::shared_ptr<const Bytes> frames) {
+    if (frames->empty()) return;
+    const uint64_t size = frames->size();
+    queueSegment(Segment{{}, nullptr, nullptr, std::move(frames)}, size);
 }
 
 void Messenger::sendUnframed(Bytes bytes) { queueUnframed(bytes.data(), bytes.size()); }
@@ -164,16 +167,26 @@ void Messenger::sendEntityMessage(uint64_t id, const void* data, uint64_t length
                static_cast<const uint8_t*>(data), length);
 }
 
+std::array<uint8_t, 3> Messenger::chatColorBytes(glm::vec3 color) {
+    std::array<uint8_t, 3> bytes;
+    for (int i = 0; i < 3; ++i) bytes[i] = uint8_t(int(color[i] * 255.0f));
+    return bytes;
+}
+
 void Messenger::sendChat(const std::string& text, glm::vec3 color) {
-    uint8_t head[3];
-    for (int i = 0; i < 3; ++i) head[i] = uint8_t(int(color[i] * 255.0f));
-    queueFrame(uint32_t(Protocol::MessageType::Chat), head, 3, reinterpret_cast<const uint8_t*>(text.data()),
-               text.size());
+    const auto head = chatColorBytes(color);
+    queueFrame(uint32_t(Protocol::MessageType::Chat), head.data(), head.size(),
+               reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+Bytes Messenger::createEntityPayload(Entity& entity) {
+    Bytes payload = serialize(entity.id, entity.type);
+    entity.serializeState(payload);
+    return payload;
 }
 
 void Messenger::sendCreateEntityMessage(std::shared_ptr<Entity> entity) {
-    Bytes payload = serialize(entity->id, entity->type);
-    entity->serializeState(payload);
+    Bytes payload = createEntityPayload(*entity);
     sendRaw(Protocol::MessageType::CreateEntity, payload.data(), uint32_t(payload.size()));
 }
 
@@ -188,25 +201,25 @@ void Messenger::sendTimeOfDay(uint32_t time) {
 }
 
 void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updates) {
-    constexpr size_t perFrame = Protocol::maxServerPayload / Protocol::BlockUpdate::byteSize;
-    for (size_t first = 0; first < updates.size(); first += perFrame) {
-        Bytes payload;
-        Protocol::encodeBlockUpdates(payload, updates.data() + first, std::min(perFrame, updates.size() - first));
-        sendRaw(Protocol::MessageType::BlockUpdates, payload.data(), uint32_t(payload.size()));
-    }
+    Bytes frames;
+    Protocol::appendBlockUpdateFrames(frames, updates);
+    queueUnframed(frames.data(), frames.size());
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    queueChunk(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr});
+    queueSegment(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr, nullptr},
+                 Protocol::ChunkDataPayload::byteSize);
 }
 
-void Messenger::sendChunk(std::shared_ptr<const Chunk> chunk) { queueChunk(Segment{{}, nullptr, std::move(chunk)}); }
+void Messenger::sendChunk(std::shared_ptr<const Chunk> chunk) {
+    queueSegment(Segment{{}, nullptr, std::move(chunk), nullptr}, Protocol::ChunkDataPayload::byteSize);
+}
 
-void Messenger::queueChunk(Segment segment) {
+void Messenger::queueSegment(Segment segment, uint64_t size) {
     bool wasEmpty;
     {
         std::lock_guard lock(mutex);
-        if (!admit(Protocol::ChunkDataPayload::byteSize)) return;
+        if (!admit(size)) return;
         wasEmpty = pending.empty();
         pending.push_back(std::move(segment));
     }

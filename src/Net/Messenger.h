@@ -10,6 +10,7 @@
 // that stops reading while sends keep coming is cut off the same way once
 // its backlog passes maxBacklogBytes, so it cannot make the sender hoard
 // memory.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -32,16 +33,18 @@ class Messenger {
 public:
     static constexpr uint64_t maxBacklogBytes = 64ull * 1024 * 1024;
 
-    // Takes the socket and starts the sender thread.
-    explicit Messenger(std::shared_ptr<Socket> socket);
+    // Takes the socket and starts the sender thread; a server's senders run
+    // as helper threads (Core/ThreadPriority.h), below its world thread.
+    explicit Messenger(std::shared_ptr<Socket> socket, bool helperPriority = false);
     // disconnect() must have been called.
     ~Messenger();
     Messenger(const Messenger&) = delete;
     Messenger& operator=(const Messenger&) = delete;
 
     void sendRaw(Protocol::MessageType type, const void* data, uint32_t length);
-    // A payload built once and sent to many connections.
-    void sendShared(Protocol::MessageType type, std::shared_ptr<const Bytes> payload);
+    // Whole frames (headers included) encoded once for many connections:
+    // queued without a copy, written by the sender as they stand.
+    void sendFrames(std::shared_ptr<const Bytes> frames);
     // Bytes without a frame header (the log-in reply and payload), ahead of
     // every frame queued after them.
     void sendUnframed(Bytes bytes);
@@ -51,7 +54,10 @@ public:
     void sendEntityMessage(uint64_t id, const void* data, uint64_t length);
     // Each colour component becomes one byte: component × 255, truncated.
     void sendChat(const std::string& text, glm::vec3 color);
+    static std::array<uint8_t, 3> chatColorBytes(glm::vec3 color);
     void sendCreateEntityMessage(std::shared_ptr<Entity> entity);
+    // The CreateEntity payload: id, type, then the entity's state.
+    static Bytes createEntityPayload(Entity& entity);
     void sendDeleteEntityMessage(uint64_t id);
     void sendTimeOfDay(uint32_t time);
     // The records go out in frames of at most Protocol::maxServerPayload.
@@ -79,17 +85,22 @@ public:
     uint64_t backlogBytes() const { return backlog.load(); }
 
 private:
-    // What waits to be written, in order: runs of ready bytes, and chunk
-    // payloads (or chunks) still to be compressed.
+    // What waits to be written, in order: runs of ready bytes, frames
+    // shared with other connections, and chunk payloads (or chunks) still
+    // to be compressed.
     struct Segment {
         Bytes bytes;
         std::unique_ptr<Protocol::ChunkDataPayload> chunk;
         std::shared_ptr<const Chunk> liveChunk;
+        std::shared_ptr<const Bytes> shared;
 
+        // Frames may be appended to `bytes` of the last segment only.
+        bool isOwnBytes() const { return !chunk && !liveChunk && !shared; }
         bool holdsChunk() const { return chunk || liveChunk; }
     };
 
-    void queueChunk(Segment segment);
+    // Queues a chunk or shared segment behind what is pending.
+    void queueSegment(Segment segment, uint64_t size);
 
     // Appends a frame (header, then the payload parts) to the pending bytes.
     void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);

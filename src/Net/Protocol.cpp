@@ -19,6 +19,15 @@ void encodeFrameHeader(uint8_t* out, FrameHeader header) {
     }
 }
 
+void appendFrame(Bytes& out, uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body,
+                 size_t bodyLength) {
+    uint8_t header[frameHeaderSize];
+    encodeFrameHeader(header, {type, uint32_t(headLength + bodyLength)});
+    out.insert(out.end(), header, header + frameHeaderSize);
+    if (headLength > 0) out.insert(out.end(), head, head + headLength);
+    if (bodyLength > 0) out.insert(out.end(), body, body + bodyLength);
+}
+
 FrameHeader decodeFrameHeader(const uint8_t* data) {
     FrameHeader header;
     serial::decodeOne(data, 4, header.type);
@@ -31,6 +40,16 @@ void encodeBlockUpdates(Bytes& out, const BlockUpdate* updates, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const BlockUpdate& u = updates[i];
         serializeInto(out, u.x, u.y, u.z, u.id, u.meta, uint8_t(0), uint8_t(0), uint8_t(0));
+    }
+}
+
+void appendBlockUpdateFrames(Bytes& out, const std::vector<BlockUpdate>& updates) {
+    constexpr size_t perFrame = maxServerPayload / BlockUpdate::byteSize;
+    Bytes payload;
+    for (size_t first = 0; first < updates.size(); first += perFrame) {
+        payload.clear();
+        encodeBlockUpdates(payload, updates.data() + first, std::min(perFrame, updates.size() - first));
+        appendFrame(out, uint32_t(MessageType::BlockUpdates), payload.data(), payload.size());
     }
 }
 

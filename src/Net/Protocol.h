@@ -46,6 +46,9 @@ struct FrameHeader {
 };
 void encodeFrameHeader(uint8_t* out, FrameHeader header);
 FrameHeader decodeFrameHeader(const uint8_t* data);
+// Appends a whole frame: the header, then the payload's two parts.
+void appendFrame(Bytes& out, uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body = nullptr,
+                 size_t bodyLength = 0);
 
 struct BlockUpdate {
     static constexpr uint32_t byteSize = 20;
@@ -55,6 +58,9 @@ struct BlockUpdate {
     bool operator==(const BlockUpdate&) const = default;
 };
 void encodeBlockUpdates(Bytes& out, const BlockUpdate* updates, size_t count);
+// Appends BlockUpdates frames holding every record, each frame at most
+// maxServerPayload long.
+void appendBlockUpdateFrames(Bytes& out, const std::vector<BlockUpdate>& updates);
 // The whole records of a BlockUpdates payload, in order; trailing bytes of
 // an incomplete record are ignored.
 std::vector<BlockUpdate> decodeBlockUpdates(const uint8_t* data, uint64_t length);

@@ -74,11 +74,16 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t
 void ServerWorld::attachMessenger(const std::string& name, std::shared_ptr<Messenger> messenger) {
     auto found = players.find(name);
     if (found == players.end()) return;
+    // What was gathered before the log-in is not this player's to see.
+    flushBroadcast();
     found->second.messenger = messenger;
     messenger->release();  // nothing held for it yet
     std::weak_ptr<Messenger> weak = messenger;
-    found->second.player->sendChatToClient = [weak](const std::string& text, const glm::vec3& color) {
-        if (auto target = weak.lock()) target->sendChat(text, color);
+    found->second.player->sendChatToClient = [this, weak](const std::string& text, const glm::vec3& color) {
+        if (auto target = weak.lock()) {
+            flushBroadcast();
+            target->sendChat(text, color);
+        }
     };
 }
 
@@ -105,6 +110,7 @@ void ServerWorld::removePlayer(const std::string& name) {
 }
 
 void ServerWorld::disconnectAll() {
+    flushBroadcast();
     for (auto& [name, connection] : players) {
         connection.player->endController();
         stagePlayerState(playerFileName(name), *connection.player);
@@ -129,14 +135,29 @@ void ServerWorld::holdSends() {
 }
 
 void ServerWorld::releaseSends() {
+    flushBroadcast();
     for (auto& [name, connection] : players) {
         if (connection.messenger) connection.messenger->release();
     }
 }
 
 void ServerWorld::sendChatToAllPlayers(const std::string& text, glm::vec3 color) {
+    const auto head = Messenger::chatColorBytes(color);
+    broadcastFrame(Protocol::MessageType::Chat, head.data(), head.size(), reinterpret_cast<const uint8_t*>(text.data()),
+                   text.size());
+}
+
+void ServerWorld::broadcastFrame(Protocol::MessageType type, const uint8_t* head, size_t headLength,
+                                 const uint8_t* body, size_t bodyLength) {
+    Protocol::appendFrame(broadcast, uint32_t(type), head, headLength, body, bodyLength);
+}
+
+void ServerWorld::flushBroadcast() {
+    if (broadcast.empty()) return;
+    auto frames = std::make_shared<const Bytes>(std::move(broadcast));
+    broadcast = Bytes();
     for (auto& [name, connection] : players) {
-        if (connection.messenger) connection.messenger->sendChat(text, color);
+        if (connection.messenger) connection.messenger->sendFrames(frames);
     }
 }
 
@@ -157,6 +178,8 @@ void ServerWorld::onFrame(const std::string& name, const std::shared_ptr<Messeng
                           const Bytes& payload) {
     Connection* connection = connectionOf(name, messenger);
     if (connection == nullptr) return;  // a frame of a connection already removed
+    // Replies go to this player alone.
+    flushBroadcast();
     switch (Protocol::MessageType(type)) {
     case Protocol::MessageType::TimeOfDay:
         messenger->sendTimeOfDay(uint32_t(getTimeOfDay()));
@@ -210,6 +233,7 @@ bool ServerWorld::isInView(const Player& player, const glm::ivec3& origin) const
 }
 
 void ServerWorld::serveChunkRequests(Connection& connection) {
+    if (!connection.pendingChunks.empty()) flushBroadcast();
     for (size_t served = 0; served < chunksPerTick && !connection.pendingChunks.empty(); ++served) {
         const glm::ivec3 origin = connection.pendingChunks.front();
         // A chunk still to be made waits while the tick has made its share.
@@ -241,26 +265,24 @@ void ServerWorld::update() {
     }
     LocalWorld::update();
     if (players.empty() || blockUpdates.empty()) return;
-    for (auto& [name, connection] : players) {
-        if (connection.messenger) connection.messenger->sendBlockUpdates(blockUpdates);
-    }
+    Protocol::appendBlockUpdateFrames(broadcast, blockUpdates);
     blockUpdates.clear();
 }
 
 void ServerWorld::sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) {
-    auto payload = std::make_shared<Bytes>(serialize(id));
-    payload->insert(payload->end(), data, data + length);
     if (isOwnPlayerMessage(data, length)) {
         // A player's slots and windows are that player's business alone.
         for (auto& [name, connection] : players) {
             if (connection.player->id != id) continue;
-            if (connection.messenger) connection.messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
+            if (connection.messenger) {
+                flushBroadcast();
+                connection.messenger->sendEntityMessage(id, data, length);
+            }
             return;
         }
     }
-    for (auto& [name, connection] : players) {
-        if (connection.messenger) connection.messenger->sendShared(Protocol::MessageType::EntityMessage, payload);
-    }
+    const Bytes head = serialize(id);
+    broadcastFrame(Protocol::MessageType::EntityMessage, head.data(), head.size(), data, length);
 }
 
 void ServerWorld::onPlayerUpdateOver(Player& player) {
@@ -269,15 +291,13 @@ void ServerWorld::onPlayerUpdateOver(Player& player) {
 }
 
 void ServerWorld::sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) {
-    for (auto& [name, connection] : players) {
-        if (connection.messenger) connection.messenger->sendCreateEntityMessage(entity);
-    }
+    const Bytes payload = Messenger::createEntityPayload(*entity);
+    broadcastFrame(Protocol::MessageType::CreateEntity, payload.data(), payload.size());
 }
 
 void ServerWorld::sendDeleteEntityMessageToClients(uint64_t id) {
-    for (auto& [name, connection] : players) {
-        if (connection.messenger) connection.messenger->sendDeleteEntityMessage(id);
-    }
+    const Bytes payload = serialize(id);
+    broadcastFrame(Protocol::MessageType::DeleteEntity, payload.data(), payload.size());
 }
 
 void ServerWorld::onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) {

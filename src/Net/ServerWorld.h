@@ -4,6 +4,12 @@
 // the cell changes of each tick in one BlockUpdates frame, entity creations,
 // deletions and messages, chat, and every player's state.
 //
+// What every player receives is encoded once: such frames gather in one run
+// of bytes that each connection queues without a copy. The run is handed
+// out before anything sent to a single player, and at the end of a pass
+// (releaseSends), so every connection still gets its frames in the order
+// they were sent.
+//
 // It trusts no client: a connection's entity messages reach only its own
 // player; chunk requests are served only within the player's view distance
 // and at most chunksPerTick a tick; state messages with absurd numbers are
@@ -64,6 +70,9 @@ public:
     // to each player is written out together at the end.
     void holdSends();
     void releaseSends();
+    // Hands the frames gathered for every player to their connections; call
+    // before sending anything to one player alone.
+    void flushBroadcast();
     // One frame received from a player's connection.
     void onFrame(const std::string& name, const std::shared_ptr<Messenger>& messenger, uint32_t type,
                  const Bytes& payload);
@@ -92,8 +101,12 @@ private:
     void onStateMessage(Connection& connection, const uint8_t* data, uint64_t length);
     void correctPosition(Player& player);
     void approve(Player& player, const std::vector<std::string>& words);
+    // Appends a frame for every connected player to the broadcast run.
+    void broadcastFrame(Protocol::MessageType type, const uint8_t* head, size_t headLength,
+                        const uint8_t* body = nullptr, size_t bodyLength = 0);
 
     UserDB& users;
     std::unordered_map<std::string, Connection> players;
     std::vector<Protocol::BlockUpdate> blockUpdates;
+    Bytes broadcast;  // frames for every player, not yet handed out
 };

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "Core/ThreadPriority.h"
+
 namespace {
 
 constexpr size_t firstTarget = 64;
@@ -20,7 +22,10 @@ class Reserve {
 public:
     Reserve(size_t size, size_t alignment) : blockSize(size), blockAlignment(alignment) {
         // The filler lives as long as the process, like the reserve.
-        std::thread([this] { fill(); }).detach();
+        std::thread([this] {
+            runAsHelperThread();
+            fill();
+        }).detach();
     }
 
     bool serves(size_t size, size_t alignment) const { return size == blockSize && alignment == blockAlignment; }

@@ -96,8 +96,10 @@ protected:
         for (const auto& f : ofType(frames, MessageType::Chat)) lines.emplace_back(f.payload.begin() + 3, f.payload.end());
         return lines;
     }
-    // What the server has sent the client so far.
-    static std::vector<Protocol::Frame> sent(const Client& client) {
+    // What the server has sent the client so far, once the world thread's
+    // pass is over (the server loop ends each with releaseSends).
+    std::vector<Protocol::Frame> sent(const Client& client) {
+        world->releaseSends();
         return test::framesSent(*client.messenger, *client.socket);
     }
     static Bytes stateMessage(glm::dvec3 position, uint32_t flags = 0, float yaw = 0) {
@@ -222,6 +224,35 @@ TEST_F(ServerWorldTest, JoiningLeavingAndEntityMessagesOnlyForOnesOwnPlayer) {
     EXPECT_EQ(world->entities.count(bobId), 0u);
     // A frame of that connection still queued changes nothing now.
     toEntity(bob, bobId, selectSlot);
+}
+
+// Frames for every player are gathered and handed out together; what goes to
+// one player alone still arrives in the order it was sent, and a player who
+// logs in later gets nothing gathered before.
+TEST_F(ServerWorldTest, FramesForAllAndForOneKeepTheirOrder) {
+    Client alice = join("alice"), bob = join("bob");
+    sent(alice);
+    sent(bob);
+    toEntity(bob, bob.player->id, chatMessage("one"));
+    frame(alice, MessageType::TimeOfDay, Bytes());
+    toEntity(bob, bob.player->id, chatMessage("two"));
+    Client carol = join("carol");
+    toEntity(bob, bob.player->id, chatMessage("three"));
+
+    std::vector<std::pair<uint32_t, std::string>> seen;
+    for (const auto& f : sent(alice)) {
+        if (f.type == uint32_t(MessageType::Chat)) seen.emplace_back(f.type, std::string(f.payload.begin() + 3, f.payload.end()));
+        if (f.type == uint32_t(MessageType::TimeOfDay)) seen.emplace_back(f.type, "");
+    }
+    const uint32_t chatType = uint32_t(MessageType::Chat);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, std::string>>{{chatType, "<bob> one"},
+                                                                   {uint32_t(MessageType::TimeOfDay), ""},
+                                                                   {chatType, "<bob> two"},
+                                                                   {chatType, "'carol' joined the game."},
+                                                                   {chatType, "<bob> three"}}));
+    EXPECT_EQ(chat(sent(carol)), std::vector<std::string>{"<bob> three"});
+    EXPECT_EQ(chat(sent(bob)),
+              (std::vector<std::string>{"<bob> one", "<bob> two", "'carol' joined the game.", "<bob> three"}));
 }
 
 TEST_F(ServerWorldTest, StateMessagesAreCheckedAndCorrected) {
