@@ -25,7 +25,6 @@ public:
     // SIGINT, then waits for the exit; the exit code (-1 when it had to be killed).
     int stop();
     bool running() const { return pid > 0; }
-    pid_t processId() const { return pid; }
     std::string log() const;
 
     const std::filesystem::path dir;

@@ -3,7 +3,6 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Settings.h"
-#include "Core/ThreadPriority.h"
 
 int WorkerQueues::bucketOf(float priority) {
     float scaled = 32.0f * priority;
@@ -74,7 +73,6 @@ void Worker::push(Task task, float priority, PriorityClass priorityClass) {
 }
 
 void Worker::helperLoop() {
-    runAsHelperThread();
     for (;;) {
         Task task;
         {

@@ -1,7 +1,6 @@
 #pragma once
 // The pool of worker threads that runs slow background work: chunk loading and
-// generation, meshing and saving. Workers run as helper threads (a lower
-// priority than the main thread, Core/ThreadPriority.h). Each task goes to one worker, chosen round
+// generation, meshing and saving. Each task goes to one worker, chosen round
 // robin; each worker serves its own queues in a fixed preference order that
 // still lets first-in first-out work through every fifth pick.
 #include <array>

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Core/Log.h"
-#include "Core/ThreadPriority.h"
 #include "Net/Socket.h"
 #include "World/Chunk.h"
 #include "World/Entity.h"
@@ -16,11 +15,8 @@ constexpr size_t writeBatch = 256 * 1024;
 
 }  // namespace
 
-Messenger::Messenger(std::shared_ptr<Socket> connection, bool helperPriority) : socket(std::move(connection)) {
-    sender = std::thread([this, helperPriority] {
-        if (helperPriority) runAsHelperThread();
-        threadMain();
-    });
+Messenger::Messenger(std::shared_ptr<Socket> connection) : socket(std::move(connection)) {
+    sender = std::thread([this] { threadMain(); });
 }
 
 Messenger::~Messenger() {

@@ -33,9 +33,8 @@ class Messenger {
 public:
     static constexpr uint64_t maxBacklogBytes = 64ull * 1024 * 1024;
 
-    // Takes the socket and starts the sender thread; a server's senders run
-    // as helper threads (Core/ThreadPriority.h), below its world thread.
-    explicit Messenger(std::shared_ptr<Socket> socket, bool helperPriority = false);
+    // Takes the socket and starts the sender thread.
+    explicit Messenger(std::shared_ptr<Socket> socket);
     // disconnect() must have been called.
     ~Messenger();
     Messenger(const Messenger&) = delete;

@@ -47,7 +47,7 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
         return;
     }
     Log::info(formatString("User '$+' logged in.", grant.name));
-    auto messenger = std::make_shared<Messenger>(socket, true);
+    auto messenger = std::make_shared<Messenger>(socket);
     // The reply and the log-in payload go first through the Messenger, so the
     // world thread never writes to the socket itself.
     Protocol::LoginPayload payload;

@@ -14,7 +14,6 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
-#include "Core/ThreadPriority.h"
 #include "Net/ServerHandshake.h"
 #include "Net/ServerThreads.h"
 #include "Net/ServerWorld.h"
@@ -97,7 +96,6 @@ public:
 
 private:
     void run(SocketHandle listener, ServerThreads& threads, ServerContext& context) {
-        runAsHelperThread();
         while (!stopping.load()) {
             pollfd entry{listener, POLLIN, 0};
             if (::poll(&entry, 1, 100) <= 0) continue;

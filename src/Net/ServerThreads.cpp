@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "Core/ThreadPriority.h"
 #include "Net/Socket.h"
 
 bool ServerThreads::start(std::shared_ptr<Socket> socket, bool handshake, std::function<void()> body) {
@@ -15,7 +14,6 @@ bool ServerThreads::start(std::shared_ptr<Socket> socket, bool handshake, std::f
         ++live;
     }
     std::thread([this, socket, handshake, body = std::move(body)]() mutable {
-        runAsHelperThread();
         body();
         // Whatever the body holds goes while the server still waits for it.
         body = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The threads a server starts per connection (the handshake thread, then
-// the player's receiving thread; helper threads, Core/ThreadPriority.h), counted so that the shutdown can wake them
+// the player's receiving thread), counted so that the shutdown can wake them
 // (by shutting their sockets down) and wait until all have ended: none may
 // outlive the objects it posts to.
 #include <atomic>

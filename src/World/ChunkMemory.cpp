@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "Core/ThreadPriority.h"
-
 namespace {
 
 constexpr size_t firstTarget = 64;
@@ -22,10 +20,7 @@ class Reserve {
 public:
     Reserve(size_t size, size_t alignment) : blockSize(size), blockAlignment(alignment) {
         // The filler lives as long as the process, like the reserve.
-        std::thread([this] {
-            runAsHelperThread();
-            fill();
-        }).detach();
+        std::thread([this] { fill(); }).detach();
     }
 
     bool serves(size_t size, size_t alignment) const { return size == blockSize && alignment == blockAlignment; }

@@ -1,9 +1,4 @@
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Core/Log.h"
-#include "Core/ThreadPriority.h"
 #include "Core/WorkerPool.h"
 #include "TestSupport.h"
 
@@ -127,29 +121,6 @@ TEST(WorkerPoolThreads, PendingCountCoversQueuedAndRunningTasks) {
     EXPECT_EQ(pool.pendingTasks(), 6);
     gate.unlock();
     EXPECT_TRUE(waitIdle(pool));
-}
-
-// Workers run a few nice steps below the main thread, so a busy pool never
-// keeps the main thread (the world tick) waiting for a core; a pool started
-// by a helper thread does not sink further.
-TEST(WorkerPoolThreads, WorkersRunBelowTheMainThread) {
-    const int helperNice = std::min(19, getpriority(PRIO_PROCESS, getpid()) + helperThreadNiceSteps);
-    auto niceOfAWorker = [] {
-        WorkerPool pool(1);
-        std::promise<int> nice;
-        pool.dispatch([&] { nice.set_value(threadNiceValue()); }, 0.0f, PriorityClass::Fifo);
-        return nice.get_future().get();
-    };
-    EXPECT_EQ(niceOfAWorker(), helperNice);
-    EXPECT_EQ(threadNiceValue(), getpriority(PRIO_PROCESS, getpid()));  // the test's main thread is untouched
-    int fromHelper = -100;
-    std::thread([&] {
-        EXPECT_TRUE(runAsHelperThread());
-        EXPECT_TRUE(runAsHelperThread());
-        EXPECT_EQ(threadNiceValue(), helperNice);
-        fromHelper = niceOfAWorker();
-    }).join();
-    EXPECT_EQ(fromHelper, helperNice);
 }
 
 TEST(WorkerPool, SizeFromSettingOrHardware) {

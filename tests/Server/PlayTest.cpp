@@ -3,14 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <thread>
 
-#include "Core/ThreadPriority.h"
 #include "Net/ClientConnection.h"
 #include "Net/Messenger.h"
 #include "Net/ServerLoop.h"
@@ -70,24 +63,6 @@ std::optional<Protocol::BlockUpdate> placeDirt(HeadlessClient& client) {
     return *std::find_if(updates.begin(), updates.end(), [&](auto& u) { return u.id == dirt; });
 }
 
-// The nice value of each thread of a process, by thread id.
-std::map<int, int> threadNiceValues(pid_t pid) {
-    std::map<int, int> values;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream in(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos) continue;
-        // After the name: state (field 3) ... nice (field 19).
-        std::istringstream fields(stat.substr(nameEnd + 1));
-        std::string field;
-        for (int i = 3; i <= 19 && fields >> field; ++i) {}
-        values[std::stoi(task.path().filename().string())] = std::stoi(field);
-    }
-    return values;
-}
-
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -136,42 +111,6 @@ TEST_F(Play, TwoClientsSeeEachOtherTheirChatAndTheirBlocks) {
     const std::string log = server.log();
     EXPECT_NE(log.find("[CHAT] <bob> hello"), std::string::npos);
     EXPECT_EQ(log.find("spoofed"), std::string::npos);
-}
-
-// With players on, every thread of the server but the world's (its main
-// thread) runs as a helper: workers, the acceptor, each connection's
-// receiving and sending threads.
-TEST_F(Play, OnlyTheWorldThreadRunsAtTheServersOwnPriority) {
-    ASSERT_TRUE(server.start());
-    LoginResult result;
-    auto alice = test::logInAs("alice", "pw-alice", result);
-    ASSERT_TRUE(alice);
-    auto bob = test::logInAs("bob", "pw-bob", result);
-    ASSERT_TRUE(bob);
-    ASSERT_TRUE(alice->waitFor([&](const auto& r) { return contains(r.chat, "'bob' joined the game."); }, 10));
-
-    const pid_t pid = server.processId();
-    std::map<int, int> nice;
-    const auto helperNice = [&] { return std::min(19, nice[pid] + helperThreadNiceSteps); };
-    auto allHelpersLowered = [&] {
-        nice = threadNiceValues(pid);
-        return std::all_of(nice.begin(), nice.end(), [&](auto& t) { return t.first == pid || t.second == helperNice(); });
-    };
-    // A thread lowers itself as it starts: wait (bounded) for the newest.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!allHelpersLowered() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(nice.count(pid));
-    EXPECT_EQ(nice[pid], threadNiceValue());  // what the server was started with
-    // The workers, the acceptor, and a receiving and a sending thread per player.
-    EXPECT_GE(nice.size(), 6u);
-    for (const auto& [tid, value] : nice) {
-        if (tid != pid) {
-            EXPECT_EQ(value, helperNice()) << "thread " << tid;
-        }
-    }
-    EXPECT_EQ(server.stop(), 0);
 }
 
 TEST_F(Play, PlacedBlockAndPlayerSurviveARestart) {
