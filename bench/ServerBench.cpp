@@ -93,7 +93,7 @@ struct Script {
 
 // Asks for the chunks within two of the player's, as a client's view does.
 void requestNearbyChunks(Script& script) {
-    auto state = script.client->snapshot().ownState;
+    auto state = script.client->ownState();
     if (!state) return;
     const int cx = int(std::floor(state->position.x / 16)), cy = int(std::floor(state->position.y / 16)),
               cz = int(std::floor(state->position.z / 16));
@@ -181,7 +181,7 @@ KB_BENCH(server) {
     play(window);
     const double elapsed = bench::secondsSince(start);
     uint64_t bytes = 0;
-    for (Script& script : scripts) bytes += script.client->snapshot().bytes;
+    for (Script& script : scripts) bytes += script.client->bytesReceived();
     const double rss = residentMiB(server);
     scripts.clear();
     kill(server, SIGINT);

@@ -1,5 +1,10 @@
 #include "Net/FrameReader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "Net/Socket.h"
 
 namespace Protocol {
@@ -17,6 +22,43 @@ FrameReadResult readFrame(const ByteSource& read, PayloadCap maxPayload, Frame& 
 
 ByteSource socketSource(int socket) {
     return [socket](uint8_t* buffer, uint32_t n) { return readSocket(socket, reinterpret_cast<char*>(buffer), n); };
+}
+
+namespace {
+
+class ReadAhead {
+public:
+    static constexpr uint32_t capacity = 64 * 1024;
+
+    explicit ReadAhead(int socket) : socket(socket), buffer(capacity) {}
+
+    bool read(uint8_t* out, uint32_t n) {
+        for (;;) {
+            const uint32_t taken = std::min(n, end - begin);
+            if (taken > 0) std::memcpy(out, buffer.data() + begin, taken);
+            begin += taken;
+            out += taken;
+            n -= taken;
+            if (n == 0) return true;
+            // A large request reads straight into its destination.
+            if (n >= capacity) return readSocket(socket, reinterpret_cast<char*>(out), n);
+            begin = end = 0;
+            end = readSocketSome(socket, reinterpret_cast<char*>(buffer.data()), capacity);
+            if (end == 0) return false;
+        }
+    }
+
+private:
+    const int socket;
+    std::vector<uint8_t> buffer;
+    uint32_t begin = 0, end = 0;
+};
+
+}  // namespace
+
+ByteSource bufferedSocketSource(int socket) {
+    auto readAhead = std::make_shared<ReadAhead>(socket);
+    return [readAhead](uint8_t* buffer, uint32_t n) { return readAhead->read(buffer, n); };
 }
 
 }  // namespace Protocol

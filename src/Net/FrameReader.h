@@ -26,4 +26,9 @@ FrameReadResult readFrame(const ByteSource& read, PayloadCap maxPayload, Frame& 
 // A source over a socket (each wait bounded by 3 seconds).
 ByteSource socketSource(int socket);
 
+// A source over a socket that reads ahead whatever has arrived, many frames
+// per system call. Bytes it has read ahead belong to it alone: only for the
+// last reader of a socket (a connection's frame loop).
+ByteSource bufferedSocketSource(int socket);
+
 }  // namespace Protocol

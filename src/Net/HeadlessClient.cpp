@@ -29,7 +29,7 @@ HeadlessClient::HeadlessClient(const std::string& host, uint16_t port, const Aut
             lock.unlock();
             messenger->sendEmpty(Protocol::MessageType::TimeOfDay);
             lock.lock();
-            changed.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping.load(); });
+            stopWake.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping.load(); });
         }
     });
 }
@@ -40,14 +40,14 @@ HeadlessClient::~HeadlessClient() {
         std::lock_guard lock(mutex);
         stopping.store(true);
     }
-    changed.notify_all();
+    stopWake.notify_all();
     keepAlive.join();
     messenger->disconnect();
     reader.join();
 }
 
 void HeadlessClient::readerMain() {
-    const Protocol::ByteSource read = Protocol::socketSource(socket->handle());
+    const Protocol::ByteSource read = Protocol::bufferedSocketSource(socket->handle());
     for (;;) {
         Protocol::Frame frame;
         if (Protocol::readFrame(read, Protocol::maxPayloadFromServer, frame) != Protocol::FrameReadResult::Ok) break;
@@ -159,6 +159,16 @@ void HeadlessClient::logout() { messenger->sendEmpty(Protocol::MessageType::Logo
 bool HeadlessClient::waitFor(const std::function<bool(const Received&)>& condition, double seconds) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return condition(received); });
+}
+
+std::optional<PlayerStateMessage> HeadlessClient::ownState() {
+    std::lock_guard lock(mutex);
+    return received.ownState;
+}
+
+uint64_t HeadlessClient::bytesReceived() {
+    std::lock_guard lock(mutex);
+    return received.bytes;
 }
 
 HeadlessClient::Received HeadlessClient::snapshot() {

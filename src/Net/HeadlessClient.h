@@ -71,6 +71,9 @@ public:
     bool waitFor(const std::function<bool(const Received&)>& condition, double seconds);
     // A copy of what was received so far.
     Received snapshot();
+    // Parts of it without copying the rest.
+    std::optional<PlayerStateMessage> ownState();
+    uint64_t bytesReceived();
     // Forgets what was received (the counters and lists), keeping the states.
     void clear();
 
@@ -84,7 +87,8 @@ private:
     Bytes state;
     std::vector<std::string> names;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;   // something was received
+    std::condition_variable stopWake;  // the keep-alive thread's sleep
     Received received;
     std::atomic<bool> stopping{false};
     std::thread reader;

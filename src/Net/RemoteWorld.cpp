@@ -55,7 +55,7 @@ RemoteWorld::~RemoteWorld() {
 }
 
 void RemoteWorld::readerMain() {
-    const Protocol::ByteSource read = Protocol::socketSource(socket->handle());
+    const Protocol::ByteSource read = Protocol::bufferedSocketSource(socket->handle());
     for (;;) {
         auto frame = std::make_shared<Protocol::Frame>();
         Protocol::FrameReadResult result = Protocol::readFrame(read, Protocol::maxPayloadFromServer, *frame);

@@ -172,7 +172,7 @@ void clientThread(ServerContext& context, std::shared_ptr<Socket> socket) {
 void receivingThread(ServerContext& context, std::shared_ptr<Socket> socket, std::string name,
                      std::shared_ptr<Messenger> messenger) {
     auto queued = std::make_shared<std::atomic<int>>(0);
-    const Protocol::ByteSource read = Protocol::socketSource(socket->handle());
+    const Protocol::ByteSource read = Protocol::bufferedSocketSource(socket->handle());
     const std::string logName = escapeForLog(name);
     for (;;) {
         Protocol::Frame frame;

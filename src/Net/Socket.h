@@ -24,6 +24,9 @@ bool setSocketBlocking(SocketHandle socket, bool blocking);
 bool readSocket(SocketHandle socket, char* buffer, uint32_t n);
 // The same, and false once `deadline` has passed.
 bool readSocket(SocketHandle socket, char* buffer, uint32_t n, NetClock::time_point deadline);
+// Reads what has arrived, at least one byte and at most `capacity`: the
+// count, or 0 on a time-out, an error or a closed peer.
+uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity);
 // Writes exactly n bytes; false on a time-out, an error or a closed peer.
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n);
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n, NetClock::time_point deadline);

@@ -109,6 +109,9 @@ public:
     void machinesChanged() { machineIndexValid = false; }
     // Frees the meshes when the renderer allows; true when nothing is left.
     bool purgeMeshes();
+    // Whether there may be meshes to free: a chunk never drawn (any chunk of
+    // a server) has none. The thread that purges.
+    bool mayHaveMeshes() const { return renderer != nullptr; }
     // Starts meshing when the chunk is mesh-dirty, making its renderer on
     // first use; puts the flag back when the renderer is busy. True when a
     // meshing run started. Main thread (the world drawing).

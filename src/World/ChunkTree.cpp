@@ -402,7 +402,7 @@ void ChunkTree::cache() {
     chunksMade.store(0, std::memory_order_relaxed);
 }
 
-void ChunkTree::cacheNode(Node& node, int level) {
+bool ChunkTree::cacheNode(Node& node, int level) {
     uint64_t marked[2];
     for (int word = 0; word < 2; ++word) {
         auto& retained = node.flags[int(Flag::Retained)][word];
@@ -411,8 +411,32 @@ void ChunkTree::cacheNode(Node& node, int level) {
         const uint64_t kept = marked[word] | node.held[word];
         if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
     }
-    // The children of the bottom nodes are chunks: nothing below them.
-    if (level == levels - 1) return;
+    // Children are marked purged here when a purge pass would conclude the
+    // same: those a hold keeps in use, and idle ones without meshes (no
+    // chunk, or one never drawn, as every chunk of a server). This spares
+    // the next passes a walk through every node that has just entered or
+    // left a player's box. Idle chunks that were drawn are left to the purge
+    // pass, which frees their meshes.
+    bool settled = true;
+    if (level == levels - 1) {
+        // The children of the bottom nodes are chunks: nothing below them.
+        for (int word = 0; word < 2; ++word) {
+            auto& purged = node.flags[int(Flag::Purged)][word];
+            const uint64_t before = purged.load(std::memory_order_relaxed);
+            uint64_t settle = node.held[word];
+            for (uint64_t idle = node.flags[int(Flag::Idle)][word].load(std::memory_order_relaxed) & ~before & ~settle;
+                 idle != 0; idle &= idle - 1) {
+                const int i = word * 64 + std::countr_zero(idle);
+                std::shared_ptr<Chunk>* published = node.links[i].published.load(std::memory_order_acquire);
+                if (published == nullptr || (published != claimMarker() && !(*published)->mayHaveMeshes())) {
+                    settle |= uint64_t(1) << (i & 63);
+                }
+            }
+            if ((settle & ~before) != 0) purged.fetch_or(settle);
+            settled = settled && (before | settle) == ~uint64_t(0);
+        }
+        return settled;
+    }
     // Only the children not marked purged, and those marked retained (whose
     // marks below must be consumed too): the purge pass marks missing
     // children too, so a sparse node costs a few bit scans.
@@ -420,9 +444,17 @@ void ChunkTree::cacheNode(Node& node, int level) {
         for (uint64_t open = ~node.flags[int(Flag::Purged)][word].load(std::memory_order_relaxed) | marked[word];
              open != 0; open &= open - 1) {
             const int i = word * 64 + std::countr_zero(open);
-            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) cacheNode(*child, level + 1);
+            Node* child = node.links[i].child.load(std::memory_order_acquire);
+            const bool childSettled = child == nullptr || cacheNode(*child, level + 1);
+            // In use without a hold (retained) is not settled.
+            if (childSettled && (node.isHeld(i) || node.test(Flag::Idle, i))) {
+                node.set(Flag::Purged, i);
+            } else {
+                settled = false;
+            }
         }
     }
+    return settled;
 }
 
 void ChunkTree::purge(World&) {

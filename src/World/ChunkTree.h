@@ -201,7 +201,9 @@ private:
                        std::vector<Wanted>* missing);
     // The bottom link of a chunk some hold covers, or null.
     Link* heldLink(unsigned x, unsigned y, unsigned z);
-    static void cacheNode(Node& node, int level);
+    // True when the node is settled: every child is held or purged, so the
+    // parent may mark it purged without waiting for a purge pass.
+    static bool cacheNode(Node& node, int level);
     static bool purgeLink(Link& link);
     // False when fn stopped the flush below this link.
     static bool flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn);

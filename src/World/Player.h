@@ -250,6 +250,9 @@ public:
     // in use and a loaded chunk never loads again, so once all are found
     // loaded they need no lookups until the player leaves that chunk.
     std::optional<glm::ivec3> surroundingsHeldAt;
+    // The chunk in the middle of the box the world holds for this player:
+    // the player's own, or a neighbour the player has just stepped into.
+    std::optional<glm::ivec3> heldBoxChunk;
 
 private:
     // Movement steps of update().

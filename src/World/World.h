@@ -56,7 +56,10 @@ public:
     virtual bool isLocal() = 0;
     // Starts filling a chunk the tree has just made and set loading.
     virtual void beginChunkLoad(std::shared_ptr<Chunk> chunk) = 0;
-    // Keeps the chunks around the player loaded.
+    // Keeps the chunks around the player loaded: those within the view
+    // distance of the player's chunk, or of a neighbour the player has
+    // stepped less than boxSlack cells out of.
+    static constexpr double boxSlack = 4.0;
     virtual void onPlayerUpdateBegins(Player& player);
     virtual void onPlayerUpdateOver(Player& player) = 0;
     virtual void sendCreateEntityMessageToClients(std::shared_ptr<Entity> entity) = 0;

@@ -19,13 +19,29 @@ void World::onPlayerUpdateBegins(Player& player) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!(std::abs(chunkOf[axis]) < double(INT32_MAX) - 16.0 * (v + 1))) return;
     }
-    int cx = int(chunkOf.x), cy = int(chunkOf.y), cz = int(chunkOf.z);
+    const glm::ivec3 here(int(chunkOf.x), int(chunkOf.y), int(chunkOf.z));
+    // A player bobbing across a chunk border (every jump near one, a step
+    // back and forth) would move a box of thousands of chunks each time: the
+    // box follows only once the player is more than boxSlack cells into
+    // another chunk.
+    glm::ivec3 middle = here;
+    if (player.heldBoxChunk) {
+        const glm::ivec3 held = *player.heldBoxChunk;
+        bool near = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            near = near && player.position[axis] >= double(held[axis]) - boxSlack &&
+                   player.position[axis] < double(held[axis]) + 16.0 + boxSlack;
+        }
+        if (near) middle = held;
+    }
+    player.heldBoxChunk = middle;
+    const int cx = middle.x, cy = middle.y, cz = middle.z;
     // Held rather than retained: a player that stays in its chunk costs
     // nothing here, one that moves costs the chunks entering and leaving.
     chunkTree->keep(*this, &player, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
     // The box reaches one chunk beyond the player's on every side from a
-    // view distance of 2 on.
-    if (v >= 2) player.surroundingsHeldAt = glm::ivec3(cx, cy, cz);
+    // view distance of 2 on, and from 3 on while it lags a chunk behind.
+    if (v >= 3 || (v == 2 && middle == here)) player.surroundingsHeldAt = here;
 }
 
 void World::onCommand(Player& player, const std::vector<std::string>& words) {

@@ -54,6 +54,48 @@ TEST(SocketThreads, ReadsAndWritesExactCountsAndFailOnCloseOrSilence) {
     EXPECT_FALSE(readSocket(a->handle(), text, 1, NetClock::now()));
 }
 
+// The reading-ahead source hands out every frame whole and in order however
+// the bytes arrive: many frames in one write, a frame larger than its buffer
+// in pieces, a frame one byte at a time; a closed peer then fails the read.
+TEST(SocketThreads, BufferedSourceLosesNoByteHoweverTheBytesArrive) {
+    auto [a, b] = test::socketPair();
+    std::vector<Protocol::Frame> sent;
+    for (uint32_t i = 0; i < 50; ++i) sent.push_back({i % 7, Bytes(i, uint8_t(i))});
+    Protocol::Frame large{3, Bytes(100 * 1024)};
+    for (size_t i = 0; i < large.payload.size(); ++i) large.payload[i] = uint8_t(i * 31);
+    sent.push_back(large);
+    sent.push_back({5, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}});
+    std::thread writer([&sent, b = b] {
+        Bytes burst;
+        for (size_t i = 0; i < 50; ++i) {
+            const Bytes bytes = bytesOf(sent[i]);
+            burst.insert(burst.end(), bytes.begin(), bytes.end());
+        }
+        writeSocket(b->handle(), reinterpret_cast<const char*>(burst.data()), uint32_t(burst.size()));
+        const Bytes big = bytesOf(sent[50]);
+        for (size_t at = 0; at < big.size(); at += 30000) {
+            const size_t n = std::min<size_t>(30000, big.size() - at);
+            writeSocket(b->handle(), reinterpret_cast<const char*>(big.data() + at), uint32_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (uint8_t byte : bytesOf(sent[51])) {
+            writeSocket(b->handle(), reinterpret_cast<const char*>(&byte), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const Protocol::ByteSource read = Protocol::bufferedSocketSource(a->handle());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        Protocol::Frame frame;
+        ASSERT_EQ(Protocol::readFrame(read, Protocol::maxPayloadFromServer, frame), Protocol::FrameReadResult::Ok) << i;
+        EXPECT_EQ(frame.type, sent[i].type) << i;
+        EXPECT_EQ(frame.payload, sent[i].payload) << i;
+    }
+    writer.join();
+    b->shutdown();
+    Protocol::Frame frame;
+    EXPECT_EQ(Protocol::readFrame(read, Protocol::maxPayloadFromServer, frame), Protocol::FrameReadResult::Failed);
+}
+
 TEST(SocketThreads, ListenerTakesIPv4AndIPv6ByNameAndNumber) {
     std::string error;
     SocketHandle listener = openListener(0, 16, error);

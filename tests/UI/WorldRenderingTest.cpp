@@ -355,8 +355,11 @@ TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
     // Every mesh of a chunk left behind gave its buffers up; those still
     // held belong to chunks within the view distance and account for every
     // live mesh buffer (at most four each: two slots of staging and device).
+    // The box the world holds around the player (it follows a few cells
+    // behind a chunk border).
     const int reach = 16 * settings.viewDistance;
-    const int keptFromX = int(std::floor(eye.x / 16.0)) * 16 - reach;
+    ASSERT_TRUE(player->heldBoxChunk);
+    const int keptFromX = player->heldBoxChunk->x - reach;
     int meshedBehind = 0, holdingInView = 0;
     for (int x = -64; x <= keptFromX + 2 * reach; x += 16) {
         for (int y = -64; y <= 64; y += 16) {

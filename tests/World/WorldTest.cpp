@@ -245,6 +245,41 @@ TEST(WorldPlayers, KeepTheChunkBoxAroundThePlayer) {
     EXPECT_TRUE(none.loads().empty());
 }
 
+// A player bobbing across a chunk border (a jump, a step back) keeps its box;
+// one that goes more than the slack into the next chunk moves it by a slab.
+TEST(WorldPlayers, TheBoxFollowsOnlyBeyondTheSlack) {
+    ManualWorld world;
+    settings.viewDistance = 2;
+    Player player(world, "main:player", 1, "p");
+    player.position = {8, 8, 300};  // chunk (0, 0, 288)
+    world.onPlayerUpdateBegins(player);
+    ASSERT_EQ(world.loads().size(), 64u);
+    EXPECT_EQ(player.surroundingsHeldAt, glm::ivec3(0, 0, 288));
+    world.cacheChunks();
+
+    for (double z : {304.5, 303.0, 304.0 + World::boxSlack - 0.5, 300.0, 288.0 - World::boxSlack + 0.5}) {
+        player.position.z = z;
+        player.surroundingsHeldAt.reset();
+        world.onPlayerUpdateBegins(player);
+        world.cacheChunks();
+        EXPECT_EQ(world.loads().size(), 64u) << z;
+        EXPECT_EQ(player.heldBoxChunk, glm::ivec3(0, 0, 288)) << z;
+        // Lagging behind, a view distance of 2 does not reach past the
+        // player's chunk on every side.
+        const bool inOwnChunk = z >= 288 && z < 304;
+        EXPECT_EQ(player.surroundingsHeldAt.has_value(), inOwnChunk) << z;
+    }
+    player.position.z = 304.0 + World::boxSlack + 0.5;
+    world.onPlayerUpdateBegins(player);
+    world.cacheChunks();
+    EXPECT_EQ(world.loads().size(), 64u + 16u);
+    EXPECT_EQ(player.heldBoxChunk, glm::ivec3(0, 0, 304));
+    EXPECT_EQ(player.surroundingsHeldAt, glm::ivec3(0, 0, 304));
+    // The slab left behind is released: the lowest layer goes idle.
+    EXPECT_EQ(world.getChunk(0, 0, 256, false, false), nullptr);
+    EXPECT_NE(world.getChunk(0, 0, 272, false, false), nullptr);
+}
+
 TEST(WorldEntities, MessagesReachOnlyKnownEntities) {
     ManualWorld world;
     auto player = std::make_shared<Player>(world, "main:player", 7, "p");
