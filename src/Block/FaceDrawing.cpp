@@ -12,9 +12,5 @@ void drawFace(ChunkRenderer& renderer, const BlockAtlas::Texture& texture, glm::
     const auto uB = float(texture.uMin + b * w);
     const auto vC = float(flip ? texture.vMax - d * h : texture.vMin + c * h);
     const auto vD = float(flip ? texture.vMax - c * h : texture.vMin + d * h);
-    const glm::vec3 along = float(b - a) * u;
-    const glm::vec3 up = float(d - c) * v;
-    const glm::vec3 positions[4] = {o + along, o + up, o, o + along + up};
-    const glm::vec2 texCoords[4] = {{uB, vD}, {uA, vC}, {uA, vD}, {uB, vC}};
-    renderer.appendQuad(positions, texCoords);
+    renderer.appendFace(o, float(b - a) * u, float(d - c) * v, uA, uB, vC, vD);
 }

@@ -104,6 +104,24 @@ public:
         indices.push_back(p + 1);
         indices.push_back(p);
     }
+    // The quad of a face from corner o along `along` and `up`, texture
+    // corners (uA, vC) to (uB, vD): the vertices appendQuad would get, made
+    // straight from the numbers (arrays built aside for it cost a stall in
+    // the hottest loop of meshing).
+    void appendFace(const glm::vec3& o, const glm::vec3& along, const glm::vec3& up, float uA, float uB, float vC,
+                    float vD) {
+        const auto p = static_cast<uint32_t>(vertices.size());
+        const glm::vec3 last = o + along + up;
+        vertices.emplace_back(o + along, currentVertex.normal, currentVertex.uVec, currentVertex.vVec,
+                              glm::vec2(uB, vD));
+        vertices.emplace_back(o + up, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uA, vC));
+        vertices.emplace_back(o, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uA, vD));
+        vertices.emplace_back(last, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uB, vC));
+        currentVertex.position = last;
+        currentVertex.texCoords = glm::vec2(uB, vC);
+        const uint32_t quad[6] = {p, p + 1, p + 2, p + 3, p + 1, p};
+        indices.insert(indices.end(), quad, quad + 6);
+    }
     // getBlockAt(x, y, z)->isFullyOpaque(), from a table made once per run
     // for the cells of the chunk and the six border planes around it.
     bool isFullyOpaqueAt(int x, int y, int z) const {
