@@ -42,7 +42,7 @@ public:
             if (n == 0) return true;
             // A large request reads straight into its destination.
             if (n >= capacity) return readSocket(socket, reinterpret_cast<char*>(out), n);
-            begin = end = 0;
+            begin = 0;
             end = readSocketSome(socket, reinterpret_cast<char*>(buffer.data()), capacity);
             if (end == 0) return false;
         }

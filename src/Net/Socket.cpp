@@ -32,27 +32,30 @@ bool waitFor(SocketHandle socket, short events, NetClock::time_point deadline) {
     }
 }
 
-// A read tries recv first and waits only when nothing has arrived: a reader
-// of a busy connection mostly finds its bytes there already, and a poll
-// before every call would double its system calls. A write waits first:
-// poll reports a socket writable only once a fair share of its buffer is
-// free, so a peer that reads a few bytes now and then still runs into the
-// 3-second limit instead of keeping the sender for ever.
+// One call that moves at least one byte: the count, or 0 on a time-out, an
+// error or a closed peer. A read tries recv first and waits only when
+// nothing has arrived: a reader of a busy connection mostly finds its bytes
+// there already, and a poll before every call would double its system
+// calls. A write waits first: poll reports a socket writable only once a
+// fair share of its buffer is free, so a peer that reads a few bytes now and
+// then still runs into the 3-second limit instead of keeping the sender for
+// ever.
+uint32_t transferSome(SocketHandle socket, char* buffer, uint32_t n, bool reading, NetClock::time_point deadline) {
+    for (bool waitFirst = !reading;; waitFirst = true) {
+        if (waitFirst && !waitFor(socket, reading ? POLLIN : POLLOUT, deadline)) return 0;
+        ssize_t count = reading ? ::recv(socket, buffer, n, MSG_DONTWAIT) : ::send(socket, buffer, n, MSG_NOSIGNAL);
+        if (count > 0) return uint32_t(count);
+        if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return 0;
+    }
+}
+
 bool transfer(SocketHandle socket, char* buffer, uint32_t n, bool reading, NetClock::time_point deadline) {
     if (deadline != NetClock::time_point::max() && NetClock::now() >= deadline) return n == 0;
-    bool waitFirst = !reading;
     while (n > 0) {
-        if (waitFirst && !waitFor(socket, reading ? POLLIN : POLLOUT, deadline)) return false;
-        ssize_t count = reading ? ::recv(socket, buffer, n, MSG_DONTWAIT) : ::send(socket, buffer, n, MSG_NOSIGNAL);
+        const uint32_t count = transferSome(socket, buffer, n, reading, deadline);
         if (count == 0) return false;
-        if (count < 0) {
-            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            waitFirst = true;
-            continue;
-        }
         buffer += count;
-        n -= uint32_t(count);
-        waitFirst = !reading;
+        n -= count;
     }
     return true;
 }
@@ -75,15 +78,7 @@ bool readSocket(SocketHandle socket, char* buffer, uint32_t n, NetClock::time_po
 }
 
 uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity) {
-    if (capacity == 0) return 0;
-    for (;;) {
-        ssize_t count = ::recv(socket, buffer, capacity, MSG_DONTWAIT);
-        if (count > 0) return uint32_t(count);
-        if (count == 0) return 0;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
-        if (!waitFor(socket, POLLIN, never())) return 0;
-    }
+    return capacity == 0 ? 0 : transferSome(socket, buffer, capacity, true, never());
 }
 
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n) { return writeSocket(socket, data, n, never()); }

@@ -87,22 +87,9 @@ public:
     // Appends one quad: four copies of currentVertex with these positions and
     // texture coordinates (P, Q, R, S), then the indices P Q R S Q P.
     void appendQuad(const glm::vec3 (&positions)[4], const glm::vec2 (&texCoords)[4]) {
-        // Each record is made in place, field by field: resizing would fill
-        // the new records first and then overwrite them, and records built
-        // aside would be read back before their stores are done.
         const auto p = static_cast<uint32_t>(vertices.size());
-        for (int k = 0; k < 4; ++k) {
-            vertices.emplace_back(positions[k], currentVertex.normal, currentVertex.uVec, currentVertex.vVec,
-                                  texCoords[k]);
-        }
-        currentVertex.position = positions[3];
-        currentVertex.texCoords = texCoords[3];
-        indices.push_back(p);
-        indices.push_back(p + 1);
-        indices.push_back(p + 2);
-        indices.push_back(p + 3);
-        indices.push_back(p + 1);
-        indices.push_back(p);
+        for (int k = 0; k < 4; ++k) appendVertex(positions[k], texCoords[k]);
+        closeQuad(p, positions[3], texCoords[3]);
     }
     // The quad of a face from corner o along `along` and `up`, texture
     // corners (uA, vC) to (uB, vD): the vertices appendQuad would get, made
@@ -112,15 +99,11 @@ public:
                     float vD) {
         const auto p = static_cast<uint32_t>(vertices.size());
         const glm::vec3 last = o + along + up;
-        vertices.emplace_back(o + along, currentVertex.normal, currentVertex.uVec, currentVertex.vVec,
-                              glm::vec2(uB, vD));
-        vertices.emplace_back(o + up, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uA, vC));
-        vertices.emplace_back(o, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uA, vD));
-        vertices.emplace_back(last, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, glm::vec2(uB, vC));
-        currentVertex.position = last;
-        currentVertex.texCoords = glm::vec2(uB, vC);
-        const uint32_t quad[6] = {p, p + 1, p + 2, p + 3, p + 1, p};
-        indices.insert(indices.end(), quad, quad + 6);
+        appendVertex(o + along, glm::vec2(uB, vD));
+        appendVertex(o + up, glm::vec2(uA, vC));
+        appendVertex(o, glm::vec2(uA, vD));
+        appendVertex(last, glm::vec2(uB, vC));
+        closeQuad(p, last, glm::vec2(uB, vC));
     }
     // getBlockAt(x, y, z)->isFullyOpaque(), from a table made once per run
     // for the cells of the chunk and the six border planes around it.
@@ -162,6 +145,21 @@ private:
         // 1 where the cell's block is fully opaque, 0 where not.
         std::array<uint8_t, padded * padded * padded> opaque;
     };
+
+    // Each record is made in place, field by field: resizing would fill the
+    // new records first and then overwrite them, and records built aside
+    // would be read back before their stores are done.
+    void appendVertex(const glm::vec3& position, const glm::vec2& texCoords) {
+        vertices.emplace_back(position, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, texCoords);
+    }
+    // The indices of the quad whose first vertex is p; its last vertex
+    // becomes the current one.
+    void closeQuad(uint32_t p, const glm::vec3& lastPosition, const glm::vec2& lastTexCoords) {
+        currentVertex.position = lastPosition;
+        currentVertex.texCoords = lastTexCoords;
+        const uint32_t quad[6] = {p, p + 1, p + 2, p + 3, p + 1, p};
+        indices.insert(indices.end(), quad, quad + 6);
+    }
 
     const Block* getBorderBlock(int x, int y, int z) const;
     void fillOpacity(Scratch& local) const;

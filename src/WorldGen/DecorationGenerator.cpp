@@ -51,7 +51,7 @@ void DecorationGenerator::generateSpawnedFromChunk(Decoration::Builder& builder,
 
 template <typename Visit>
 void DecorationGenerator::forEachCellAcrossEdges(const ChunkCells& chunk, const Visit& visit) {
-    auto regionOf = [](int v) { return uint32_t(v) & ~uint32_t(TunnelGenerator::regionSize - 1); };
+    auto regionOf = [](int v) { return TunnelGenerator::regionOf(uint32_t(v)); };
     for (int dx = -16; dx <= 16; dx += 16) {
         for (int dy = -16; dy <= 16; dy += 16) {
             const int cx = int(uint32_t(chunk.originX) + uint32_t(dx)), cy = int(uint32_t(chunk.originY) + uint32_t(dy));

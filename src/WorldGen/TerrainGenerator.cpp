@@ -12,8 +12,6 @@ constexpr int noiseOctaves = 4;
 constexpr double noiseScaleFactor = 2.0;
 constexpr double noiseAmplitudeFactor = 0.5;
 
-uint32_t regionOf(uint32_t v) { return v & ~uint32_t(TerrainGenerator::regionSize - 1); }
-
 // The gradients of the lattice points one octave needs for a region: a square
 // of lattice points from `base`, 16 apart.
 struct OctaveLattice {

@@ -51,6 +51,8 @@ private:
 class TerrainGenerator {
 public:
     static constexpr int regionSize = 256;
+    // The origin coordinate of the region holding coordinate v.
+    static constexpr uint32_t regionOf(uint32_t v) { return v & ~uint32_t(regionSize - 1); }
     // Top heights of one region, column (lx, ly) at lx + 256·ly; allocated
     // and written whole by computeGridAt.
     struct TerrainGrid {

@@ -12,8 +12,6 @@ const glm::dvec3 segmentDirections[8] = {
     {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 1, 0}, {-1, -1, 0},
 };
 
-uint32_t regionOf(uint32_t v) { return v & ~uint32_t(TunnelGenerator::regionSize - 1); }
-
 // Difference of two coordinates, wrapping like the unsigned coordinates do.
 int32_t wrappedDifference(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 

@@ -41,6 +41,8 @@ class WorldGenerator;
 class TunnelGenerator {
 public:
     static constexpr int regionSize = 256;
+    // The origin coordinate of the region holding coordinate v.
+    static constexpr uint32_t regionOf(uint32_t v) { return v & ~uint32_t(regionSize - 1); }
     // The highest chunk origin carved, and the top of that chunk.
     static constexpr int highestCarvedChunkZ = 16;
     static constexpr int highestCarvedZ = highestCarvedChunkZ + 15;

@@ -80,7 +80,7 @@ void WorldGenerator::enterGridsAhead(const ChunkCells& chunk) {
     constexpr uint32_t ahead = 64, span = 16 + 2 * ahead;
     static_assert(span <= uint32_t(TerrainGenerator::regionSize));
     const uint32_t x0 = uint32_t(chunk.originX) - ahead, y0 = uint32_t(chunk.originY) - ahead;
-    auto regionOf = [](uint32_t v) { return int(v & ~uint32_t(TerrainGenerator::regionSize - 1)); };
+    auto regionOf = [](uint32_t v) { return int(TerrainGenerator::regionOf(v)); };
     for (const uint32_t y : {y0, y0 + span - 1}) {
         for (const uint32_t x : {x0, x0 + span - 1}) {
             terrain.prefetchGridAt(regionOf(x), regionOf(y));

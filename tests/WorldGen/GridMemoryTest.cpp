@@ -36,9 +36,10 @@ TEST(GridMemory, BlocksAreDisjointReusedAndOutliveTheirGenerator) {
     auto generator = test::makeGenerator(5);
     auto heights = generator->terrain.gridAt(0, 0);
     auto caves = generator->tunnels.gridAt(0, 0, 0);
+    auto carvedWords = [&] { return std::count_if(caves->flags().begin(), caves->flags().end(), [](uint32_t w) { return w != 0; }); };
     const int32_t top = heights->heights[1234];
-    const uint64_t carved = std::count_if(caves->flags().begin(), caves->flags().end(), [](uint32_t w) { return w != 0; });
+    const auto carved = carvedWords();
     generator.reset();
     EXPECT_EQ(heights->heights[1234], top);
-    EXPECT_EQ(uint64_t(std::count_if(caves->flags().begin(), caves->flags().end(), [](uint32_t w) { return w != 0; })), carved);
+    EXPECT_EQ(carvedWords(), carved);
 }
