@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Core/FileSystemCalls.h"
+#include "Core/FileOps.h"
 #include "Core/Format.h"
 
 namespace {
@@ -18,20 +18,6 @@ std::string failure(const char* what, const std::string& path, int error) {
 bool isDirectory(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Writes all bytes, or returns the errno of the failure (ENOSPC for a write
-// that makes no progress).
-int writeAll(FileSystemCalls& calls, int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = calls.write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return ENOSPC;
-        data += n;
-        size -= size_t(n);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -46,21 +32,16 @@ std::string parentDirectoryOf(const std::string& path) {
 }
 
 std::string syncDirectory(const std::string& directory) {
-    FileSystemCalls& calls = fileSystemCalls();
-    int fd = calls.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return failure("open the directory", directory, errno);
-    int error = calls.fsync(fd) == 0 ? 0 : errno;
-    if (calls.close(fd) != 0 && error == 0) error = errno;
-    return error == 0 ? "" : failure("sync the directory", directory, error);
+    return syncDirectory(FileOps::current(), directory.c_str()) ? "" : failure("sync the directory", directory, errno);
 }
 
 std::string writeFileDurably(const std::string& path, const void* data, size_t size, mode_t mode) {
-    FileSystemCalls& calls = fileSystemCalls();
+    FileOps& calls = FileOps::current();
     const std::string temporary = path + ".tmp";
     int fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return failure("create", temporary, errno);
     const char* step = "write";
-    int error = writeAll(calls, fd, static_cast<const uint8_t*>(data), size);
+    int error = writeAll(calls, fd, data, size) ? 0 : errno;
     if (error == 0 && calls.fsync(fd) != 0) {
         error = errno;
         step = "sync";
@@ -95,7 +76,7 @@ std::string createDirectoriesDurably(const std::string& path, mode_t mode) {
     if (parent != path) {
         if (std::string problem = createDirectoriesDurably(parent, mode); !problem.empty()) return problem;
     }
-    if (fileSystemCalls().mkdir(path.c_str(), mode) != 0) {
+    if (FileOps::current().mkdir(path.c_str(), mode) != 0) {
         int error = errno;
         // Made by another writer meanwhile: synced below all the same.
         if (error != EEXIST || !isDirectory(path)) return failure("create the directory", path, error);

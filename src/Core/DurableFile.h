@@ -1,7 +1,8 @@
 #pragma once
 // Writing a file so that it survives a power cut whole: after a cut it holds
 // either its old content or its new one, never a mix, an empty file or a
-// name without its bytes. Every call goes through fileSystemCalls().
+// name without its bytes. Every call that changes the disk goes through
+// FileOps::current().
 //
 // Each function returns "" on success, else one line saying what failed, on
 // which path and why (the system's error text); none throws.

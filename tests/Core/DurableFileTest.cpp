@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "Core/DurableFile.h"
-#include "Core/FileSystemCalls.h"
+#include "Core/FileOps.h"
 #include "TestSupport.h"
 
 namespace {
 
 // Passes every call on, noting it, and fails the chosen kind of call once.
-class NotedCalls : public FileSystemCalls {
+class NotedCalls : public FileOps {
 public:
     std::vector<std::string> noted;
     std::string failing;  // "write", "fsync", "close", "rename", "mkdir" or ""
@@ -20,33 +20,33 @@ public:
 
     int open(const char* path, int flags, mode_t mode) override {
         noted.push_back(std::string("open ") + path);
-        return FileSystemCalls::open(path, flags, mode);
+        return FileOps::open(path, flags, mode);
     }
     ssize_t write(int fd, const void* data, size_t size) override {
         if (fails("write")) return -1;
         noted.push_back("write");
-        return FileSystemCalls::write(fd, data, size);
+        return FileOps::write(fd, data, size);
     }
     int fsync(int fd) override {
         noted.push_back("fsync");
-        return fails("fsync") ? -1 : FileSystemCalls::fsync(fd);
+        return fails("fsync") ? -1 : FileOps::fsync(fd);
     }
     int close(int fd) override {
-        int result = FileSystemCalls::close(fd);
+        int result = FileOps::close(fd);
         noted.push_back("close");
         return fails("close") ? -1 : result;
     }
     int rename(const char* from, const char* to) override {
         noted.push_back(std::string("rename ") + from + " " + to);
-        return fails("rename") ? -1 : FileSystemCalls::rename(from, to);
+        return fails("rename") ? -1 : FileOps::rename(from, to);
     }
     int unlink(const char* path) override {
         noted.push_back(std::string("unlink ") + path);
-        return FileSystemCalls::unlink(path);
+        return FileOps::unlink(path);
     }
     int mkdir(const char* path, mode_t mode) override {
         noted.push_back(std::string("mkdir ") + path);
-        return fails("mkdir") ? -1 : FileSystemCalls::mkdir(path, mode);
+        return fails("mkdir") ? -1 : FileOps::mkdir(path, mode);
     }
 
 private:
@@ -62,10 +62,10 @@ class DurableFile : public test::InTempDir {
 protected:
     void SetUp() override {
         InTempDir::SetUp();
-        setFileSystemCalls(&calls);
+        FileOps::install(&calls);
     }
     void TearDown() override {
-        setFileSystemCalls(nullptr);
+        FileOps::install(nullptr);
         InTempDir::TearDown();
     }
     NotedCalls calls;
