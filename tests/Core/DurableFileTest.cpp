@@ -1,0 +1,118 @@
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Core/DurableFile.h"
+#include "Core/FileOps.h"
+#include "TestSupport.h"
+
+namespace {
+
+// Passes every call on, noting it, and fails the chosen kind of call once.
+class NotedCalls : public FileOps {
+public:
+    std::vector<std::string> noted;
+    std::string failing;  // "write", "fsync", "close", "rename", "mkdir" or ""
+    int error = ENOSPC;
+
+    int open(const char* path, int flags, mode_t mode) override {
+        noted.push_back(std::string("open ") + path);
+        return FileOps::open(path, flags, mode);
+    }
+    ssize_t write(int fd, const void* data, size_t size) override {
+        if (fails("write")) return -1;
+        noted.push_back("write");
+        return FileOps::write(fd, data, size);
+    }
+    int fsync(int fd) override {
+        noted.push_back("fsync");
+        return fails("fsync") ? -1 : FileOps::fsync(fd);
+    }
+    int close(int fd) override {
+        int result = FileOps::close(fd);
+        noted.push_back("close");
+        return fails("close") ? -1 : result;
+    }
+    int rename(const char* from, const char* to) override {
+        noted.push_back(std::string("rename ") + from + " " + to);
+        return fails("rename") ? -1 : FileOps::rename(from, to);
+    }
+    int unlink(const char* path) override {
+        noted.push_back(std::string("unlink ") + path);
+        return FileOps::unlink(path);
+    }
+    int mkdir(const char* path, mode_t mode) override {
+        noted.push_back(std::string("mkdir ") + path);
+        return fails("mkdir") ? -1 : FileOps::mkdir(path, mode);
+    }
+
+private:
+    bool fails(const char* kind) {
+        if (failing != kind) return false;
+        failing.clear();
+        errno = error;
+        return true;
+    }
+};
+
+class DurableFile : public test::InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        FileOps::install(&calls);
+    }
+    void TearDown() override {
+        FileOps::install(nullptr);
+        InTempDir::TearDown();
+    }
+    NotedCalls calls;
+};
+
+}  // namespace
+
+TEST_F(DurableFile, WritesATemporaryFileSyncsItRenamesItAndSyncsTheDirectory) {
+    ASSERT_EQ(createDirectoriesDurably("a/b"), "");
+    EXPECT_EQ(calls.noted, (std::vector<std::string>{"mkdir a", "open .", "fsync", "close", "mkdir a/b", "open a",
+                                                      "fsync", "close"}));
+    calls.noted.clear();
+    ASSERT_EQ(writeFileDurably("a/b/f.dat", std::string("new")), "");
+    EXPECT_EQ(calls.noted, (std::vector<std::string>{"open a/b/f.dat.tmp", "write", "fsync", "close",
+                                                      "rename a/b/f.dat.tmp a/b/f.dat", "open a/b", "fsync", "close"}));
+    EXPECT_EQ(test::readFile("a/b/f.dat"), "new");
+    // An existing directory is left alone.
+    calls.noted.clear();
+    EXPECT_EQ(createDirectoriesDurably("a/b"), "");
+    EXPECT_TRUE(calls.noted.empty());
+}
+
+TEST_F(DurableFile, AFailedStepKeepsTheOldFileRemovesTheTemporaryOneAndSaysWhy) {
+    struct Case {
+        const char* failing;
+        int error;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"write", ENOSPC, "Failed to write 'f.dat.tmp': No space left on device"},
+        {"fsync", EIO, "Failed to sync 'f.dat.tmp': Input/output error"},
+        {"close", EIO, "Failed to close 'f.dat.tmp': Input/output error"},
+        {"rename", EROFS, "Failed to rename the new file over 'f.dat': Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        test::writeFile("f.dat", "old");
+        calls.failing = c.failing;
+        calls.error = c.error;
+        EXPECT_EQ(writeFileDurably("f.dat", std::string("new")), c.said);
+        EXPECT_EQ(test::readFile("f.dat"), "old");
+        EXPECT_NE(::access("f.dat.tmp", F_OK), 0);
+    }
+    calls.failing = "mkdir";
+    calls.error = EACCES;
+    EXPECT_EQ(createDirectoriesDurably("x/y"), "Failed to create the directory 'x': Permission denied");
+    // A directory's place taken by a file.
+    test::writeFile("plain", "");
+    EXPECT_EQ(createDirectoriesDurably("plain/y"), "Failed to create the directory 'plain': File exists");
+}
