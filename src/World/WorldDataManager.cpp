@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Core/DurableFile.h"
 #include "Core/FileOps.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
@@ -60,25 +61,6 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::string parentOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates `path` and its missing parents; every directory it creates is synced
-// into its parent. False (errno set) on failure.
-bool createDirectoriesDurably(FileOps& ops, const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return true;
-        errno = ENOTDIR;
-        return false;
-    }
-    const std::string parent = parentOf(path);
-    if (parent != path && !createDirectoriesDurably(ops, parent)) return false;
-    if (ops.mkdir(path.c_str(), 0755) != 0) return errno == EEXIST;
-    return syncDirectory(ops, parent.c_str());
-}
 
 void appendUint32(Bytes& out, size_t value) {
     if (value > UINT32_MAX) crash("A world file is too large for the save plan! Aborting to avoid corruption!");
@@ -167,12 +149,9 @@ void WorldDataManager::compress(BatchFile& file) {
 }
 
 WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::move(directoryPath)) {
-    FileOps& ops = FileOps::current();
-    if (!createDirectoriesDurably(ops, directory)) {
-        throw WorldOpenError(formatString("Failed to create the world directory '$+': $+", directory, reasonOf(errno)));
-    }
+    if (std::string problem = createDirectoriesDurably(directory); !problem.empty()) throw WorldOpenError(problem);
     // A plan cut short under its temporary name was never a plan.
-    removeFile(ops, pathOf("plan.dat.new"));
+    removeFile(FileOps::current(), pathOf("plan.dat.tmp"));
     std::ifstream plan(pathOf("plan.dat"), std::ios::binary);
     if (!plan.is_open()) return;
     StagedFiles batch = decodePlan(plan, [this](const StagedFiles& files) { return fitsOnDisk(files); });
@@ -241,7 +220,7 @@ std::string WorldDataManager::setAside(const std::string& name) {
     }
     if ((plain && ops.rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
         (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0) ||
-        !syncDirectory(ops, parentOf(path).c_str())) {
+        !syncDirectory(ops, parentDirectoryOf(path).c_str())) {
         Log::error(formatString("Failed to move the damaged file '$+' aside: $+", path, reasonOf(errno)));
         return "";
     }
@@ -280,18 +259,13 @@ SaveResult WorldDataManager::update(const StagedFiles& batch) {
     }
 
     std::unique_lock guard(lock);
-    FileOps& ops = FileOps::current();
-    const std::string planPath = pathOf("plan.dat"), partialPath = pathOf("plan.dat.new");
     // The plan must be on the device before any data file is touched:
     // otherwise a power loss could leave neither the old nor the new content.
     // Written aside and renamed, so "plan.dat" never names a partial plan; it
     // replaces a plan left by a failed save, whose files this batch holds too.
-    if (!writeWholeFile(ops, partialPath, plan, true) || ops.rename(partialPath.c_str(), planPath.c_str()) != 0) {
-        const int error = errno;
-        removeFile(ops, partialPath);
-        return failed("write the plan file", planPath, error);
+    if (std::string problem = writeFileDurably(pathOf("plan.dat"), plan); !problem.empty()) {
+        return {false, problem, problem + ". The world on disk stays as its last complete save"};
     }
-    if (!syncDirectory(ops, directory.c_str())) return failed("sync the plan file", planPath, errno);
     return execPlan(files, helpers);
 }
 
@@ -365,7 +339,7 @@ SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helper
     std::vector<uint8_t> durable(files.size(), 0);
     bool anyHere = false;
     for (size_t i = 0; i < files.size(); ++i) {
-        durable[i] = isElsewhere(parentOf(pathOf(*files[i].name)));
+        durable[i] = isElsewhere(parentDirectoryOf(pathOf(*files[i].name)));
         anyHere = anyHere || !durable[i];
     }
 
