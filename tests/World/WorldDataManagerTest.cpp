@@ -107,6 +107,34 @@ TEST_F(WorldFiles, PlannerReadsStagedThenSavingThenDisk) {
     EXPECT_EQ(read, filled(10, 2));
 }
 
+// A failed save's files are pending again: in the newest batch waiting to be
+// saved (the final save), else staged; newer contents always win.
+TEST_F(WorldFiles, AFailedBatchIsPendingAgainUnderNewerContents) {
+    DataUpdatePlanner planner;
+    planner.write("a.dat", filled(3, 1));
+    planner.write("b.dat", filled(3, 1));
+    auto failing = planner.unpack();
+    planner.write("a.dat", filled(3, 2));
+    planner.write("c.dat", filled(3, 2));
+    auto waiting = planner.unpack();  // as close() hands it to the final save
+    planner.write("d.dat", filled(3, 3));
+    planner.saveFailed(failing);
+    EXPECT_EQ(*waiting, (StagedFiles{{"a.dat", filled(3, 2)}, {"b.dat", filled(3, 1)}, {"c.dat", filled(3, 2)}}));
+    planner.saveFinished(waiting);
+    EXPECT_FALSE(planner.holds("b.dat"));
+    EXPECT_TRUE(planner.holds("d.dat"));
+
+    // No later batch: back to the staged files, under what was staged since.
+    auto second = planner.unpack();
+    planner.write("d.dat", filled(3, 4));
+    planner.saveFailed(second);
+    Bytes read;
+    ASSERT_TRUE(planner.readStaged("d.dat", read));
+    EXPECT_EQ(read, filled(3, 4));
+    auto third = planner.unpack();
+    EXPECT_EQ(*third, (StagedFiles{{"d.dat", filled(3, 4)}}));
+}
+
 TEST_F(WorldFiles, EmptyBatchWritesNoPlan) {
     WorldDataManager data("world");
     data.update({});
