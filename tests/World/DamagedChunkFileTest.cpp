@@ -18,6 +18,12 @@ namespace {
 
 class DamagedChunkFiles : public test::LocalWorldFixture {
 protected:
+    void TearDown() override {
+        LocalWorldFixture::TearDown();
+        Log::close();
+        fs::current_path(previous);
+    }
+    const fs::path previous = fs::current_path();
     fs::path file(const std::string& name) { return dir.path() / "world" / name; }
     void saveNow() {
         auto batch = world->planner.unpack();

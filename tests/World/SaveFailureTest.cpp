@@ -4,7 +4,6 @@
 // again at the next interval; once the disk takes writes again the next save
 // writes every edit. A final save that fails says so and leaves the last
 // complete save.
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -47,7 +46,9 @@ protected:
     void TearDown() override {
         close();
         Log::close();
+        fs::current_path(previous);
     }
+    const fs::path previous = fs::current_path();
     void open() {
         world = std::make_shared<SinglePlayerWorld>("world");
         // Ticks until the chunk the edits go to has loaded.
@@ -223,10 +224,17 @@ TEST_F(SaveFailure, AFinalSaveThatSucceedsAfterFailedOnesWritesThemAll) {
 class SaveOnAFullDisk : public ::testing::Test {
 protected:
     void TearDown() override {
-        world.reset();
+        if (world) {
+            world->closing = true;
+            world->close();
+            test::waitIdle(*world);
+            world.reset();
+        }
         Log::close();
+        fs::current_path(previous);
         if (mounted) ::umount2((dir.path() / "world").c_str(), MNT_DETACH);
     }
+    const fs::path previous = fs::current_path();
     test::TempDir dir;
     std::shared_ptr<SinglePlayerWorld> world;
     bool mounted = false;
@@ -234,9 +242,9 @@ protected:
 
 TEST_F(SaveOnAFullDisk, SavesFailWhileItIsFullAndTheNextOneAfterwardsWritesEverything) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    // A mount namespace of its own when the process allows it, so nothing
-    // outside sees the mount even if the test dies.
-    if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    // Mounted where only this test looks, and detached at its end. (A mount
+    // namespace of its own would be neater, but unsharing one in a process
+    // with threads splits the threads' views of the file system.)
     fs::create_directories(dir.path() / "world");
     if (::mount("tmpfs", (dir.path() / "world").c_str(), "tmpfs", 0, "size=256k") != 0) {
         GTEST_SKIP() << "cannot mount a tmpfs here";
