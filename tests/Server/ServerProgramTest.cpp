@@ -71,3 +71,18 @@ TEST(ServerProgram, InterruptEndsTheServerLoopWithExitCodeZero) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(ServerProgram, AWorldThatCannotBeOpenedEndsTheServerWithExitCodeOne) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "server/world");
+    // Three bytes: no seed, so the world is refused rather than opened anew.
+    test::writeFile(dir.path() / "server/world/kettlebrim.dat", "abc");
+    test::ProcessResult result = test::runProgram(KB_SERVER_BINARY, {}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string log = test::readFile(dir.path() / "kettlebrim-server.log");
+    EXPECT_NE(log.find("[ERROR] The server stops: its world could not be opened (The world file of 'server/world' is "
+                       "damaged"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat"), "abc");
+}
