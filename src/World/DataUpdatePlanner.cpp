@@ -45,12 +45,11 @@ bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
 std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {
     std::lock_guard lock(mutex);
     // The map was made non-const: its buffers may be taken back when it goes.
-    std::shared_ptr<const StagedFiles> batch(new StagedFiles(std::move(staged)),
-                                             [recycler = recycler](const StagedFiles* files) {
-                                                 auto* owned = const_cast<StagedFiles*>(files);
-                                                 for (auto& [name, bytes] : *owned) recycler->give(std::move(bytes));
-                                                 delete owned;
-                                             });
+    std::shared_ptr<StagedFiles> batch(new StagedFiles(std::move(staged)),
+                                       [recycler = recycler](StagedFiles* files) {
+                                           for (auto& [name, bytes] : *files) recycler->give(std::move(bytes));
+                                           delete files;
+                                       });
     staged.clear();
     saving.push_back(batch);
     return batch;
@@ -59,6 +58,35 @@ std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {
 void DataUpdatePlanner::saveFinished(const std::shared_ptr<const StagedFiles>& batch) {
     std::lock_guard lock(mutex);
     saving.erase(std::remove(saving.begin(), saving.end(), batch), saving.end());
+}
+
+void DataUpdatePlanner::saveFailed(const std::shared_ptr<const StagedFiles>& batch) {
+    std::lock_guard lock(mutex);
+    auto position = std::find(saving.begin(), saving.end(), batch);
+    if (position == saving.end()) return;
+    const std::shared_ptr<StagedFiles> failed = *position;
+    const bool newerWaits = position + 1 != saving.end();
+    saving.erase(position);
+    // Batches after the failed one are newer: the newest takes what none of
+    // them (nor the staged files) replaced.
+    StagedFiles& target = newerWaits ? *saving.back() : staged;
+    for (auto& [name, content] : *failed) {
+        if (staged.count(name) != 0) continue;
+        bool replaced = false;
+        for (auto later = saving.begin(); later != saving.end() && !replaced; ++later) {
+            replaced = (*later)->count(name) != 0;
+        }
+        if (!replaced) target[name] = content;
+    }
+}
+
+bool DataUpdatePlanner::holds(const std::string& name) {
+    std::lock_guard lock(mutex);
+    if (staged.count(name) != 0) return true;
+    for (const auto& batch : saving) {
+        if (batch->count(name) != 0) return true;
+    }
+    return false;
 }
 
 bool DataUpdatePlanner::empty() {

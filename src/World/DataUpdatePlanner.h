@@ -41,6 +41,16 @@ public:
     // saveFinished is called with it.
     std::shared_ptr<const StagedFiles> unpack();
     void saveFinished(const std::shared_ptr<const StagedFiles>& batch);
+    // A save of the batch failed: its files are pending again, each unless a
+    // newer content replaced it meanwhile. They go into the newest batch
+    // handed to a later save that has not started (the final save waits for
+    // a running one), else back to the staged files, so the next save writes
+    // them all.
+    void saveFailed(const std::shared_ptr<const StagedFiles>& batch);
+    // Whether the file has a content not yet durably on disk: staged, or in a
+    // batch whose save has not reported it written. A file the planner does
+    // not hold is as the last successful save left it.
+    bool holds(const std::string& name);
 
     bool empty();
     // An empty buffer, with room for `capacity` bytes when a kept one has it.
@@ -68,5 +78,7 @@ private:
     std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
     std::mutex mutex;
     StagedFiles staged;
-    std::deque<std::shared_ptr<const StagedFiles>> saving;  // oldest first
+    // Oldest first. Kept writable: a failed save hands its files on to a
+    // later batch that has not started.
+    std::deque<std::shared_ptr<StagedFiles>> saving;
 };
