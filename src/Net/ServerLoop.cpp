@@ -180,6 +180,10 @@ bool startServer() {
     world->close();
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     tickTimes.log();
+    if (!world->finalSaveSucceeded()) {
+        Log::error("The final save failed: the world on disk is its last complete save");
+        return false;
+    }
     Log::info("Shutdown complete.");
     return true;
 }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Net/ClientConnection.h"
+#include "NetTestSupport.h"
 #include "Server/ServerProgram.h"
+#include "ServerProcess.h"
 #include "TestSupport.h"
 
 TEST(ServerProgram, CommandLineTextJoinsArgumentsAndSkipsLeadingBlanks) {
@@ -85,4 +88,25 @@ TEST(ServerProgram, AWorldThatCannotBeOpenedEndsTheServerWithExitCodeOne) {
               std::string::npos)
         << log;
     EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat"), "abc");
+}
+
+TEST(ServerProgram, AFinalSaveThatFailsEndsTheServerWithExitCodeOne) {
+    test::TempDir dir;
+    ServerProcess server(dir.path());
+    server.configure("viewDistance=2");
+    server.addUser("ann", "pw", false);
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    auto ann = test::logInAs("ann", "pw", result);
+    ASSERT_TRUE(ann);
+    // The world's folder moved away, a file in its place: nothing of the
+    // final save can be written.
+    std::filesystem::rename(dir.path() / "server/world", dir.path() / "server/world-moved");
+    test::writeFile(dir.path() / "server/world", "");
+    EXPECT_EQ(server.stop(), 1);
+    ann.reset();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("[ERROR] The final save failed: the world on disk is its last complete save"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Shutdown complete."), std::string::npos) << log;
 }
