@@ -183,8 +183,10 @@ std::string PowerCut::firstTornFile(const std::vector<std::string>& paths) const
                 const std::optional<std::string> found = outcome.file(path);
                 if (!torn.empty() || found == before.file(path) || found == after.file(path)) continue;
                 torn = "'" + path + "' holds " + shown(found) + " after a cut following call " + std::to_string(point) +
-                       (point > 0 ? " (" + lines[point - 1] + ")" : "") + "; the writer's step began with " +
-                       shown(before.file(path)) + " and ended with " + shown(after.file(path));
+                       (point > 0 ? " (" + lines[point - 1] + ")" : "") +
+                       (previous == next ? "; the writer had finished with " + shown(after.file(path))
+                                         : "; the writer's step began with " + shown(before.file(path)) +
+                                               " and ended with " + shown(after.file(path)));
             }
         });
         if (!visited) torn = "too many unsynced changes after call " + std::to_string(point);
