@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "Core/DurableFile.h"
 #include "Core/FileOps.h"
+#include "PowerCut.h"
 #include "TestSupport.h"
 
 namespace {
@@ -115,4 +117,56 @@ TEST_F(DurableFile, AFailedStepKeepsTheOldFileRemovesTheTemporaryOneAndSaysWhy) 
     // A directory's place taken by a file.
     test::writeFile("plain", "");
     EXPECT_EQ(createDirectoriesDurably("plain/y"), "Failed to create the directory 'plain': File exists");
+}
+
+namespace {
+
+using DurableFileUnderPowerCuts = test::InTempDir;
+
+}  // namespace
+
+TEST_F(DurableFileUnderPowerCuts, EveryCutLeavesTheOldOrTheNewFile) {
+    test::writeFile("kept.dat", "old content");
+    test::PowerCut cut(".");
+    ASSERT_EQ(writeFileDurably("kept.dat", std::string("the new content")), "");
+    cut.mark();
+    ASSERT_EQ(createDirectoriesDurably("a/b"), "");
+    ASSERT_EQ(writeFileDurably("a/b/made.dat", std::string("made")), "");
+    cut.mark();
+    ASSERT_EQ(writeFileDurably("kept.dat", std::string("newer")), "");
+    cut.stop();
+    EXPECT_TRUE(cut.unfollowed().empty());
+    EXPECT_EQ(cut.firstTornFile({"kept.dat", "a/b/made.dat"}), "");
+}
+
+// The replay is only worth something if it finds what is unsafe: a file
+// rewritten in place, a rename whose directory is never synced.
+TEST_F(DurableFileUnderPowerCuts, TheReplayFindsUnsafeWrites) {
+    test::writeFile("kept.dat", "old content");
+    {
+        test::PowerCut cut(".");
+        FileOps& ops = FileOps::current();
+        int fd = ops.open("kept.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_TRUE(writeAll(ops, fd, "new", 3));
+        ASSERT_EQ(ops.fsync(fd), 0);
+        ASSERT_EQ(ops.close(fd), 0);
+        cut.stop();
+        EXPECT_NE(cut.firstTornFile({"kept.dat"}).find("'kept.dat' holds \"\" (0 bytes)"), std::string::npos)
+            << cut.firstTornFile({"kept.dat"});
+    }
+    {
+        test::PowerCut cut(".");
+        FileOps& ops = FileOps::current();
+        int fd = ops.open("kept.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_TRUE(writeAll(ops, fd, "newer", 5));
+        ASSERT_EQ(ops.fsync(fd), 0);
+        ASSERT_EQ(ops.close(fd), 0);
+        ASSERT_EQ(ops.rename("kept.dat.tmp", "kept.dat"), 0);
+        cut.stop();
+        // Every cut keeps the old or the new file, but the new one is not
+        // durable when the writer says it is done.
+        EXPECT_NE(cut.firstTornFile({"kept.dat"}).find("'kept.dat' holds \"new\" (3 bytes) after a cut following call 5"),
+                  std::string::npos)
+            << cut.firstTornFile({"kept.dat"});
+    }
 }
