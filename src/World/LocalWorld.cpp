@@ -170,7 +170,10 @@ void LocalWorld::noteSaveResult(const WorldDataManager::SaveResult& result) {
         pendingNews = "The world is saved again.";
     } else {
         Log::error(result.message);
-        pendingNews = formatString("Saving the world failed ($+). It is tried again every few seconds.", result.kind);
+        // The players get the cause without the step and the file.
+        const size_t cause = result.kind.rfind(": ");
+        pendingNews = formatString("Saving the world failed: $+. It is tried again every few seconds.",
+                                   cause == std::string::npos ? result.kind : result.kind.substr(cause + 2));
     }
     pendingNewsIsProblem = !result.ok;
     lastFailureKind = result.ok ? "" : result.kind;

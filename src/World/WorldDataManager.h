@@ -45,9 +45,9 @@ public:
     static constexpr uint16_t planMagic = 0xA791;
     static constexpr size_t maxPlainSize = 256;
 
-    // The outcome of a save. `kind` names what failed and why, the same for
-    // every save that fails alike (the log says it once); `message` is the
-    // whole error line, with the file.
+    // The outcome of a save. `kind` names what failed and why (ending in
+    // ": " and the system's error text), the same for every save that fails
+    // alike (the log says it once); `message` is the whole error line.
     struct SaveResult {
         bool ok = true;
         std::string kind;

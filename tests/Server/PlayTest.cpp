@@ -165,8 +165,8 @@ TEST_F(Play, SavesThatFailAreToldAndTheEditsSavedOnceTheDiskIsBack) {
         std::filesystem::rename(world, serverDir.path() / "server/world-away");
         auto failed = [](const HeadlessClient::Received& r) {
             return std::any_of(r.chat.begin(), r.chat.end(), [](const std::string& line) {
-                return line.starts_with("Saving the world failed (") &&
-                       line.ends_with("It is tried again every few seconds.");
+                return line == "Saving the world failed: No such file or directory. It is tried again every few "
+                               "seconds.";
             });
         };
         EXPECT_TRUE(bob->waitFor(failed, 20));

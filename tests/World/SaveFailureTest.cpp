@@ -174,9 +174,8 @@ TEST_F(SaveFailure, FailedSavesAreRetriedAndTheNextGoodOneWritesEveryEdit) {
     EXPECT_EQ(count(logText, "[INFO] The world is saved again"), 1u);
     // The player read the same in chat.
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].starts_with("Saving the world failed (Failed to create")) << lines[0];
-    EXPECT_TRUE(lines[1].starts_with("Saving the world failed (write the data file: No space left on device)"))
-        << lines[1];
+    EXPECT_EQ(lines[0], "Saving the world failed: No space left on device. It is tried again every few seconds.");
+    EXPECT_EQ(lines[1], lines[0]) << "a second kind of failure";
     EXPECT_EQ(lines[2], "The world is saved again.");
 }
 
