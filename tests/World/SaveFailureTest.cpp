@@ -220,65 +220,29 @@ TEST_F(SaveFailure, AFinalSaveThatSucceedsAfterFailedOnesWritesThemAll) {
 }
 
 // The same on a real full disk: a small tmpfs (root only, skipped otherwise).
-class SaveOnAFullDisk : public ::testing::Test {
+// Mounted where only this test looks, and detached at its end. (A mount
+// namespace of its own would be neater, but unsharing one in a process with
+// threads splits the threads' views of the file system.)
+class SaveOnAFullDisk : public SaveFailure {
 protected:
-    void TearDown() override {
-        if (world) {
-            world->closing = true;
-            world->close();
-            test::waitIdle(*world);
-            world.reset();
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+        fs::create_directories(dir.path() / "world");
+        if (::mount("tmpfs", (dir.path() / "world").c_str(), "tmpfs", 0, "size=256k") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
         }
-        Log::close();
-        fs::current_path(previous);
+        mounted = true;
+        SaveFailure::SetUp();
+    }
+    void TearDown() override {
+        SaveFailure::TearDown();
         if (mounted) ::umount2((dir.path() / "world").c_str(), MNT_DETACH);
     }
-    const fs::path previous = fs::current_path();
-    test::TempDir dir;
-    std::shared_ptr<SinglePlayerWorld> world;
     bool mounted = false;
 };
 
 TEST_F(SaveOnAFullDisk, SavesFailWhileItIsFullAndTheNextOneAfterwardsWritesEverything) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    // Mounted where only this test looks, and detached at its end. (A mount
-    // namespace of its own would be neater, but unsharing one in a process
-    // with threads splits the threads' views of the file system.)
-    fs::create_directories(dir.path() / "world");
-    if (::mount("tmpfs", (dir.path() / "world").c_str(), "tmpfs", 0, "size=256k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    mounted = true;
-    test::testBlocks();
-    settings.viewDistance = 2;
-    fs::current_path(dir.path());
-    Log::init();
-    world = std::make_shared<SinglePlayerWorld>("world");
-    const glm::dvec3 at = world->getThePlayer()->position;
-    const glm::ivec3 origin(int(std::floor(at.x / 16)) * 16, int(std::floor(at.y / 16)) * 16,
-                            int(std::floor(at.z / 16)) * 16);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!world->isChunkLoaded(origin.x, origin.y, origin.z)) {
-        world->update();
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    auto saveOnce = [&] {
-        world->lastSaveEnd = uint32_t(getTicksMs()) - 3000;
-        world->update();
-        while (world->saving.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        world->update();
-    };
-    const std::string grid = LocalWorld::chunkDirectory(origin.x, origin.y, origin.z) + "/grid.dat";
-    auto cellOnDisk = [&](int n) {
-        Bytes bytes;
-        if (!world->dataManager.read(grid, bytes)) return std::string("no grid");
-        Chunk chunk(std::weak_ptr<ChunkTree>(), origin.x, origin.y, origin.z);
-        chunk.assignGridBytes(bytes);
-        return world->getBlockTable().at(size_t(chunk.at(n, 0, 15)));
-    };
     saveOnce();
-
     // Fill the disk to the last byte.
     {
         std::ofstream filler("world/filler", std::ios::binary);
@@ -287,22 +251,23 @@ TEST_F(SaveOnAFullDisk, SavesFailWhileItIsFullAndTheNextOneAfterwardsWritesEvery
         }
     }
     for (int n = 0; n < 4; ++n) {
-        ASSERT_TRUE(world->setBlockAt(origin.x + n, origin.y, origin.z + 15, "test:stone", 0, false));
+        edit(n, "test:stone");
         saveOnce();
-        EXPECT_NE(cellOnDisk(n), "test:stone");
+        EXPECT_NE(onDisk(n), "test:stone");
     }
     fs::remove("world/filler");
     saveOnce();
-    for (int n = 0; n < 4; ++n) EXPECT_EQ(cellOnDisk(n), "test:stone") << n;
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(onDisk(n), "test:stone") << n;
     EXPECT_FALSE(fs::exists("world/plan.dat"));
-    world->closing = true;
-    world->close();
-    test::waitIdle(*world);
-    EXPECT_TRUE(world->finalSaveSucceeded());
-    Log::close();
-    const std::string logText = test::readFile(dir.path() / "kettlebrim-client.log");
-    EXPECT_NE(logText.find("No space left on device"), std::string::npos);
-    EXPECT_NE(logText.find("[INFO] The world is saved again"), std::string::npos);
+    EXPECT_EQ(chat().size(), 2u);
+    auto hold = world;
+    close();
+    EXPECT_TRUE(hold->finalSaveSucceeded());
+    hold.reset();
+    const std::string logText = log();
+    EXPECT_EQ(count(logText, "No space left on device. The world on disk stays as its last complete save"), 1u)
+        << logText;
+    EXPECT_EQ(count(logText, "[INFO] The world is saved again"), 1u);
 }
 
 }  // namespace
