@@ -24,7 +24,7 @@
 #include "World/ChunkTree.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
-#include "FaultyFileOps.h"
+#include "FileOpsRecorder.h"
 #include "WorldFixtures.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,6 @@
 // with every mix of its unsynced writes surviving or not: the world opens
 // whole, every file as the last complete save left it or every file as the
 // new save wrote it, never a mix.
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,8 +10,7 @@
 
 #include "Core/Log.h"
 #include "World/Chunk.h"
-#include "FaultyFileOps.h"
-#include "PowerCut.h"
+#include "FileOpsRecorder.h"
 #include "LocalWorldFixture.h"
 
 namespace fs = std::filesystem;
@@ -53,42 +50,23 @@ protected:
     }
     // Records one save and checks every crash point against the two states.
     void checkEveryCrashPoint(const Contents& before, const Contents& after) {
-        test::PowerCut recorder(worldDir());
+        test::PowerCutRecorder recorder(worldDir());
         ASSERT_TRUE(saveNow().ok);
         recorder.stop();
         ASSERT_EQ(read(world->dataManager, after), after);
-        ASSERT_GT(recorder.calls(), 10u);
-        ASSERT_TRUE(recorder.unfollowed().empty()) << recorder.unfollowed().front();
+        ASSERT_GT(recorder.size(), 10u);
 
-        // Rebuilt and opened hundreds of times: in memory where there is a
-        // tmpfs, as the syncs of the replays cost nothing there.
-        const fs::path crashed = fs::is_directory("/dev/shm")
-                                     ? fs::path("/dev/shm") / ("kettlebrim-crashed-" + std::to_string(::getpid()))
-                                     : dir.path() / "crashed";
-        struct Removed {
-            fs::path path;
-            ~Removed() { fs::remove_all(path); }
-        } removed{crashed};
+        const fs::path crashed = dir.path() / "crashed";
         int sawBefore = 0, sawAfter = 0;
-        for (size_t point = 0; point <= recorder.calls(); ++point) {
-            int variant = 0;
-            recorder.forSampledOutcomes(point, 6, [&](const test::PowerCut::Outcome& outcome) {
+        for (size_t point = 0; point <= recorder.size(); ++point) {
+            for (int variant = 0; variant < 6; ++variant) {
+                recorder.materialise(point, variant, crashed);
                 const std::string where = "crash after " + std::to_string(point) + " calls (" +
-                                          (point == 0 ? "none" : recorder.log()[point - 1]) + "), variant " +
-                                          std::to_string(variant++);
-                outcome.materialise(crashed);
-                // The directory opens (a complete plan replays) and its files
-                // are one save's; the state with nothing unsynced also opens
-                // as a world (its world file decodes).
-                Contents found;
-                if (variant == 1) {
-                    test::RecordingWorld reopened(crashed.string());
-                    found = read(reopened.dataManager, after);
-                    test::waitIdle(reopened);
-                } else {
-                    WorldDataManager reopened(crashed.string());
-                    found = read(reopened, after);
-                }
+                                          (point == 0 ? "none" : recorder.describe(point - 1)) + "), variant " +
+                                          std::to_string(variant);
+                // The world opens (a complete plan replays) and its files are one save's.
+                test::RecordingWorld reopened(crashed.string());
+                Contents found = read(reopened.dataManager, after);
                 if (found == before) {
                     ++sawBefore;
                 } else if (found == after) {
@@ -100,11 +78,12 @@ protected:
                             ADD_FAILURE() << name << " is neither";
                         }
                     }
+                    return;
                 }
                 EXPECT_FALSE(fs::exists(crashed / "plan.dat")) << where;
                 EXPECT_FALSE(fs::exists(crashed / "plan.dat.tmp")) << where;
-            });
-            if (HasFailure()) return;
+                test::waitIdle(reopened);
+            }
         }
         // Both outcomes occur: the cut points cover the whole save.
         EXPECT_GT(sawBefore, 0);

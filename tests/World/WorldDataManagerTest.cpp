@@ -13,7 +13,7 @@
 #include "World/DataUpdatePlanner.h"
 #include "Core/SHA256.h"
 #include "World/WorldDataManager.h"
-#include "FaultyFileOps.h"
+#include "FileOpsRecorder.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
