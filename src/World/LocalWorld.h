@@ -125,6 +125,12 @@ public:
     // the caller then starts the player with its defaults.
     enum class PlayerFileState { Missing, Loaded, Damaged };
     PlayerFileState loadPlayerState(const std::string& fileName, Player& player);
+    // A chunk's file (grid or machine state): the staged content, else the
+    // one being saved, else the one on disk. A file on disk that does not
+    // decode, or whose length is not `requiredSize` (0: any), is set aside
+    // (WorldDataManager::setAside) and logged, `instead` saying what happens
+    // in its place; the result is then false, as for a missing file.
+    bool readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
     // Stages the player's state bytes as the file's next content.
     void stagePlayerState(const std::string& fileName, Player& player);
 

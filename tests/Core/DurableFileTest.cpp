@@ -8,7 +8,7 @@
 
 #include "Core/DurableFile.h"
 #include "Core/FileOps.h"
-#include "PowerCut.h"
+#include "TornFileCheck.h"
 #include "TestSupport.h"
 
 namespace {
@@ -127,16 +127,16 @@ using DurableFileUnderPowerCuts = test::InTempDir;
 
 TEST_F(DurableFileUnderPowerCuts, EveryCutLeavesTheOldOrTheNewFile) {
     test::writeFile("kept.dat", "old content");
-    test::PowerCut cut(".");
+    test::PowerCutRecorder recorder(".");
+    test::TornFileCheck check(recorder, ".", {"kept.dat", "a/b/made.dat"});
     ASSERT_EQ(writeFileDurably("kept.dat", std::string("the new content")), "");
-    cut.mark();
+    check.mark();
     ASSERT_EQ(createDirectoriesDurably("a/b"), "");
     ASSERT_EQ(writeFileDurably("a/b/made.dat", std::string("made")), "");
-    cut.mark();
+    check.mark();
     ASSERT_EQ(writeFileDurably("kept.dat", std::string("newer")), "");
-    cut.stop();
-    EXPECT_TRUE(cut.unfollowed().empty());
-    EXPECT_EQ(cut.firstTornFile({"kept.dat", "a/b/made.dat"}), "");
+    recorder.stop();
+    EXPECT_EQ(check.firstTornFile(), "");
 }
 
 // The replay is only worth something if it finds what is unsafe: a file
@@ -144,29 +144,32 @@ TEST_F(DurableFileUnderPowerCuts, EveryCutLeavesTheOldOrTheNewFile) {
 TEST_F(DurableFileUnderPowerCuts, TheReplayFindsUnsafeWrites) {
     test::writeFile("kept.dat", "old content");
     {
-        test::PowerCut cut(".");
+        test::PowerCutRecorder recorder(".");
+        test::TornFileCheck check(recorder, ".", {"kept.dat"});
         FileOps& ops = FileOps::current();
         int fd = ops.open("kept.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_TRUE(writeAll(ops, fd, "new", 3));
         ASSERT_EQ(ops.fsync(fd), 0);
         ASSERT_EQ(ops.close(fd), 0);
-        cut.stop();
-        EXPECT_NE(cut.firstTornFile({"kept.dat"}).find("'kept.dat' holds \"\" (0 bytes)"), std::string::npos)
-            << cut.firstTornFile({"kept.dat"});
+        recorder.stop();
+        const std::string torn = check.firstTornFile();
+        EXPECT_NE(torn.find("'kept.dat' holds \"\" (0 bytes)"), std::string::npos) << torn;
     }
     {
-        test::PowerCut cut(".");
+        test::PowerCutRecorder recorder(".");
+        test::TornFileCheck check(recorder, ".", {"kept.dat"});
         FileOps& ops = FileOps::current();
         int fd = ops.open("kept.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_TRUE(writeAll(ops, fd, "newer", 5));
         ASSERT_EQ(ops.fsync(fd), 0);
         ASSERT_EQ(ops.close(fd), 0);
         ASSERT_EQ(ops.rename("kept.dat.tmp", "kept.dat"), 0);
-        cut.stop();
+        recorder.stop();
         // Every cut keeps the old or the new file, but the new one is not
         // durable when the writer says it is done.
-        EXPECT_NE(cut.firstTornFile({"kept.dat"}).find("'kept.dat' holds \"new\" (3 bytes) after a cut following call 5"),
-                  std::string::npos)
-            << cut.firstTornFile({"kept.dat"});
+        const std::string torn = check.firstTornFile();
+        EXPECT_NE(torn.find("'kept.dat' holds \"new\" (3 bytes) after a cut following call"), std::string::npos)
+            << torn;
+        EXPECT_NE(torn.find("the writer had finished with \"newer\""), std::string::npos) << torn;
     }
 }

@@ -7,8 +7,8 @@
 #include "Core/Settings.h"
 #include "Net/ServerSessions.h"
 #include "Net/UserDB.h"
-#include "PowerCut.h"
 #include "TestSupport.h"
+#include "TornFileCheck.h"
 #include "World/NewWorld.h"
 
 namespace {
@@ -38,32 +38,31 @@ TEST_F(FilesUnderPowerCuts, EachFileHoldsItsOldOrItsNewContent) {
     setServerSession("old.example", "ann", id(1));
     settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
 
-    test::PowerCut cut(".");
+    test::PowerCutRecorder recorder(".");
+    test::TornFileCheck check(recorder, ".",
+                              {"kettlebrim-client.conf", "servers.dat", "server/users/bob.usr", "worlds/New/kettlebrim.dat"});
     settings.viewDistance = 12;
     settings.save();
-    cut.mark();
+    check.mark();
     setServerSession("new.example", "bob", id(2));
-    cut.mark();
+    check.mark();
     UserDB users("server/users");
     ASSERT_TRUE(users.ensureDirectory());
     ASSERT_TRUE(users.createUser("bob", "pw", false).first);
-    cut.mark();
+    check.mark();
     UserDB::User user;
     UserDB::SessionID session;
     ASSERT_EQ(users.startSession("bob", "pw", user, session), UserDB::LoginResult::Ok);
-    cut.mark();
+    check.mark();
     ASSERT_EQ(createWorldDirectory("worlds/New", 42), "");
-    cut.mark();
+    check.mark();
     // Saving unchanged settings writes nothing.
-    const size_t calls = cut.calls();
+    const size_t calls = recorder.size();
     settings.save();
-    EXPECT_EQ(cut.calls(), calls);
-    cut.stop();
+    EXPECT_EQ(recorder.size(), calls);
+    recorder.stop();
 
-    EXPECT_TRUE(cut.unfollowed().empty()) << cut.unfollowed().front();
-    EXPECT_EQ(cut.firstTornFile({"kettlebrim-client.conf", "servers.dat", "server/users/bob.usr",
-                                 "worlds/New/kettlebrim.dat"}),
-              "");
+    EXPECT_EQ(check.firstTornFile(), "");
     EXPECT_NE(test::readFile("kettlebrim-client.conf").find("viewDistance=12"), std::string::npos);
 }
 
