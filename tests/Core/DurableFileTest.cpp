@@ -123,6 +123,15 @@ namespace {
 
 using DurableFileUnderPowerCuts = test::InTempDir;
 
+// Writes `content` to `path` in place and syncs the file, not its directory.
+void writeAndSync(const char* path, const std::string& content) {
+    FileOps& ops = FileOps::current();
+    int fd = ops.open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_TRUE(writeAll(ops, fd, content.data(), content.size()));
+    ASSERT_EQ(ops.fsync(fd), 0);
+    ASSERT_EQ(ops.close(fd), 0);
+}
+
 }  // namespace
 
 TEST_F(DurableFileUnderPowerCuts, EveryCutLeavesTheOldOrTheNewFile) {
@@ -146,11 +155,7 @@ TEST_F(DurableFileUnderPowerCuts, TheReplayFindsUnsafeWrites) {
     {
         test::PowerCutRecorder recorder(".");
         test::TornFileCheck check(recorder, ".", {"kept.dat"});
-        FileOps& ops = FileOps::current();
-        int fd = ops.open("kept.dat", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_TRUE(writeAll(ops, fd, "new", 3));
-        ASSERT_EQ(ops.fsync(fd), 0);
-        ASSERT_EQ(ops.close(fd), 0);
+        writeAndSync("kept.dat", "new");
         recorder.stop();
         const std::string torn = check.firstTornFile();
         EXPECT_NE(torn.find("'kept.dat' holds \"\" (0 bytes)"), std::string::npos) << torn;
@@ -158,12 +163,8 @@ TEST_F(DurableFileUnderPowerCuts, TheReplayFindsUnsafeWrites) {
     {
         test::PowerCutRecorder recorder(".");
         test::TornFileCheck check(recorder, ".", {"kept.dat"});
-        FileOps& ops = FileOps::current();
-        int fd = ops.open("kept.dat.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_TRUE(writeAll(ops, fd, "newer", 5));
-        ASSERT_EQ(ops.fsync(fd), 0);
-        ASSERT_EQ(ops.close(fd), 0);
-        ASSERT_EQ(ops.rename("kept.dat.tmp", "kept.dat"), 0);
+        writeAndSync("kept.dat.tmp", "newer");
+        ASSERT_EQ(FileOps::current().rename("kept.dat.tmp", "kept.dat"), 0);
         recorder.stop();
         // Every cut keeps the old or the new file, but the new one is not
         // durable when the writer says it is done.
