@@ -170,14 +170,8 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
     bool complete = false;
     {
         std::lock_guard guard(lock);
-        switch (readRecord(name, seen, complete)) {
-        case ReadResult::Missing:
-            return LoginResult::NoSuchUser;
-        case ReadResult::Failed:
-            return LoginResult::Failed;
-        case ReadResult::Ok:
-            break;
-        }
+        const ReadResult read = readRecord(name, seen, complete);
+        if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
     }
     PasswordHash::Check check = complete ? seen.passwordHash.check(password) : PasswordHash::Check::Unusable;
     if (check == PasswordHash::Check::Unusable) {
@@ -191,14 +185,8 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
 
     std::lock_guard guard(lock);
     User user;
-    switch (readRecord(name, user, complete)) {
-    case ReadResult::Missing:
-        return LoginResult::NoSuchUser;
-    case ReadResult::Failed:
-        return LoginResult::Failed;
-    case ReadResult::Ok:
-        break;
-    }
+    const ReadResult read = readRecord(name, user, complete);
+    if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
     // The password was checked against this hash; a change meanwhile decides anew.
     if (user.passwordHash.bytes != seen.passwordHash.bytes) return LoginResult::WrongPassword;
     bool changed = false;
@@ -224,14 +212,8 @@ UserDB::SessionCheck UserDB::checkSession(const std::string& name, const Session
     bool complete = false;
     {
         std::lock_guard guard(lock);
-        switch (readRecord(name, user, complete)) {
-        case ReadResult::Missing:
-            return SessionCheck::Invalid;
-        case ReadResult::Failed:
-            return SessionCheck::Failed;
-        case ReadResult::Ok:
-            break;
-        }
+        const ReadResult read = readRecord(name, user, complete);
+        if (read != ReadResult::Ok) return read == ReadResult::Missing ? SessionCheck::Invalid : SessionCheck::Failed;
     }
     if (!complete) {
         logDamaged(name, user);

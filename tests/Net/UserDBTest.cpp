@@ -1,11 +1,14 @@
 // Accounts in their files: names, registration settings, password log-ins,
 // sessions, approval, old and damaged records.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
 
 #include <gtest/gtest.h>
 
+#include "Core/FileOps.h"
+#include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Net/PasswordHash.h"
 #include "Net/UserDB.h"
@@ -167,6 +170,38 @@ TEST_F(UserDatabase, ShortDamagedAndOldRecords) {
     // A write cut short left only a temporary file: the account is untouched.
     test::writeFile("users/old.usr.tmp", "xx");
     EXPECT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+}
+
+// "server/users" mounted read-only: the new record cannot even be created.
+class ReadOnlyFileSystem : public FileOps {
+public:
+    int open(const char* path, int flags, mode_t mode) override {
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EROFS;
+            return -1;
+        }
+        return FileOps::open(path, flags, mode);
+    }
+};
+
+TEST_F(UserDatabase, ARecordThatCannotBeWrittenFailsTheLogInAndSaysWhy) {
+    ASSERT_TRUE(db.createUser("fay", "pw", false).first);
+    const std::string record = test::readFile("users/fay.usr");
+    Log::init();
+    ReadOnlyFileSystem readOnly;
+    FileOps::install(&readOnly);
+    EXPECT_EQ(db.startSession("fay", "pw", user, session), UserDB::LoginResult::Failed);
+    EXPECT_EQ(db.startSession("fay", "wrong", user, session), UserDB::LoginResult::WrongPassword);
+    EXPECT_FALSE(db.createUser("gus", "pw", false).first);
+    FileOps::install(nullptr);
+    Log::close();
+    EXPECT_EQ(test::readFile("users/fay.usr"), record);
+    const std::string log = test::readFile("kettlebrim-client.log");
+    EXPECT_NE(log.find("[ERROR] Could not save the user file of 'fay': Failed to create 'users/fay.usr.tmp': "
+                       "Read-only file system"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ERROR] Could not save the user file of 'gus'"), std::string::npos) << log;
 }
 
 }  // namespace
