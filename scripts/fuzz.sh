@@ -6,6 +6,10 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (targets: tests/Fuzz/targets/*.cpp)
 #
+# SECONDS 0 runs each target once on its seeds and kept inputs, without
+# fuzzing: scripts/test.sh does this, so that the programs keep building with
+# Debian's clang (older than g++ in the C++20 it takes) and keep running.
+#
 # Each run starts from the target's seeds (made by the game's encoders), its
 # kept inputs (tests/Fuzz/regressions/<target>/) and the corpus of earlier
 # runs (build-fuzz/fuzzing/<target>/corpus). A finding is written to
@@ -17,13 +21,16 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 jobs=${KB_FUZZ_JOBS:-2}
-
-if ! command -v clang++ > /dev/null; then
-  echo "fuzz: installing clang"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends clang
+# Absolute: the programs work in a scratch directory of their own. A replay
+# starts afresh each time, from nothing but the seeds and kept inputs.
+work=$PWD/build-fuzz/fuzzing
+if [ "$seconds" -eq 0 ]; then
+  work=$PWD/build-fuzz/replay
+  rm -rf "$work"
 fi
+
+# clang with its libFuzzer and sanitizer runtimes comes with the set-up.
+./scripts/setup.sh
 
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKB_FUZZ=ON -DKB_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" > /dev/null
@@ -40,13 +47,13 @@ nice cmake --build build-fuzz -j"${KB_FUZZ_BUILD_JOBS:-4}" --target "${programs[
 
 fuzz_one() {
   local target=$1
-  # Absolute: the programs work in a scratch directory of their own.
-  local dir=$PWD/build-fuzz/fuzzing/$target
+  local dir=$work/$target
   mkdir -p "$dir/corpus" "$dir/findings"
   KB_FUZZ_SEEDS="$dir/corpus" "build-fuzz/fuzz_$target" > /dev/null 2>&1
   if [ -d "tests/Fuzz/regressions/$target" ]; then cp -f "tests/Fuzz/regressions/$target"/* "$dir/corpus/" 2> /dev/null || true; fi
-  local options=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -timeout=60 -rss_limit_mb=2560
-                 -artifact_prefix="$dir/findings/")
+  local options=(-print_final_stats=1 -close_fd_mask=1 -timeout=60 -rss_limit_mb=2560 -artifact_prefix="$dir/findings/")
+  # -max_total_time=0 would mean no limit; -runs=0 runs the corpus only.
+  if [ "$seconds" -eq 0 ]; then options+=(-runs=0); else options+=(-max_total_time="$seconds"); fi
   if [ -f "tests/Fuzz/dictionaries/$target.dict" ]; then options+=(-dict="$PWD/tests/Fuzz/dictionaries/$target.dict"); fi
   nice -n 10 "build-fuzz/fuzz_$target" "${options[@]}" "$dir/corpus" > "$dir/log" 2>&1 || true
   local executions findings
@@ -68,7 +75,10 @@ wait
 
 status=0
 for target in "${targets[@]}"; do
-  cat "build-fuzz/fuzzing/$target/summary"
-  if ! grep -q "findings 0$" "build-fuzz/fuzzing/$target/summary"; then status=1; fi
+  cat "$work/$target/summary"
+  if ! grep -q "findings 0$" "$work/$target/summary"; then
+    status=1
+    grep -E -A12 '^==[0-9]+==ERROR|runtime error' "$work/$target/log" | head -n 40 || true
+  fi
 done
 exit $status

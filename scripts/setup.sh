@@ -16,6 +16,7 @@ packages=(
   libtinyobjloader-dev
   libglm-dev
   xvfb xauth evilwm libxtst-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

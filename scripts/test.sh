@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test:
 # a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer build, and a
-# ThreadSanitizer build for the tests where threads meet (names with "Threads").
+# ThreadSanitizer build for the tests where threads meet (names with "Threads");
+# then builds the fuzzing programs with clang and runs each on its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -57,4 +58,10 @@ run_suite build-asan "" test_programs -DKB_SANITIZE=address -DCMAKE_CXX_FLAGS_RE
 # Only the test programs that hold threaded tests are built for this pass.
 echo "== threaded tests under ThreadSanitizer"
 run_suite build-tsan "Threads" threaded_tests -DKB_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitized"
+# Debian's clang takes less of C++20 than g++ does: the fuzzing programs are
+# built with it here, so that scripts/fuzz.sh keeps working.
+echo "== fuzzing programs (clang) on their seeds and kept inputs"
+start=$SECONDS
+KB_FUZZ_BUILD_JOBS=$jobs KB_FUZZ_JOBS=$jobs ./scripts/fuzz.sh 0
+echo "fuzzing programs: $((SECONDS - start)) s"
 echo "== all tests passed"

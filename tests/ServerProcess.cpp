@@ -92,4 +92,13 @@ int ServerProcess::stop() {
     return -1;
 }
 
+void ServerProcess::sendSignal(int signalNumber) {
+    if (pid <= 0) return;
+    kill(pid, signalNumber);
+    if (signalNumber == SIGKILL) {
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
 std::string ServerProcess::log() const { return test::readFile(dir / "kettlebrim-server.log"); }

@@ -24,6 +24,8 @@ public:
     bool start();
     // SIGINT, then waits for the exit; the exit code (-1 when it had to be killed).
     int stop();
+    // Sends the signal to the running server; SIGKILL also waits for its end.
+    void sendSignal(int signalNumber);
     bool running() const { return pid > 0; }
     std::string log() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 // One log line per message, to standard output and to the program's log file:
 //   "[Kettlebrim] [LEVEL] message"
+// Each line reaches both when it is logged: nothing waits in a buffer.
 #include <ostream>
 #include <string>
 
@@ -13,7 +14,6 @@ public:
     static void warn(std::string message);
     static void error(std::string message);
     static void debug(std::string message);
-    static void flush();
     // Closes the log file (tests use this to reopen it).
     static void close();
 
@@ -21,8 +21,7 @@ private:
     static void write(const char* level, const std::string& message);
 };
 
-// The fatal stop: logs "[CRASH] message" at error level, flushes the log file
-// and aborts the process.
+// The fatal stop: logs "[CRASH] message" at error level and aborts the process.
 [[noreturn]] void crash(std::string message);
 
 enum class ConsoleColor : uint8_t { Black, Red, Green, Yellow, Blue, Magenta, Cyan, White, Reset };

@@ -150,7 +150,13 @@ private:
     // new records first and then overwrite them, and records built aside
     // would be read back before their stores are done.
     void appendVertex(const glm::vec3& position, const glm::vec2& texCoords) {
+#if __cpp_aggregate_paren_init >= 201902L
         vertices.emplace_back(position, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, texCoords);
+#else
+        // Compilers without aggregates made from parentheses (clang before
+        // 16, which builds the fuzzing programs) copy a record built aside.
+        vertices.push_back({position, currentVertex.normal, currentVertex.uVec, currentVertex.vVec, texCoords});
+#endif
     }
     // The indices of the quad whose first vertex is p; its last vertex
     // becomes the current one.

@@ -164,7 +164,8 @@ public:
                 fill(key, *entry, compute);
             } else {
                 if (!entry->complete.load(std::memory_order_acquire)) {
-                    steps.helpUntil([&] { return entry->complete.load(std::memory_order_relaxed); });
+                    steps.helpUntil(
+                        [&complete = entry->complete] { return complete.load(std::memory_order_relaxed); });
                 }
                 if (entry->failed) continue;
             }

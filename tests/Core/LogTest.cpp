@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -66,6 +71,35 @@ TEST_F(LogFile, CrashEndsTheFileWithItsLineAndAborts) {
         "");
     EXPECT_EQ(test::readFile("kettlebrim-client.log"),
               "[Kettlebrim] [INFO] before\n[Kettlebrim] [ERROR] [CRASH] cost $+ 5$\n");
+}
+
+// A process that ends abruptly right after logging, killed or crashed, leaves
+// every line in its log file and on its standard output (here a file, which
+// is no terminal, so nothing may wait in a buffer for the exit).
+TEST_F(LogFile, KilledOrCrashedProcessKeepsEveryLine) {
+    for (int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        std::filesystem::remove("kettlebrim-client.log");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            // Quiet: a sanitizer build reports the crash on standard error.
+            int quiet = open("/dev/null", O_WRONLY);
+            if (out < 0 || quiet < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(quiet, STDERR_FILENO) < 0) _exit(127);
+            Log::init();
+            Log::info("first");
+            Log::warn(formatString("last before signal $+", signal));
+            raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+        const std::string expected = formatString(
+            "[Kettlebrim] [INFO] first\n[Kettlebrim] [WARN] last before signal $+\n", signal);
+        EXPECT_EQ(test::readFile("kettlebrim-client.log"), expected) << signal;
+        EXPECT_EQ(test::readFile("stdout.txt"), expected) << signal;
+    }
 }
 
 TEST_F(LogFile, ThreadsNeverInterleaveLines) {

@@ -39,7 +39,6 @@ protected:
         Log::init();
         player->chatLines.clear();
         player->processCommand(text);
-        Log::flush();
         std::vector<std::string> chat;
         for (const ChatLine& line : player->chatLines) {
             const char* mark = line.color == Player::cmdEchoColor      ? "> "
