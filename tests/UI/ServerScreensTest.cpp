@@ -196,6 +196,26 @@ TEST_F(ServerScreens, AnExpiredSessionReopensTheFilledLogInForm) {
     EXPECT_TRUE(driver.shows("Session expired. Please enter your password."));
 }
 
+TEST_F(ServerScreens, TheSessionIsStoredAsSoonAsItsIdentifierArrives) {
+    // "Logged in", the identifier, and the connection closes before the rest.
+    std::string identifier(32, '\0');
+    for (size_t i = 0; i < identifier.size(); ++i) identifier[i] = char(0xa0 + i);
+    ScriptedPeer peer(greeting(2) + identifier);
+    auto screen = std::make_shared<ConnectingDisplay>(std::make_shared<PasswordAuthenticator>("ada", "pw"),
+                                                      "127.0.0.1", peer.port);
+    Display::m_currentDisplay = screen;
+    tickUntilReplaced(screen);
+    EXPECT_EQ(messageShown(), "Server disconnected.");
+    const std::vector<ServerSession> stored = getServerSessions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].host, "127.0.0.1");
+    EXPECT_EQ(stored[0].user, "ada");
+    EXPECT_EQ(std::string(stored[0].id.bytes.begin(), stored[0].id.bytes.end()), identifier);
+    // The file too: the next start lists it.
+    initServerSessionTable();
+    EXPECT_EQ(getLastKnownSessionID("127.0.0.1", "ada").bytes, stored[0].id.bytes);
+}
+
 TEST_F(ServerScreens, NobodyListeningShowsAFailureAndAGoneScreenNeverHearsItsResult) {
     int port = 0;
     {
