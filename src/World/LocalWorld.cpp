@@ -110,6 +110,7 @@ void LocalWorld::close() {
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
+            if (beforeFinalSave) beforeFinalSave();
             // A background save still running finishes first: its batch is
             // older, and two saves must never write at once.
             for (bool running = saving.load(); running; running = saving.load()) saving.wait(true);

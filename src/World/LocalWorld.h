@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -62,6 +63,10 @@ public:
     // Hands everything staged (with the chunks edited since the last tick) to
     // a final save, which starts after any running save. Later calls do nothing.
     void close() override;
+    // Test hook: when set, the final save calls it on its worker thread
+    // before it writes anything (a test holds the save there). Set it before
+    // any world is made.
+    static inline std::function<void()> beforeFinalSave;
     bool isLocal() override { return true; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
     void onPlayerUpdateBegins(Player& player) override;

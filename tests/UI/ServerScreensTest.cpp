@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
-    auto login = std::make_shared<LoginDisplay>("", "", "");
+    auto login = std::make_shared<LoginDisplay>("Session expired. Please enter your password.", "", "");
     Display::m_currentDisplay = login;
     driver.click(*login, "Log in");
     EXPECT_EQ(current<LoginDisplay>(), login);
@@ -129,8 +129,11 @@ TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
     driver.click(*login, "Log in");
     EXPECT_EQ(current<LoginDisplay>(), login);
     EXPECT_FALSE(login->status.empty());
+    // Both texts broken into lines: the whole form stays inside the window.
     driver.draw(*login);
-    EXPECT_TRUE(driver.shows(login->status));
+    EXPECT_TRUE(driver.findWrapped("Session expired. Please enter your password."));
+    EXPECT_TRUE(driver.findWrapped(login->status)) << login->status;
+    EXPECT_TRUE(driver.drawsInside());
 
     auto registration = std::make_shared<RegisterDisplay>("", "localhost", "ada");
     Display::m_currentDisplay = registration;
@@ -145,6 +148,9 @@ TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
     driver.click(*registration, "Register");
     EXPECT_EQ(current<RegisterDisplay>(), registration);
     EXPECT_NE(registration->message, "Passwords did not match!");
+    driver.draw(*registration);
+    EXPECT_TRUE(driver.findWrapped(registration->message)) << registration->message;
+    EXPECT_TRUE(driver.drawsInside());
     driver.click(*registration, "Cancel");
     EXPECT_NE(current<ServerSelection>(), nullptr);
 }
@@ -193,7 +199,7 @@ TEST_F(ServerScreens, AnExpiredSessionReopensTheFilledLogInForm) {
     EXPECT_EQ(form->userName, "ada");
     EXPECT_TRUE(form->password.empty());
     driver.draw(*form);
-    EXPECT_TRUE(driver.shows("Session expired. Please enter your password."));
+    EXPECT_TRUE(driver.findWrapped("Session expired. Please enter your password."));
 }
 
 TEST_F(ServerScreens, TheSessionIsStoredAsSoonAsItsIdentifierArrives) {
