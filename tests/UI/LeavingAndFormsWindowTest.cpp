@@ -39,7 +39,10 @@ protected:
         menuButton = ScriptedClient::where(menu, "Single-player");
     }
     void TearDown() override {
-        if (HasFailure()) std::printf("--- the client's log\n%s\n", clientLog().c_str());
+        if (HasFailure()) {
+            std::printf("--- the client's log\n%s\n", clientLog().c_str());
+            std::printf("--- its output\n%s\n", test::readFile(clientDir / "client-output.txt").c_str());
+        }
         ClientInTempDir::TearDown();
     }
     std::string clientLog() const { return test::readFile(clientDir / "kettlebrim-client.log"); }
