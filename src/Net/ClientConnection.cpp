@@ -124,12 +124,16 @@ LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& a
         return result;
     }
     Protocol::LoginPayload payload;
-    if (!Protocol::readLoginPayload(Protocol::socketSource(socket->handle()), payload)) {
+    const Protocol::ByteSource source = Protocol::socketSource(socket->handle());
+    const bool sessionRead = Protocol::readLoginSession(source, payload);
+    // Kept as soon as it arrives: a connection lost in the rest of the
+    // record must not cost the player a log-in by password next time.
+    if (sessionRead) setServerSession(host, authenticator.getUserName(), payload.session);
+    if (!sessionRead || !Protocol::readLoginRest(source, payload)) {
         result.failure = ConnectionFailure::Disconnected;
         result.message = "The server's log-in answer was cut short or malformed.";
         return result;
     }
-    setServerSession(host, authenticator.getUserName(), payload.session);
     result.status = LoginResult::Status::LoggedIn;
     result.code = ReplyCode::LoggedIn;
     result.connection = std::make_unique<RemoteWorld::ConnectionData>();

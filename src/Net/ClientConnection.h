@@ -38,8 +38,9 @@ struct LoginResult {
     // When logged in: everything the remote world is built from.
     std::unique_ptr<RemoteWorld::ConnectionData> connection;
 };
-// Logs in; on success the session identifier is saved for this host and
-// user (setServerSession).
+// Logs in. The session identifier the server hands out is saved for this
+// host and user (setServerSession) as soon as it arrives, so a log-in record
+// cut short after it still leaves the new session stored.
 LoginResult logIn(const std::string& host, uint16_t port, const Authenticator& authenticator);
 
 struct RegisterResult {

@@ -118,8 +118,16 @@ Bytes encodeLoginPayload(const LoginPayload& payload) {
 }
 
 bool readLoginPayload(const ByteSource& read, LoginPayload& payload) {
+    return readLoginSession(read, payload) && readLoginRest(read, payload);
+}
+
+bool readLoginSession(const ByteSource& read, LoginPayload& payload) {
+    return read(payload.session.bytes.data(), 32);
+}
+
+bool readLoginRest(const ByteSource& read, LoginPayload& payload) {
     uint8_t head[12];
-    if (!read(payload.session.bytes.data(), 32) || !read(head, 12)) return false;
+    if (!read(head, 12)) return false;
     uint32_t stateLength = 0;
     deserialize(head, 12, payload.playerId, stateLength);
     if (stateLength > LoginPayload::maxStateLength) return false;

@@ -80,5 +80,9 @@ struct LoginPayload {
 Bytes encodeLoginPayload(const LoginPayload& payload);
 // False when it is cut short or announces more than the caps allow.
 bool readLoginPayload(const ByteSource& read, LoginPayload& payload);
+// The same in two steps: the 32-byte session identifier, then the rest, so
+// that a client can keep the session before the rest arrives.
+bool readLoginSession(const ByteSource& read, LoginPayload& payload);
+bool readLoginRest(const ByteSource& read, LoginPayload& payload);
 
 }  // namespace Protocol

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -19,16 +21,19 @@
 #include "Core/Startup.h"
 #include "Graphics/GraphicsContext.h"
 #include "Net/ServerSessions.h"
+#include "UI/ClosingWorlds.h"
 #include "UI/ConnectionWorkers.h"
 #include "UI/Display.h"
 #include "UI/GraphicsContextPainter.h"
 #include "UI/PreloaderDisplay.h"
 #include "UI/RenderBenchDisplay.h"
+#include "UI/WorldDisplay.h"
 #include "Block/BlockRegistry.h"
 #include "Graphics/AssetLoading.h"
 #include "Graphics/WorldAssets.h"
 #include "Graphics/WorldDrawing.h"
 #include "World/GameContent.h"
+#include "World/LocalWorld.h"
 
 unsigned nextUpdateTime(unsigned now) { return (now & ~15u) + 16; }
 
@@ -68,10 +73,31 @@ private:
     bool m_hasLast = false;
 };
 
+// Test hook: KETTLEBRIM_HOLD_FINAL_SAVE names a file; a world's final save
+// waits (at most two minutes) until that file exists, so that a test sees
+// what the window does meanwhile.
+void installFinalSaveHold() {
+    const char* path = std::getenv("KETTLEBRIM_HOLD_FINAL_SAVE");
+    if (path == nullptr) return;
+    LocalWorld::beforeFinalSave = [file = std::string(path)] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+}
+
+// Whether the main loop may end now that the program is to end. In game the
+// world is left as a closed window leaves it; a left world still saving keeps
+// the window drawing and answering until it is done.
+bool readyToEnd() {
+    if (auto game = std::dynamic_pointer_cast<WorldDisplay>(Display::getCurrent())) game->quitGame();
+    return !ClosingWorlds::anyBusy();
+}
+
 void runMainLoop(GraphicsContext& context) {
     FrameRecorder recorder;
     unsigned nextUpdate = 0;
-    while (running.load()) {
+    while (running.load() || !readyToEnd()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             std::shared_ptr<Display> screen = Display::getCurrent();
@@ -81,6 +107,7 @@ void runMainLoop(GraphicsContext& context) {
             std::shared_ptr<Display> screen = Display::getCurrent();
             unsigned t0 = SDL_GetTicks();
             if (screen) screen->update();
+            ClosingWorlds::anyBusy();  // lets the worlds whose final save has ended go
             notifyUpdateTime(static_cast<int>(SDL_GetTicks() - t0));
             nextUpdate = nextUpdateTime(SDL_GetTicks());
         }
@@ -90,9 +117,9 @@ void runMainLoop(GraphicsContext& context) {
 }
 
 // The current screen goes before the graphics context: a loading screen's
-// thread is stopped between tasks and joined, an in-game screen's world gets
-// its final save, and every GPU object a screen holds is released while the
-// device still exists.
+// thread is stopped between tasks and joined, and every GPU object a screen
+// holds is released while the device still exists. (No world is left in
+// game or saving by then: see readyToEnd.)
 void releaseCurrentScreen() {
     if (auto* preloader = dynamic_cast<PreloaderDisplay*>(Display::m_currentDisplay.get())) preloader->stopLoading();
     Display::m_currentDisplay.reset();
@@ -134,6 +161,7 @@ int runClient() {
     initServerSessionTable();
     GraphicsContextPainter::installItemIcons();
 
+    installFinalSaveHold();
     if (!startSdl()) return 1;
     AudioManager::init();
     {

@@ -9,14 +9,16 @@ bool isPrintable(unsigned char c) { return c >= 32 && c <= 127; }
 }  // namespace
 
 glm::ivec2 measureGuiText(GuiFontCells cells, const std::string& text) {
-    glm::ivec2 size{1, cells.height};
+    int widest = 0, line = 0, height = cells.height;
     for (unsigned char c : text) {
-        if (isPrintable(c))
-            size.x += cells.width - 1;
-        else if (c == '\n')
-            size.y += cells.height - 1;
+        if (isPrintable(c)) {
+            widest = std::max(widest, ++line);
+        } else if (c == '\n') {
+            height += cells.height - 1;
+            line = 0;
+        }
     }
-    return size;
+    return {1 + (cells.width - 1) * widest, height};
 }
 
 void layOutGuiText(GuiFontCells cells, const std::string& text, bool masked,

@@ -24,8 +24,8 @@ struct GuiFontCells {
     static GuiFontCells ofFont(int fontWidth, int fontHeight) { return {fontWidth / 32, fontHeight / 3}; }
 };
 
-// Width 1 + (cell width - 1) per printable byte of the whole text (lines are
-// not measured apart), height cell height + (cell height - 1) per newline. An
+// The area drawText covers: width 1 + (cell width - 1) per printable byte of
+// the longest line, height cell height + (cell height - 1) per newline. An
 // empty text measures (1, cell height).
 glm::ivec2 measureGuiText(GuiFontCells cells, const std::string& text);
 

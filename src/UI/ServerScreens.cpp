@@ -6,7 +6,6 @@
 #include "Net/ClientConnection.h"
 #include "Net/Greeting.h"
 #include "Net/RemoteWorld.h"
-#include "UI/Builder.h"
 #include "UI/ConnectionWorkers.h"
 #include "UI/Controls.h"
 #include "UI/Layout.h"
@@ -17,10 +16,6 @@
 #include "UI/WorldDisplay.h"
 
 namespace {
-Widget* statusLabel(const std::string& status) {
-    return new Builder<std::string>(status, [](const std::string& text) { return new Label(text); });
-}
-
 void showServerList() { Display::m_currentDisplay = std::make_shared<ServerSelection>(); }
 
 // What the user reads when the server refuses a log-in.
@@ -77,7 +72,7 @@ LoginDisplay::LoginDisplay(std::string message, std::string server, std::string 
     : server(std::move(server)), userName(std::move(userName)) {
     auto login = [this] { onLogin(); };
     setWidget(new Center(new Column(
-        new Center(new Label("Login")), formRule(100), new Label(message), statusLabel(status), gap(100, 2),
+        new Center(new Label("Login")), formRule(100), wrappedLabel(message), statusText(status), gap(100, 2),
         new Label("Server:"), new TextField(this->server, login), new Label("User name:"),
         new TextField(this->userName, login), new Label("Password:"), new TextField(password, login, true),
         formRule(100), new Row(1, new Button("Log in", login), 1, new Button("Cancel", showServerList)))));
@@ -100,7 +95,7 @@ RegisterDisplay::RegisterDisplay(std::string message, std::string server, std::s
     : message(std::move(message)), server(std::move(server)), userName(std::move(userName)) {
     auto submit = [this] { onRegister(); };
     setWidget(new Center(new Column(
-        new Center(new Label("Register")), formRule(100), statusLabel(this->message), gap(100, 2),
+        new Center(new Label("Register")), formRule(100), statusText(this->message), gap(100, 2),
         new Label("Server:"), new TextField(this->server, submit), new Label("User name:"),
         new TextField(this->userName, submit), new Label("Password:"), new TextField(password, submit, true),
         new Label("Re-type password:"), new TextField(passwordRepeat, submit, true), formRule(100),

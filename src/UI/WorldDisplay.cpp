@@ -1,21 +1,19 @@
 #include "UI/WorldDisplay.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <SDL2/SDL_mouse.h>
 
 #include "Audio/AudioManager.h"
 #include "Core/Clock.h"
 #include "Core/FrameStats.h"
-#include "Core/Log.h"
 #include "Controller/Controller.h"
 #include "Core/WorkerPool.h"
 #include "Graphics/GraphicsContext.h"
 #include "Graphics/WorldRenderer.h"
 #include "Presentation/Material.h"
+#include "UI/ClosingWorlds.h"
 #include "UI/Controls.h"
 #include "UI/GraphicsContextPainter.h"
 #include "UI/ItemSlot.h"
@@ -45,10 +43,6 @@ constexpr HeldKey heldKeys[] = {
 constexpr uint32_t heldKeyMask = ControlFlag::Forward | ControlFlag::Back | ControlFlag::Left | ControlFlag::Right |
                                  ControlFlag::Jump | ControlFlag::Crouch | ControlFlag::Sprint;
 
-// The longest the screen waits for a world's last background work when it
-// goes without "Save and quit" (the program ending, a fatal error).
-constexpr auto finalSaveWait = std::chrono::seconds(60);
-
 std::string vectorText(glm::vec3 v) {
     char text[96];
     std::snprintf(text, sizeof text, "(%.3f, %.3f, %.3f)", double(v.x), double(v.y), double(v.z));
@@ -73,15 +67,9 @@ WorldDisplay::~WorldDisplay() {
     m_hud = nullptr;
     m_renderer.reset();
     if (m_relativeMouse) SDL_SetRelativeMouseMode(SDL_FALSE);
-    // Left without "Save and quit": the world still gets its final save
-    // (and a failed remote world its log-out) before it is destroyed.
-    if (!m_world->closing.exchange(true)) {
-        Log::info("Closing world...");
-        m_world->close();
-    }
-    const auto deadline = std::chrono::steady_clock::now() + finalSaveWait;
-    while (m_world->isBusy() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Left without the shutdown screen (a fatal error): the world still gets
+    // its final save, or a remote world its log-out, kept alive meanwhile.
+    ClosingWorlds::keep(m_world);
 }
 
 uint32_t WorldDisplay::heldKeyFlags(const std::function<bool(SDL_Scancode)>& isDown) {
@@ -175,11 +163,7 @@ void WorldDisplay::onEvent(SDL_Event& event) {
         break;
     }
     case SDL_QUIT:
-        // The program ends once the world's final save is done.
-        Log::info("Closing world...");
-        m_world->closing.exchange(true);
-        m_world->close();
-        m_currentDisplay = std::make_shared<ShutdownDisplay>(m_world, true);
+        quitGame();
         return;
     default: break;
     }
@@ -204,11 +188,9 @@ void WorldDisplay::openPauseMenu() {
                                     new Button("Save and quit", [this] { leaveWorld(); }))));
 }
 
-void WorldDisplay::leaveWorld() {
-    m_world->closing.exchange(true);
-    m_world->close();
-    m_currentDisplay = std::make_shared<ShutdownDisplay>(m_world);
-}
+void WorldDisplay::leaveWorld() { m_currentDisplay = std::make_shared<ShutdownDisplay>(m_world); }
+
+void WorldDisplay::quitGame() { m_currentDisplay = std::make_shared<ShutdownDisplay>(m_world, true); }
 
 void WorldDisplay::buildHud() {
     std::list<Widget*> slots;

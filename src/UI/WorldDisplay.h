@@ -28,8 +28,8 @@ public:
 
     WorldDisplay(std::shared_ptr<World> world, std::shared_ptr<Player> player);
     // Closes the open window while the world and player still exist, gives
-    // the pointer back, and closes the world if nothing did, waiting for its
-    // final save.
+    // the pointer back, and hands the world to ClosingWorlds (which closes it
+    // if nothing did); nothing here waits for its final save.
     ~WorldDisplay() override;
 
     void draw(GraphicsContext& context) override;
@@ -49,8 +49,11 @@ public:
     // The nine lines of the F3 text.
     std::string debugText() const;
     // "Save and quit": closes the world and shows "Closing world..." until
-    // its final save has ended.
+    // its final save has ended, then the main menu.
     void leaveWorld();
+    // The window closed, or the program asked to end, in game: the same
+    // screen, after which the program ends.
+    void quitGame();
     void openChat(bool withSlash);
     void openPauseMenu();
 

@@ -7,7 +7,7 @@
 #include "Core/Log.h"
 #include "Core/Program.h"
 #include "Net/ServerInit.h"
-#include "UI/Builder.h"
+#include "UI/ClosingWorlds.h"
 #include "UI/Controls.h"
 #include "UI/ListBox.h"
 #include "UI/MainMenuDisplay.h"
@@ -83,7 +83,7 @@ WorldCreation::WorldCreation() {
         new TextField(seedText, [this] { onCreate(); }), formRule(1),
         new Row(1, new Button("Create", [this] { onCreate(); }), 1,
                 new Button("Cancel", [] { m_currentDisplay = std::make_shared<WorldSelection>(); })),
-        gap(1, 4), new Builder<std::string>(message, [](const std::string& text) { return new Label(text); }))));
+        gap(1, 4), statusText(message))));
     nameField->focus();
 }
 
@@ -115,6 +115,7 @@ void WorldCreation::onCreate() {
 
 ShutdownDisplay::ShutdownDisplay(std::shared_ptr<World> world, bool quitWhenDone)
     : m_world(std::move(world)), m_quitRequested(quitWhenDone) {
+    ClosingWorlds::keep(m_world);
     setWidget(new Center(new Column(new Label("Closing world..."))));
 }
 

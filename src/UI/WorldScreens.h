@@ -37,8 +37,9 @@ public:
     std::string seedText;
 };
 
-// "Closing world...": keeps the world until its last background work (the
-// final save) has ended, then returns to the main menu.
+// "Closing world...": closes the world unless that was done and keeps it
+// until its last background work (the final save) has ended, then returns to
+// the main menu. The window keeps drawing and answering meanwhile.
 class ShutdownDisplay : public WidgetDisplay {
 public:
     // With `quitWhenDone`, the program ends instead (the window was closed

@@ -124,6 +124,7 @@ void LocalWorld::close() {
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
+            if (beforeFinalSave) beforeFinalSave();
             // A background save still running finishes first: its batch is
             // older, and two saves must never write at once. When it fails,
             // its files join this batch.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,10 @@ public:
     // complete save, and the error is logged). Valid once close() was called
     // and the world is no longer busy.
     bool finalSaveSucceeded() const { return finalSaveOk.load(); }
+    // Test hook: when set, the final save calls it on its worker thread
+    // before it writes anything (a test holds the save there). Set it before
+    // any world is made.
+    static inline std::function<void()> beforeFinalSave;
     bool isLocal() override { return true; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
     void onPlayerUpdateBegins(Player& player) override;

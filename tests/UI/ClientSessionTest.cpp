@@ -76,7 +76,7 @@ protected:
                     std::filesystem::copy_file(file, artefactDir / ("session-" + std::string(file)),
                                                std::filesystem::copy_options::overwrite_existing);
         Display::m_currentDisplay.reset();
-        InTempDir::TearDown();
+        ClientInTempDir::TearDown();
     }
 
     void startClient() {

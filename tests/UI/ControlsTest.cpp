@@ -147,8 +147,11 @@ TEST(GuiText, MaskedTextDrawsOneAsteriskGlyphPerPrintableByte) {
     EXPECT_EQ(glyphs[0].source, glm::ivec2(6, 7));    // 'A' = 65: row 1, column 1
     EXPECT_EQ(glyphs[1].source, glm::ivec2(180, 14));  // '~' = 126: row 2, column 30
 
+    // Lines are measured apart: the widest one gives the width.
     EXPECT_EQ(measureGuiText({6, 7}, ""), glm::ivec2(1, 7));
-    EXPECT_EQ(measureGuiText({6, 7}, "ab\ncd\xff"), glm::ivec2(21, 13));
+    EXPECT_EQ(measureGuiText({8, 8}, "ab\ncde"), glm::ivec2(22, 15));
+    EXPECT_EQ(measureGuiText({6, 7}, "abc\ncd\xff\x01\n"), glm::ivec2(16, 19));
+    EXPECT_EQ(measureGuiText({6, 7}, "\n\nabcd"), glm::ivec2(21, 19));
 }
 
 TEST_F(Controls, WrappedTextBreaksAtBlanksAndNewlinesWithinTheWidth) {
@@ -205,7 +208,7 @@ TEST_F(Controls, LeavesDrawAtTheirNativeSizes) {
     Label label("Hi\nyou");
     IconLabel icon(Material::switchUI);
     DownArrow arrow;
-    EXPECT_EQ(label.getMinSize(), glm::ivec2(26, 13));
+    EXPECT_EQ(label.getMinSize(), glm::ivec2(16, 13));  // as wide as "you"
     EXPECT_EQ(icon.getMinSize(), glm::ivec2(27, 16));
     EXPECT_EQ(arrow.getMinSize(), glm::ivec2(12, 14));
     label.draw(painter);

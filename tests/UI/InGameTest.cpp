@@ -2,6 +2,7 @@
 // world in a temporary folder; nothing here needs a window.
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,15 @@
 #include "TestSupport.h"
 #include "TestWidgets.h"
 #include "Controller/Controller.h"
+#include "UI/ClosingWorlds.h"
 #include "UI/ItemSlot.h"
 #include "UI/MainMenuDisplay.h"
 #include "UI/MessageDisplay.h"
 #include "UI/WorldDisplay.h"
 #include "UI/WorldScreens.h"
+#include "UI/XSession.h"
 #include "World/GameContent.h"
+#include "World/LocalWorld.h"
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
 
@@ -40,12 +44,12 @@ protected:
     }
     void TearDown() override {
         screen.reset();
-        Display::m_currentDisplay.reset();  // closes and saves the world
+        Display::m_currentDisplay.reset();  // closes the world; its save ends before the folder goes
         player.reset();
         world.reset();
         Widget::focused = nullptr;
         running = true;
-        InTempDir::TearDown();
+        ClientInTempDir::TearDown();
     }
     void press(SDL_Keycode key, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
         ScreenDriver::key(*screen, SDL_KEYDOWN, key, scancode);
@@ -230,7 +234,7 @@ TEST_F(InGame, AFatalErrorLeavesThroughAMessageToTheMainMenu) {
     EXPECT_NE(dynamic_cast<MainMenuDisplay*>(Display::m_currentDisplay.get()), nullptr);
 }
 
-TEST_F(InGame, LeavingClosesTheWindowFirstAndSavesTheWorld) {
+TEST_F(InGame, LeavingClosesTheWindowFirstAndSavesTheWorldWithoutWaitingForIt) {
     bool windowGone = false;
     bool worldAliveThen = false;
     struct Probe : Box {
@@ -243,13 +247,30 @@ TEST_F(InGame, LeavingClosesTheWindowFirstAndSavesTheWorld) {
         std::weak_ptr<World> world;
     };
     screen->setWidget(new Probe(&windowGone, &worldAliveThen, world));
+    // The final save is held until the screen has gone, or at the latest
+    // for ten seconds: a screen that waited for the save would outlast that.
+    std::atomic<bool> released{false}, screenGone{false};
+    LocalWorld::beforeFinalSave = [&] {
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    std::thread releaser([&] {
+        for (int i = 0; i < 1000 && !screenGone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+    });
     std::weak_ptr<World> watch = world;
     world.reset();
     player.reset();
     Display::m_currentDisplay.reset();
     screen.reset();
+    const bool returnedWhileHeld = !released;
+    screenGone = true;
+    releaser.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the screen waited for the final save";
     EXPECT_TRUE(windowGone);
     EXPECT_TRUE(worldAliveThen);
+    // The world lives on until its save has ended, then goes.
+    EXPECT_TRUE(test::waitUntil([] { return !ClosingWorlds::anyBusy(); }, std::chrono::seconds(30)));
+    LocalWorld::beforeFinalSave = nullptr;  // no save runs now
     EXPECT_TRUE(watch.expired());
     EXPECT_TRUE(std::filesystem::exists("worlds/w/dynamic.dat")) << "the final save ran before the world went";
 }

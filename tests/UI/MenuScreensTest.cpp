@@ -43,7 +43,7 @@ protected:
         Display::m_currentDisplay.reset();
         Widget::focused = nullptr;
         running = true;
-        InTempDir::TearDown();
+        ClientInTempDir::TearDown();
     }
     // Makes `screen` current, as the main loop holds it, and clicks.
     template <typename T>
@@ -120,8 +120,10 @@ TEST_F(MenuScreens, WorldCreationRefusesBadInputInTheForm) {
         driver.click(*screen, "Create");
         EXPECT_EQ(screen->message, c.message) << c.name << " / " << c.seed;
         EXPECT_EQ(current<WorldCreation>(), screen.get()) << c.name;
+        // Broken into lines: the whole form stays inside the window.
         driver.draw(*screen);
-        EXPECT_TRUE(driver.shows(c.message)) << c.message;
+        EXPECT_TRUE(driver.findWrapped(c.message)) << c.message;
+        EXPECT_TRUE(driver.drawsInside()) << c.message;
     }
     // Nothing was made beside the file that was there.
     std::vector<std::string> entries;

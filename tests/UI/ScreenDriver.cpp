@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <glm/common.hpp>
+
 #include <gtest/gtest.h>
 
 void ScreenDriver::draw(WidgetDisplay& screen) {
@@ -14,6 +16,30 @@ std::optional<glm::ivec4> ScreenDriver::find(const std::string& text) const {
     for (const PaintOp& op : painter.ops)
         if (op.kind == PaintOp::Kind::Text && op.text == text) found = op.onScreen();
     return found;
+}
+
+std::optional<glm::ivec4> ScreenDriver::findWrapped(const std::string& text) const {
+    std::optional<glm::ivec4> found;
+    for (const PaintOp& op : painter.ops) {
+        if (op.kind != PaintOp::Kind::Text || op.text.size() != text.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < text.size() && same; ++i)
+            same = op.text[i] == text[i] || (op.text[i] == '\n' && text[i] == ' ');
+        if (same) found = op.onScreen();
+    }
+    return found;
+}
+
+bool ScreenDriver::drawsInside() const {
+    for (const PaintOp& op : painter.ops) {
+        // What shows of it: the part inside its viewport (a field's long text is cut there).
+        const glm::ivec4 box = op.onScreen();
+        const glm::ivec2 from = glm::max(glm::ivec2(box.x, box.y), op.viewport.origin);
+        const glm::ivec2 to = glm::min(glm::ivec2(box.x + box.z, box.y + box.w), op.viewport.origin + op.viewport.size);
+        if (from.x >= to.x || from.y >= to.y) continue;
+        if (from.x < 0 || from.y < 0 || to.x > gui.x || to.y > gui.y) return false;
+    }
+    return true;
 }
 
 void ScreenDriver::click(WidgetDisplay& screen, const std::string& text) {

@@ -20,6 +20,11 @@ public:
     // button's caption comes after a title of the same words).
     std::optional<glm::ivec4> find(const std::string& text) const;
     bool shows(const std::string& text) const { return find(text).has_value(); }
+    // The same for a text that may have been broken into lines: each line
+    // break drawn stands for one blank of `text`.
+    std::optional<glm::ivec4> findWrapped(const std::string& text) const;
+    // Whether everything the last frame drew lies inside the GUI.
+    bool drawsInside() const;
     // Moves the mouse onto the middle of the text and clicks the left button.
     void click(WidgetDisplay& screen, const std::string& text);
     // Moves to a point in virtual pixels, and presses or releases a button.

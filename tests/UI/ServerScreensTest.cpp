@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
-    auto login = std::make_shared<LoginDisplay>("", "", "");
+    auto login = std::make_shared<LoginDisplay>("Session expired. Please enter your password.", "", "");
     Display::m_currentDisplay = login;
     driver.click(*login, "Log in");
     EXPECT_EQ(current<LoginDisplay>(), login);
@@ -129,8 +129,11 @@ TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
     driver.click(*login, "Log in");
     EXPECT_EQ(current<LoginDisplay>(), login);
     EXPECT_FALSE(login->status.empty());
+    // Both texts broken into lines: the whole form stays inside the window.
     driver.draw(*login);
-    EXPECT_TRUE(driver.shows(login->status));
+    EXPECT_TRUE(driver.findWrapped("Session expired. Please enter your password."));
+    EXPECT_TRUE(driver.findWrapped(login->status)) << login->status;
+    EXPECT_TRUE(driver.drawsInside());
 
     auto registration = std::make_shared<RegisterDisplay>("", "localhost", "ada");
     Display::m_currentDisplay = registration;
@@ -145,6 +148,9 @@ TEST_F(ServerScreens, FormsIgnoreEmptyFieldsAndRefuseWhatCannotBeSent) {
     driver.click(*registration, "Register");
     EXPECT_EQ(current<RegisterDisplay>(), registration);
     EXPECT_NE(registration->message, "Passwords did not match!");
+    driver.draw(*registration);
+    EXPECT_TRUE(driver.findWrapped(registration->message)) << registration->message;
+    EXPECT_TRUE(driver.drawsInside());
     driver.click(*registration, "Cancel");
     EXPECT_NE(current<ServerSelection>(), nullptr);
 }
@@ -193,7 +199,27 @@ TEST_F(ServerScreens, AnExpiredSessionReopensTheFilledLogInForm) {
     EXPECT_EQ(form->userName, "ada");
     EXPECT_TRUE(form->password.empty());
     driver.draw(*form);
-    EXPECT_TRUE(driver.shows("Session expired. Please enter your password."));
+    EXPECT_TRUE(driver.findWrapped("Session expired. Please enter your password."));
+}
+
+TEST_F(ServerScreens, TheSessionIsStoredAsSoonAsItsIdentifierArrives) {
+    // "Logged in", the identifier, and the connection closes before the rest.
+    std::string identifier(32, '\0');
+    for (size_t i = 0; i < identifier.size(); ++i) identifier[i] = char(0xa0 + i);
+    ScriptedPeer peer(greeting(2) + identifier);
+    auto screen = std::make_shared<ConnectingDisplay>(std::make_shared<PasswordAuthenticator>("ada", "pw"),
+                                                      "127.0.0.1", peer.port);
+    Display::m_currentDisplay = screen;
+    tickUntilReplaced(screen);
+    EXPECT_EQ(messageShown(), "Server disconnected.");
+    const std::vector<ServerSession> stored = getServerSessions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].host, "127.0.0.1");
+    EXPECT_EQ(stored[0].user, "ada");
+    EXPECT_EQ(std::string(stored[0].id.bytes.begin(), stored[0].id.bytes.end()), identifier);
+    // The file too: the next start lists it.
+    initServerSessionTable();
+    EXPECT_EQ(getLastKnownSessionID("127.0.0.1", "ada").bytes, stored[0].id.bytes);
 }
 
 TEST_F(ServerScreens, NobodyListeningShowsAFailureAndAGoneScreenNeverHearsItsResult) {
