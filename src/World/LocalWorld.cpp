@@ -78,7 +78,11 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
     const uint8_t* data = bytes.data();
     const uint64_t size = bytes.size();
     if (size >= 8) serial::decodeOne(data, size, tick);
-    if (size >= 12) serial::decodeOne(data + 8, size - 8, timeOfDay);
+    if (size >= 12) {
+        serial::decodeOne(data + 8, size - 8, timeOfDay);
+        // A damaged file may hold any number: keep the time within a day.
+        timeOfDay = ((timeOfDay % 86400) + 86400) % 86400;
+    }
     if (size < 16) return;
     int32_t groups = 0;
     serial::decodeOne(data + 12, size - 12, groups);
@@ -218,7 +222,7 @@ void LocalWorld::update() {
         return false;
     });
     cacheChunks();
-    timeOfDay = (timeOfDay + 1) % 86400;
+    timeOfDay = static_cast<int32_t>((static_cast<int64_t>(timeOfDay) + 1) % 86400);
     ++tick;
     deliverSignals();
     planner.write("dynamic.dat", encodeDynamicState());
