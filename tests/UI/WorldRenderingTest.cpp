@@ -466,7 +466,7 @@ TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
     unsetenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT");
     Log::close();
     test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-walk-end.png", pixels, width, height);
-    EXPECT_LE(peakAllocations, allowed);
+    EXPECT_LE(peakAllocations, allowed) << "peak " << peakAllocations;
     const std::string log = test::readFile("kettlebrim-client.log");
     EXPECT_EQ(log.find("allocation failed"), std::string::npos) << log;
     EXPECT_EQ(log.find("Failed to create"), std::string::npos) << log;
