@@ -398,8 +398,15 @@ TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
 // nothing is logged as failed.
 TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
     constexpr uint64_t allowed = 256;
-    setenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT", std::to_string(allowed).c_str(), 1);
-    Log::init();
+    // Read by the allocator when the context makes the device.
+    struct AllocationLimit {
+        AllocationLimit() { setenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT", std::to_string(allowed).c_str(), 1); }
+        ~AllocationLimit() { unsetenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT"); }
+    } allocationLimit;
+    struct LogFile {
+        LogFile() { Log::init(); }
+        ~LogFile() { Log::close(); }
+    } logFile;
     test::registerGame();
     ViewDistance viewDistance(8);
     std::vector<Rgb> pixels;
@@ -463,8 +470,7 @@ TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
         renderer.reset();
         test::closeWorld(context, std::move(world));
     }
-    unsetenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT");
-    Log::close();
+    Log::flush();
     test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-walk-end.png", pixels, width, height);
     EXPECT_LE(peakAllocations, allowed) << "peak " << peakAllocations;
     const std::string log = test::readFile("kettlebrim-client.log");

@@ -1,5 +1,6 @@
 #include "Graphics/Vk/Allocator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
