@@ -21,12 +21,20 @@
 
 namespace {
 
+// The validation layer is not built for ThreadSanitizer, which takes its
+// inner locking for races: that run goes without it.
+#ifdef __SANITIZE_THREAD__
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 class GpuMemoryThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("DISPLAY", x.displayName().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
-        settings.validationLayers = true;
+        settings.validationLayers = !underThreadSanitizer;
         ASSERT_EQ(SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override {
