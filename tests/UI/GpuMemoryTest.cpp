@@ -22,14 +22,14 @@
 namespace {
 
 // The validation layer is not built for ThreadSanitizer, which takes its
-// inner locking for races: that run goes without it.
+// inner locking for races: a run under it goes without the layer.
 #ifdef __SANITIZE_THREAD__
 constexpr bool underThreadSanitizer = true;
 #else
 constexpr bool underThreadSanitizer = false;
 #endif
 
-class GpuMemoryThreads : public ::testing::Test {
+class GpuMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("DISPLAY", x.displayName().c_str(), 1);
@@ -47,7 +47,7 @@ protected:
 // Every mapped buffer keeps the bytes its thread wrote while other threads
 // take and free ranges of the same blocks; once all are gone, so are the
 // blocks they alone used.
-TEST_F(GpuMemoryThreads, BuffersAndImagesOfManyThreadsNeverShareBytes) {
+TEST_F(GpuMemory, BuffersAndImagesMadeAtOnceByManyWorkersNeverShareBytes) {
     GraphicsContext context;
     std::shared_ptr<Vk::Device> device = context.getDevice();
     Vk::Allocator& allocator = device->getAllocator();
