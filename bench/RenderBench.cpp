@@ -78,6 +78,8 @@ KB_BENCH(render) {
         bench::report("render_walk_blocks", walk.values["walked"]);
         bench::report("render_walk_gpu_mb_peak", walk.values["gpu_bytes_peak"] / (1024.0 * 1024.0));
         bench::report("render_walk_gpu_mb_last", walk.values["gpu_bytes_last"] / (1024.0 * 1024.0));
+        bench::report("render_walk_gpu_allocated_mb_peak", walk.values["gpu_allocated_bytes_peak"] / (1024.0 * 1024.0));
+        bench::report("render_walk_vk_allocations_peak", walk.values["vk_allocations_peak"]);
         bench::report("render_walk_mesh_buffers_peak", walk.values["mesh_buffers_peak"]);
         bench::report("render_walk_mesh_buffers_last", walk.values["mesh_buffers_last"]);
         bench::report("render_walk_mesh_mb_peak", walk.values["mesh_bytes_peak"] / (1024.0 * 1024.0));

@@ -40,6 +40,8 @@ RenderBenchDisplay::~RenderBenchDisplay() {
         out << "upload_seconds " << uploadSeconds << '\n';
         out << "gpu_bytes_peak " << m_peakBytes << '\n';
         out << "gpu_bytes_last " << m_lastBytes << '\n';
+        out << "gpu_allocated_bytes_peak " << m_peakAllocatedBytes << '\n';
+        out << "vk_allocations_peak " << m_peakVkAllocations << '\n';
         out << "mesh_buffers_peak " << m_peakMeshBuffers << '\n';
         out << "mesh_buffers_last " << m_lastMeshBuffers << '\n';
         out << "mesh_bytes_peak " << m_peakMeshBytes << '\n';
@@ -131,6 +133,9 @@ void RenderBenchDisplay::draw(GraphicsContext& context) {
     }
     m_lastBytes = context.getDevice()->getAllocator().liveBytes();
     m_peakBytes = std::max(m_peakBytes, m_lastBytes);
+    Vk::Allocator& allocator = context.getDevice()->getAllocator();
+    m_peakAllocatedBytes = std::max(m_peakAllocatedBytes, allocator.allocatedBytes());
+    m_peakVkAllocations = allocator.peakAllocations();
     m_lastMeshBuffers = ChunkMesh::liveBuffers();
     m_peakMeshBuffers = std::max(m_peakMeshBuffers, m_lastMeshBuffers);
     m_lastMeshBytes = ChunkMesh::liveBufferBytes();

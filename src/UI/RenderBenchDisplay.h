@@ -7,8 +7,9 @@
 // by itself). At exit it writes to the file
 // named by KETTLEBRIM_RENDER_STATS: the milliseconds between world frames,
 // the chunk mesh uploads and the seconds they took, the peak and last bytes
-// of GPU memory, and the peak and last count and bytes of live chunk mesh
-// buffers.
+// of GPU memory (and the peak bytes of the buffers and images in it), the
+// peak count of device memory allocations, and the peak and last count and
+// bytes of live chunk mesh buffers.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@ private:
     bool m_hasLastFrame = false;
     uint64_t m_uploadsAtOpen = 0, m_lastUploads = 0;
     uint64_t m_peakBytes = 0, m_lastBytes = 0;
+    uint64_t m_peakAllocatedBytes = 0, m_peakVkAllocations = 0;
     uint64_t m_peakMeshBuffers = 0, m_lastMeshBuffers = 0;
     uint64_t m_peakMeshBytes = 0, m_lastMeshBytes = 0;
     std::vector<double> m_frameMs;

@@ -3,11 +3,13 @@
 // and a torch lighting the ground, a dropped block item and the block
 // selector. The frame is kept as an artefact and checked by its colours.
 // Then a walk: the meshes and block sounds of the chunks left behind go.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <AL/al.h>
 #include <SDL2/SDL.h>
@@ -18,11 +20,14 @@
 #include "Audio/AudioSource.h"
 #include "Block/BasicBlock.h"
 #include "Block/BlockRegistry.h"
+#include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "Graphics/AssetLoading.h"
 #include "Graphics/ChunkMesh.h"
 #include "Graphics/GraphicsContext.h"
+#include "Graphics/Vk/Allocator.h"
+#include "Graphics/Vk/Device.h"
 #include "Graphics/WorldAssets.h"
 #include "Graphics/WorldDrawing.h"
 #include "Graphics/WorldRenderer.h"
@@ -385,6 +390,92 @@ TEST_F(WorldRendering, MeshesAndBlockSoundsOfChunksLeftBehindAreReleased) {
     Display::m_currentDisplay.reset();
     renderer.reset();
     test::closeWorld(context, std::move(world));
+}
+
+// The render benchmark's walk, 1,000 blocks east at view distance 8, on a
+// device that allows only 256 memory allocations: every mesh still gets its
+// memory (a refusal would end the program), the count is never passed and
+// nothing is logged as failed.
+TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
+    constexpr uint64_t allowed = 256;
+    // Read by the allocator when the context makes the device.
+    struct AllocationLimit {
+        AllocationLimit() { setenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT", std::to_string(allowed).c_str(), 1); }
+        ~AllocationLimit() { unsetenv("KETTLEBRIM_GPU_ALLOCATION_LIMIT"); }
+    } allocationLimit;
+    struct LogFile {
+        LogFile() { Log::init(); }
+        ~LogFile() { Log::close(); }
+    } logFile;
+    test::registerGame();
+    ViewDistance viewDistance(8);
+    std::vector<Rgb> pixels;
+    int width = 0, height = 0;
+    uint64_t peakAllocations = 0;
+    {
+        GraphicsContext context;
+        Vk::Allocator& allocator = context.getDevice()->getAllocator();
+        WorldDrawing::install();
+        test::loadWorldAssets(context);
+
+        ASSERT_EQ(createWorldDirectory("worlds/test", 42), "");
+        auto world = std::make_shared<SinglePlayerWorld>("worlds/test");
+        std::shared_ptr<Player> player = world->getThePlayer();
+        world->setTimeOfDay(21600);
+        glm::dvec3 eye(0.5, 0.5, 64.0);
+        auto placePlayer = [&] {
+            peakAllocations = std::max(peakAllocations, allocator.liveAllocations());
+            player->position = eye;
+            player->velocity = glm::vec3(0.0f);
+            player->yaw = 0.0f;
+            player->pitch = 0.3f;
+        };
+        const std::optional<int> ground = loadGround(*world, eye, {0, 0}, placePlayer);
+        ASSERT_TRUE(ground);
+        eye.z = *ground + 12.0;
+
+        auto renderer = std::make_unique<WorldRenderer>(world, player);
+        Display::m_currentDisplay = std::make_shared<WorldScreen>(*renderer);
+        std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", std::chrono::seconds(60));
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(settleFrames(context, *world, placePlayer));
+        while (eye.x < 1000.5) {
+            eye.x += 8.0;
+            world->update();
+            placePlayer();
+            context.drawFrame();
+        }
+        ASSERT_TRUE(settleFrames(context, *world, placePlayer));
+        pixels = x.screenshot(*window, width, height);
+        EXPECT_GT(renderer->chunksDrawn(), 0);
+
+        // Every chunk meshed with faces around the end of the walk holds its
+        // buffers.
+        const int reach = 16 * settings.viewDistance;
+        int withFaces = 0;
+        for (int cx = int(eye.x) - reach; cx <= int(eye.x) + reach; cx += 16) {
+            for (int cy = -reach; cy <= reach; cy += 16) {
+                for (int cz = (*ground & ~15) - 64; cz <= (*ground & ~15) + 64; cz += 16) {
+                    std::shared_ptr<Chunk> chunk = world->getChunk(cx, cy, cz, false, true);
+                    if (!chunk || !chunk->renderer || chunk->renderer->state.load() != ChunkRenderer::Idle) continue;
+                    if (chunk->renderer->indices.empty()) continue;
+                    ++withFaces;
+                    EXPECT_TRUE(ChunkMesh::of(*chunk->renderer)->holdsBuffers()) << cx << ", " << cy << ", " << cz;
+                }
+            }
+        }
+        EXPECT_GT(withFaces, 100);
+
+        Display::m_currentDisplay.reset();
+        renderer.reset();
+        test::closeWorld(context, std::move(world));
+    }
+    Log::flush();
+    test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-walk-end.png", pixels, width, height);
+    EXPECT_LE(peakAllocations, allowed) << "peak " << peakAllocations;
+    const std::string log = test::readFile("kettlebrim-client.log");
+    EXPECT_EQ(log.find("allocation failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to create"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ Buffer::Buffer(std::shared_ptr<Device> device, uint64_t size, uint32_t usage, ui
 }
 
 Buffer::~Buffer() {
-    if (m_hostdata != nullptr) m_device->getAllocator().unmap(m_allocation);
+    // The block stays mapped for the other buffers in it.
     vkDestroyBuffer(m_device->inner(), m_buffer, nullptr);
     m_device->getAllocator().free(m_allocation);
     m_device.reset();
@@ -53,7 +53,7 @@ Image::Image(std::shared_ptr<Device> device, VkImageType type, uint32_t width, u
     info.sharingMode = sharingMode;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     if (vkCreateImage(m_device->inner(), &info, nullptr, &m_image) != VK_SUCCESS) crash("Failed to create image!");
-    m_allocation = m_device->getAllocator().allocateForImage(m_image);
+    m_allocation = m_device->getAllocator().allocateForImage(m_image, tiling);
     if (m_allocation.memory == VK_NULL_HANDLE) {
         vkDestroyImage(m_device->inner(), m_image, nullptr);
         crash("Failed to create image!");
