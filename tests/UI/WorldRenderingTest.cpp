@@ -470,7 +470,6 @@ TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
         renderer.reset();
         test::closeWorld(context, std::move(world));
     }
-    Log::flush();
     test::XSession::writePng(std::filesystem::path(KB_ARTEFACT_DIR) / "world-walk-end.png", pixels, width, height);
     EXPECT_LE(peakAllocations, allowed) << "peak " << peakAllocations;
     const std::string log = test::readFile("kettlebrim-client.log");
