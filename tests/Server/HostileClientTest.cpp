@@ -55,9 +55,15 @@ protected:
         return !alice->snapshot().disconnected;
     }
 
+    // The server may not yet have seen the previous mallory's connection
+    // close (a duplicate log-in is refused), so the log-in is retried a while.
     std::unique_ptr<HeadlessClient> mallory() {
         LoginResult result;
-        auto client = test::logInAs("mallory", "pw", result);
+        std::unique_ptr<HeadlessClient> client;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!(client = test::logInAs("mallory", "pw", result)) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         EXPECT_TRUE(client);
         if (client) client->waitFor([](const auto& r) { return r.ownStates > 0; }, 10);
         return client;
