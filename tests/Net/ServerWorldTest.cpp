@@ -1,9 +1,11 @@
 // The server's world with players on socket pairs: what it broadcasts, what
 // it accepts from a connection and what it refuses.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <thread>
@@ -417,31 +419,50 @@ TEST_F(ServerWorldTest, AClientThatSeesFartherThanTheServerGetsEveryChunkItAsksF
         Client client = join("viewer" + std::to_string(view));
         glm::dvec3 position(8.5, 8.5, 1000.5);
         client.player->position = position;
-        std::set<std::tuple<int, int, int>> asked, arrived;
+        std::set<std::tuple<int, int, int>> asked;
         auto ask = [&](int x, int y, int z) {
             if (asked.insert({x, y, z}).second) {
                 frame(client, MessageType::ChunkRequest, serialize(16 * x, 16 * y, 16 * z));
             }
         };
-        // What has arrived so far, without waiting for the connection to
-        // go quiet.
-        auto receive = [&] {
-            world->releaseSends();
-            std::vector<Protocol::Frame> frames;
-            for (pollfd entry{client.socket->handle(), POLLIN, 0}; ::poll(&entry, 1, 0) > 0;) {
-                std::optional<Protocol::Frame> next = test::nextFrame(*client.socket);
-                ASSERT_TRUE(next);
-                frames.push_back(std::move(*next));
-            }
-            for (auto& f : frames) {
-                ASSERT_NE(f.type, uint32_t(MessageType::ProtocolError)) << std::string(f.payload.begin(), f.payload.end());
-                if (f.type != uint32_t(MessageType::ChunkData)) continue;
-                const glm::ivec3 origin = chunkDataOrigin(f) / 16;
+        // The client reads all along, as a real one does: a server whose
+        // writes wait too long drops the connection.
+        std::mutex mutex;
+        std::set<std::tuple<int, int, int>> arrived;
+        std::vector<std::string> errors;
+        std::atomic<bool> reading{true};
+        std::thread reader([&] {
+            while (reading.load()) {
+                pollfd entry{client.socket->handle(), POLLIN, 0};
+                if (::poll(&entry, 1, 20) <= 0) continue;
+                std::optional<Protocol::Frame> f = test::nextFrame(*client.socket);
+                std::lock_guard guard(mutex);
+                if (!f) {
+                    errors.push_back("the connection ended");
+                    return;
+                }
+                if (f->type == uint32_t(MessageType::ProtocolError)) errors.emplace_back(f->payload.begin(), f->payload.end());
+                if (f->type != uint32_t(MessageType::ChunkData)) continue;
+                const glm::ivec3 origin = chunkDataOrigin(*f) / 16;
                 arrived.insert({origin.x, origin.y, origin.z});
+            }
+        });
+        auto arrivedCount = [&] {
+            std::lock_guard guard(mutex);
+            return arrived.size();
+        };
+        // Ticks run back to back here, far faster than the server's 16 ms:
+        // each waits until the connection has taken most of what the last
+        // one sent, or the sender would give up on a client this slow.
+        auto tick = [&] {
+            world->update();
+            world->releaseSends();
+            for (int i = 0; i < 10000 && client.messenger->backlogBytes() > 1024 * 1024; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         };
         const int cy = 0, cz = int(std::floor(position.z / 16));
-        for (int tick = 0; position.x < 8.5 + 16 * 30; ++tick) {
+        while (position.x < 8.5 + 16 * 30) {
             // At most a block a tick, as fast as the server lets a player go.
             position.x += 1.0;
             toEntity(client, client.player->id, stateMessage(position));
@@ -450,15 +471,16 @@ TEST_F(ServerWorldTest, AClientThatSeesFartherThanTheServerGetsEveryChunkItAsksF
                 for (int y = cy - view; y < cy + view; ++y) ask(x, y, cz);
             }
             for (int z = cz - std::min(view, 8); z < cz + std::min(view, 8); ++z) ask(cx, cy, z);
-            world->update();
-            ASSERT_NO_FATAL_FAILURE(receive());
+            tick();
         }
-        for (int i = 0; i < 20000 && arrived.size() < asked.size(); ++i) {
-            world->update();
-            ASSERT_NO_FATAL_FAILURE(receive());
+        for (int i = 0; i < 20000 && arrivedCount() < asked.size(); ++i) {
+            tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        reading.store(false);
+        reader.join();
         EXPECT_EQ(arrived, asked);
+        EXPECT_EQ(errors, std::vector<std::string>());
         world->disconnectAll();
     }
 }
