@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -107,8 +108,8 @@ private:
                 const NetClock::time_point deadline = NetClock::now() + context.handshakeDeadline;
                 // Over a limit the connection is reset at once: no thread,
                 // no reply, nothing left behind.
-                if (!threads.startHandshake(socket, peer, deadline,
-                                            [&context, socket, deadline] { clientThread(context, socket, deadline); })) {
+                auto handshake = [&context, socket, deadline] { clientThread(context, socket, deadline); };
+                if (!threads.startHandshake(socket, peer, deadline, std::move(handshake))) {
                     resetOnClose(accepted);
                 }
             }

@@ -52,6 +52,22 @@ bool isSane(const PlayerStateMessage& message) {
     return std::abs(message.yaw) <= ServerWorld::maxAngle && std::abs(message.pitch) <= ServerWorld::maxAngle;
 }
 
+// Chunk coordinates of a position (clamped to the 32-bit cells).
+glm::ivec3 chunkOf(const glm::dvec3& position) {
+    glm::ivec3 chunk;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double floored = std::floor(position[axis] / 16.0);
+        chunk[axis] = int(std::clamp(floored, double(INT32_MIN / 16), double(INT32_MAX / 16)));
+    }
+    return chunk;
+}
+
+// Squared distance in chunks between a chunk's origin and a chunk.
+uint64_t chunkDistance(const glm::ivec3& origin, const glm::ivec3& chunk) {
+    const glm::ivec3 d = origin / 16 - chunk;
+    return uint64_t(int64_t(d.x) * d.x + int64_t(d.y) * d.y + int64_t(d.z) * d.z);
+}
+
 }  // namespace
 
 ServerWorld::ServerWorld(const std::string& directory, UserDB& userDB) : LocalWorld(directory), users(userDB) {}
@@ -230,24 +246,10 @@ void ServerWorld::onChunkRequest(Connection& connection, const Bytes& payload) {
         connection.messenger->sendProtocolError("too many chunk requests");
         return;
     }
-    const glm::ivec3 d = origin / 16 - connection.pendingFrom;
-    const uint64_t distance = uint64_t(int64_t(d.x) * d.x + int64_t(d.y) * d.y + int64_t(d.z) * d.z);
-    connection.pendingChunks.push_back({distance, connection.requestCount++, origin});
+    connection.pendingChunks.push_back(
+        {chunkDistance(origin, connection.pendingFrom), connection.requestCount++, origin});
     std::push_heap(connection.pendingChunks.begin(), connection.pendingChunks.end(), std::greater<>());
 }
-
-namespace {
-
-// Chunk coordinates of a position checked to lie in the world's range.
-glm::ivec3 chunkOf(const glm::dvec3& position) {
-    glm::ivec3 chunk;
-    for (int axis = 0; axis < 3; ++axis) {
-        chunk[axis] = int(std::clamp(std::floor(position[axis] / 16.0), double(INT32_MIN / 16), double(INT32_MAX / 16)));
-    }
-    return chunk;
-}
-
-}  // namespace
 
 bool ServerWorld::isInReach(const Connection& connection, const glm::ivec3& origin) const {
     if (!worldRange::contains(origin.x, origin.y, origin.z)) return false;
@@ -267,10 +269,7 @@ void ServerWorld::serveChunkRequests(Connection& connection) {
     const glm::ivec3 from = chunkOf(connection.player->position);
     if (from != connection.pendingFrom) {
         connection.pendingFrom = from;
-        for (PendingChunk& chunk : pending) {
-            const glm::ivec3 d = chunk.origin / 16 - from;
-            chunk.distance = uint64_t(int64_t(d.x) * d.x + int64_t(d.y) * d.y + int64_t(d.z) * d.z);
-        }
+        for (PendingChunk& chunk : pending) chunk.distance = chunkDistance(chunk.origin, from);
         std::make_heap(pending.begin(), pending.end(), std::greater<>());
     }
     flushBroadcast();

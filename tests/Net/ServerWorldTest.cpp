@@ -370,9 +370,10 @@ TEST_F(ServerWorldTest, ChunkRequestsBeyondAnyClientsReachGetAnError) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(errors, beyond.size() + 1);
-    std::sort(served.begin(), served.end(), [](auto a, auto b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    auto inOrder = [](auto a, auto b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); };
+    std::sort(served.begin(), served.end(), inOrder);
     std::vector<glm::ivec3> expected = honest;
-    std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    std::sort(expected.begin(), expected.end(), inOrder);
     EXPECT_EQ(served, expected);
 }
 
@@ -381,7 +382,9 @@ TEST_F(ServerWorldTest, TheNearestChunkRequestsAreServedFirst) {
     Client alice = join("alice");
     const std::vector<glm::ivec3> chunks = {{6, 0, 0}, {0, 0, 0}, {-3, 2, 0}, {1, 1, 1}, {-6, -6, 0}};
     std::vector<std::shared_ptr<Chunk>> loaded;
-    for (const glm::ivec3& chunk : chunks) loaded.push_back(world->getChunk(16 * chunk.x, 16 * chunk.y, 16 * chunk.z, true, false));
+    for (const glm::ivec3& chunk : chunks) {
+        loaded.push_back(world->getChunk(16 * chunk.x, 16 * chunk.y, 16 * chunk.z, true, false));
+    }
     for (int i = 0; i < 3000; ++i) {
         if (std::none_of(loaded.begin(), loaded.end(), [](auto& c) { return c->isLoading(); })) break;
         world->update();
@@ -441,7 +444,9 @@ TEST_F(ServerWorldTest, AClientThatSeesFartherThanTheServerGetsEveryChunkItAsksF
                     errors.push_back("the connection ended");
                     return;
                 }
-                if (f->type == uint32_t(MessageType::ProtocolError)) errors.emplace_back(f->payload.begin(), f->payload.end());
+                if (f->type == uint32_t(MessageType::ProtocolError)) {
+                    errors.emplace_back(f->payload.begin(), f->payload.end());
+                }
                 if (f->type != uint32_t(MessageType::ChunkData)) continue;
                 const glm::ivec3 origin = chunkDataOrigin(*f) / 16;
                 arrived.insert({origin.x, origin.y, origin.z});

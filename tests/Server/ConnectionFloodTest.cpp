@@ -70,7 +70,9 @@ public:
     }
     bool waitUntilOpen(double seconds) {
         const auto start = Clock::now();
-        while (!open.load() && secondsSince(start) < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!open.load() && secondsSince(start) < seconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         return open.load();
     }
     int reopened() const { return reopens.load(); }

@@ -155,7 +155,8 @@ TEST_F(HostileClients, ChunkRequestsBeyondAnyViewAreRefusedAndTheRestServedAtABo
     // Beyond the server's view distance but within a client's.
     client->sender().sendChunkRequest(int(at.x) + 16 * 40, int(at.y), int(at.z));
     client->sender().sendChunkRequest(int(at.x), int(at.y), int(at.z));
-    ASSERT_TRUE(client->waitFor([](const auto& r) { return r.chunks.size() >= 2 && r.protocolErrors.size() >= 2; }, 10));
+    auto answered = [](const auto& r) { return r.chunks.size() >= 2 && r.protocolErrors.size() >= 2; };
+    ASSERT_TRUE(client->waitFor(answered, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto received = client->snapshot();
     ASSERT_EQ(received.chunks.size(), 2u);
