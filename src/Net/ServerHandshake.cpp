@@ -1,5 +1,6 @@
 #include "Net/ServerHandshake.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -68,7 +69,7 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
         if (entity.get() != player.get()) messenger->sendCreateEntityMessage(entity);
     });
     const std::string name = grant.name;
-    if (!context.threads.start(socket, false, [&context, socket, name, messenger] {
+    if (!context.threads.start(socket, [&context, socket, name, messenger] {
             receivingThread(context, socket, name, messenger);
         })) {
         world.removePlayer(name, messenger);
@@ -151,10 +152,10 @@ void respondToRegister(ServerContext& context, Socket& socket, Version clientVer
 
 }  // namespace
 
-void clientThread(ServerContext& context, std::shared_ptr<Socket> socket) {
-    const NetClock::time_point deadline = NetClock::now() + context.handshakeDeadline;
+void clientThread(ServerContext& context, std::shared_ptr<Socket> socket, NetClock::time_point deadline) {
+    const NetClock::time_point greetingBy = std::min(deadline, NetClock::now() + context.greetingDeadline);
     uint8_t bytes[Protocol::Greeting::byteSize];
-    if (!readSocket(socket->handle(), reinterpret_cast<char*>(bytes), sizeof bytes, deadline)) return;
+    if (!readSocket(socket->handle(), reinterpret_cast<char*>(bytes), sizeof bytes, greetingBy)) return;
     std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(bytes);
     if (!greeting) return;
     switch (Protocol::GreetingKind(greeting->kindOrCode)) {

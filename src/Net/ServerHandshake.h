@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "Net/Socket.h"
+
 class ServerThreads;
 class Socket;
 class UserDB;
@@ -19,11 +21,16 @@ struct ServerContext {
     UserDB& users;
     CommandQueue<ServerWorld>& queue;
     ServerThreads& threads;
-    // A whole handshake, however slowly its bytes trickle in, ends by then.
+    // A whole handshake, however slowly its bytes trickle in, ends this long
+    // after its connection was accepted, waiting for its turn included.
     std::chrono::seconds handshakeDeadline{10};
+    // The greeting's bytes must have come this long after its turn began:
+    // an honest client sends them as soon as it is connected.
+    std::chrono::seconds greetingDeadline{3};
 };
 
-void clientThread(ServerContext& context, std::shared_ptr<Socket> socket);
+// `deadline`: when the handshake must be over (see handshakeDeadline).
+void clientThread(ServerContext& context, std::shared_ptr<Socket> socket, NetClock::time_point deadline);
 
 // The receiving thread of a logged-in player: reads its frames and hands
 // them to the world thread until the connection ends or the player logs out.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include "Core/Clock.h"
@@ -99,10 +102,21 @@ private:
         while (!stopping.load()) {
             pollfd entry{listener, POLLIN, 0};
             if (::poll(&entry, 1, 100) <= 0) continue;
-            for (SocketHandle accepted; (accepted = acceptConnection(listener)) != invalidSocket;) {
+            PeerAddress peer;
+            for (SocketHandle accepted; (accepted = acceptConnection(listener, &peer)) != invalidSocket;) {
                 auto socket = std::make_shared<Socket>(accepted);
-                // Over the cap of handshakes the connection is simply closed.
-                threads.start(socket, true, [&context, socket] { clientThread(context, socket); });
+                const NetClock::time_point deadline = NetClock::now() + context.handshakeDeadline;
+                // Over a limit the connection is reset at once: no thread,
+                // no reply, nothing left behind.
+                auto handshake = [&context, socket, deadline] { clientThread(context, socket, deadline); };
+                if (!threads.startHandshake(socket, peer, deadline, std::move(handshake))) {
+                    resetOnClose(accepted);
+                }
+            }
+            // Out of descriptors the waiting connection stays in the backlog
+            // and poll reports it at once: wait a little instead of spinning.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
     }
@@ -110,6 +124,21 @@ private:
     std::atomic<bool> stopping{false};
     std::thread thread;
 };
+
+// Descriptors for a crowd: the soft limit is raised to the hard one, and
+// connections in their handshake may hold half of them; the rest is for the
+// players, the world's files and the log.
+int handshakeConnectionLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 64;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const rlim_t half = limit.rlim_cur / 2;
+    return int(std::clamp<rlim_t>(half, 64, ServerThreads::defaultMaxConnections));
+}
 
 }  // namespace
 
@@ -141,7 +170,7 @@ bool startServer() {
     }
     Log::info("World initialization complete.");
 
-    ServerThreads threads;
+    ServerThreads threads(handshakeConnectionLimit());
     ServerContext context{userDB, serverCommandQueue, threads};
     TickTimes tickTimes;
     uint64_t nextTick = 0;

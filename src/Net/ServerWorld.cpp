@@ -1,7 +1,10 @@
 #include "Net/ServerWorld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "Core/Format.h"
@@ -13,6 +16,7 @@
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Player.h"
+#include "World/WorldRange.h"
 
 namespace {
 
@@ -46,6 +50,22 @@ bool isSane(const PlayerStateMessage& message) {
         if (!(std::abs(message.position[axis]) < double(INT32_MAX))) return false;
     }
     return std::abs(message.yaw) <= ServerWorld::maxAngle && std::abs(message.pitch) <= ServerWorld::maxAngle;
+}
+
+// Chunk coordinates of a position (clamped to the 32-bit cells).
+glm::ivec3 chunkOf(const glm::dvec3& position) {
+    glm::ivec3 chunk;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double floored = std::floor(position[axis] / 16.0);
+        chunk[axis] = int(std::clamp(floored, double(INT32_MIN / 16), double(INT32_MAX / 16)));
+    }
+    return chunk;
+}
+
+// Squared distance in chunks between a chunk's origin and a chunk.
+uint64_t chunkDistance(const glm::ivec3& origin, const glm::ivec3& chunk) {
+    const glm::ivec3 d = origin / 16 - chunk;
+    return uint64_t(int64_t(d.x) * d.x + int64_t(d.y) * d.y + int64_t(d.z) * d.z);
 }
 
 }  // namespace
@@ -215,35 +235,55 @@ void ServerWorld::onChunkRequest(Connection& connection, const Bytes& payload) {
     int32_t x = 0, y = 0, z = 0;
     deserialize(payload.data(), 12, x, y, z);
     const glm::ivec3 origin(x & ~15, y & ~15, z & ~15);
-    if (!isInView(*connection.player, origin) || connection.pendingChunks.size() >= maxPendingChunks) return;
-    connection.pendingChunks.push_back(origin);
+    // The client asks for each chunk once and waits for it: every request
+    // gets its chunk or an error, never silence.
+    if (!isInReach(connection, origin)) {
+        connection.messenger->sendProtocolError(
+            formatString("chunk request out of reach: $+ $+ $+", origin.x, origin.y, origin.z));
+        return;
+    }
+    if (connection.pendingChunks.size() >= maxPendingChunks) {
+        connection.messenger->sendProtocolError("too many chunk requests");
+        return;
+    }
+    connection.pendingChunks.push_back(
+        {chunkDistance(origin, connection.pendingFrom), connection.requestCount++, origin});
+    std::push_heap(connection.pendingChunks.begin(), connection.pendingChunks.end(), std::greater<>());
 }
 
-bool ServerWorld::isInView(const Player& player, const glm::ivec3& origin) const {
-    // The box the player's chunks are kept in, and one chunk more for a
-    // client whose position runs a little ahead of ours.
-    const int v = settings.viewDistance + 1;
-    const int reach[3] = {v, v, std::min(settings.viewDistance, 8) + 1};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double own = std::floor(player.position[axis] / 16.0);
-        const double wanted = double(origin[axis] >> 4);
-        if (!(std::abs(wanted - own) <= double(reach[axis]))) return false;
-    }
-    return true;
+bool ServerWorld::isInReach(const Connection& connection, const glm::ivec3& origin) const {
+    if (!worldRange::contains(origin.x, origin.y, origin.z)) return false;
+    auto near = [&](const glm::dvec3& position) {
+        const glm::ivec3 d = glm::abs(origin / 16 - chunkOf(position));
+        return d.x <= requestReach && d.y <= requestReach && d.z <= requestReachZ;
+    };
+    return near(connection.player->position) ||
+           (connection.reportedPosition && near(*connection.reportedPosition));
 }
 
 void ServerWorld::serveChunkRequests(Connection& connection) {
-    if (!connection.pendingChunks.empty()) flushBroadcast();
-    for (size_t served = 0; served < chunksPerTick && !connection.pendingChunks.empty(); ++served) {
-        const glm::ivec3 origin = connection.pendingChunks.front();
+    std::vector<PendingChunk>& pending = connection.pendingChunks;
+    if (pending.empty()) return;
+    // Nearest to where the player is now: a player that moved on re-orders
+    // what it still waits for.
+    const glm::ivec3 from = chunkOf(connection.player->position);
+    if (from != connection.pendingFrom) {
+        connection.pendingFrom = from;
+        for (PendingChunk& chunk : pending) chunk.distance = chunkDistance(chunk.origin, from);
+        std::make_heap(pending.begin(), pending.end(), std::greater<>());
+    }
+    flushBroadcast();
+    for (size_t served = 0; served < chunksPerTick && !pending.empty(); ++served) {
+        const glm::ivec3 origin = pending.front().origin;
         // A chunk still to be made waits while the tick has made its share.
         if (chunkTree->madeThisPass() >= chunkTree->chunksPerPass &&
             getChunk(origin.x, origin.y, origin.z, false, true) == nullptr) {
             return;
         }
-        connection.pendingChunks.pop_front();
+        std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+        pending.pop_back();
         std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
-        if (!chunk) continue;
+        if (!chunk) continue;  // only outside the world's range, which requests never reach
         std::weak_ptr<Messenger> target = connection.messenger;
         chunk->whenLoaded([target](Chunk& loaded) {
             if (auto messenger = target.lock()) messenger->sendChunk(loaded.shared_from_this());
@@ -339,6 +379,7 @@ void ServerWorld::onStateMessage(Connection& connection, const uint8_t* data, ui
         return;
     }
     connection.moveAllowance -= distance;
+    connection.reportedPosition = message->position;
     player.position = message->position;
     player.velocity = message->velocity;
     player.yaw = message->yaw;

@@ -11,19 +11,22 @@
 // they were sent.
 //
 // It trusts no client: a connection's entity messages reach only its own
-// player; chunk requests are served only within the player's view distance
-// and at most chunksPerTick a tick; state messages with absurd numbers are
-// dropped and moves faster than a player can go are corrected.
+// player; chunk requests are answered within the reach of any honest
+// client's view (whatever the server's own view distance), nearest to the
+// player first and at most chunksPerTick a tick, and refused with a
+// ProtocolError beyond it; state messages with absurd numbers are dropped and
+// moves faster than a player can go are corrected.
 //
 // Everything runs on the server's world thread.
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "Core/Settings.h"
 #include "Net/Protocol.h"
 #include "World/LocalWorld.h"
 
@@ -34,7 +37,15 @@ class UserDB;
 class ServerWorld : public LocalWorld {
 public:
     static constexpr size_t chunksPerTick = 32;
-    static constexpr size_t maxPendingChunks = 16384;
+    // The farthest chunk (in chunks from the player's) an honest client asks
+    // for: its largest view distance, plus the chunk its box may lag behind
+    // the player; vertically a view reaches 8 chunks at most.
+    static constexpr int requestReach = Settings::maxViewDistance + 1;
+    static constexpr int requestReachZ = 8 + 1;
+    // Requests one connection may have waiting: every chunk within reach,
+    // which no honest client exceeds.
+    static constexpr size_t maxPendingChunks =
+        size_t(2 * requestReach + 1) * (2 * requestReach + 1) * (2 * requestReachZ + 1);
     // The fastest a player moves in blocks per tick (a fall tends to 1), with
     // room for rounding; moves may save up to maxMoveAllowance for the jitter
     // of the network.
@@ -44,10 +55,29 @@ public:
     static constexpr float maxVelocity = 16.0f;
     static constexpr float maxAngle = 1.0e4f;
 
+    // A chunk request waiting to be served: ordered nearest to the player
+    // first (squared distance in chunks), then first asked first.
+    struct PendingChunk {
+        uint64_t distance;
+        uint64_t order;
+        glm::ivec3 origin;
+
+        bool operator>(const PendingChunk& other) const {
+            return distance != other.distance ? distance > other.distance : order > other.order;
+        }
+    };
+
     struct Connection {
         std::shared_ptr<Player> player;
         std::shared_ptr<Messenger> messenger;
-        std::deque<glm::ivec3> pendingChunks;
+        // A min-heap (std::greater), distances from the chunk pendingFrom.
+        std::vector<PendingChunk> pendingChunks;
+        glm::ivec3 pendingFrom{0};
+        uint64_t requestCount = 0;
+        // The position the client last reported and we took: its requests
+        // are made from there, also after we moved the player (a teleport)
+        // until the client has taken the new position.
+        std::optional<glm::dvec3> reportedPosition;
         double moveAllowance = maxMoveAllowance;
     };
 
@@ -99,7 +129,7 @@ private:
     Connection* connectionOf(const std::string& name, const std::shared_ptr<Messenger>& messenger);
     Connection* connectionOf(const Player& player);
     void onChunkRequest(Connection& connection, const Bytes& payload);
-    bool isInView(const Player& player, const glm::ivec3& origin) const;
+    bool isInReach(const Connection& connection, const glm::ivec3& origin) const;
     void serveChunkRequests(Connection& connection);
     void onStateMessage(Connection& connection, const uint8_t* data, uint64_t length);
     void correctPosition(Player& player);

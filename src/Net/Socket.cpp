@@ -137,14 +137,47 @@ uint16_t boundPort(SocketHandle socket) {
     return 0;
 }
 
-SocketHandle acceptConnection(SocketHandle listener) {
+namespace {
+
+PeerAddress peerOf(const sockaddr_storage& address) {
+    PeerAddress peer;
+    if (address.ss_family == AF_INET) {
+        peer.family = 4;
+        peer.bits = ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr);
+    } else if (address.ss_family == AF_INET6) {
+        const in6_addr& bytes = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&bytes)) {
+            peer.family = 4;
+            for (int i = 12; i < 16; ++i) peer.bits = peer.bits << 8 | bytes.s6_addr[i];
+        } else {
+            peer.family = 6;
+            for (int i = 0; i < 8; ++i) peer.bits = peer.bits << 8 | bytes.s6_addr[i];
+        }
+    }
+    return peer;
+}
+
+}  // namespace
+
+SocketHandle acceptConnection(SocketHandle listener, PeerAddress* peer) {
     for (;;) {
-        SocketHandle socket = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (socket >= 0) return socket;
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        SocketHandle socket =
+            ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (socket >= 0) {
+            if (peer != nullptr) *peer = peerOf(address);
+            return socket;
+        }
         // A connection reset while waiting in the backlog is simply gone.
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return invalidSocket;
     }
+}
+
+void resetOnClose(SocketHandle socket) {
+    linger immediate{1, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
 }
 
 namespace {

@@ -57,9 +57,22 @@ private:
 // free port, which boundPort() tells.
 SocketHandle openListener(uint16_t port, int backlog, std::string& error);
 uint16_t boundPort(SocketHandle socket);
+// Where a connection comes from, as far as limits per address go: an IPv4
+// address (also an IPv4-mapped one), or the /64 network of an IPv6 address,
+// which one host commonly holds whole.
+struct PeerAddress {
+    uint8_t family = 0;  // 4 or 6; 0 when unknown
+    uint64_t bits = 0;
+    bool operator==(const PeerAddress&) const = default;
+};
+
 // Accepts one waiting connection as a non-blocking socket; invalidSocket
-// when none waits.
-SocketHandle acceptConnection(SocketHandle listener);
+// when none waits (errno tells why). `peer`, when given, receives where it
+// comes from.
+SocketHandle acceptConnection(SocketHandle listener, PeerAddress* peer = nullptr);
+// Makes closing the socket reset the connection: a refused connection then
+// leaves nothing behind on our side.
+void resetOnClose(SocketHandle socket);
 
 // Resolves the host (IPv6 with IPv4-mapped addresses, then any family when
 // that finds nothing, so "127.0.0.1" and "localhost" work on an IPv4-only

@@ -35,13 +35,23 @@ void World::onPlayerUpdateBegins(Player& player) {
         if (near) middle = held;
     }
     player.heldBoxChunk = middle;
-    const int cx = middle.x, cy = middle.y, cz = middle.z;
+    if (v <= 0) {
+        chunkTree->keep(*this, &player, {0, 0, 0, 0, 0, 0});
+        return;
+    }
+    // The player moves only while the 27 chunks around its own are loaded:
+    // however short the view or far the box lags, the box reaches one chunk
+    // beyond the player's on every side.
+    const int reach[3] = {16 * v, 16 * v, 16 * vz};
+    int low[3], high[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(middle[axis] - reach[axis], here[axis] - 16);
+        high[axis] = std::max(middle[axis] + reach[axis], here[axis] + 32);
+    }
     // Held rather than retained: a player that stays in its chunk costs
     // nothing here, one that moves costs the chunks entering and leaving.
-    chunkTree->keep(*this, &player, {cx - 16 * v, cy - 16 * v, cz - 16 * vz, cx + 16 * v, cy + 16 * v, cz + 16 * vz});
-    // The box reaches one chunk beyond the player's on every side from a
-    // view distance of 2 on, and from 3 on while it lags a chunk behind.
-    if (v >= 3 || (v == 2 && middle == here)) player.surroundingsHeldAt = here;
+    chunkTree->keep(*this, &player, {low[0], low[1], low[2], high[0], high[1], high[2]});
+    player.surroundingsHeldAt = here;
 }
 
 void World::onCommand(Player& player, const std::vector<std::string>& words) {

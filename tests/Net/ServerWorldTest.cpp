@@ -1,10 +1,16 @@
 // The server's world with players on socket pairs: what it broadcasts, what
 // it accepts from a connection and what it refuses.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <thread>
+
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -302,10 +308,21 @@ TEST_F(ServerWorldTest, StateMessagesAreCheckedAndCorrected) {
     }
 }
 
-TEST_F(ServerWorldTest, ChunkRequestsInViewAreServedAtABoundedRate) {
+// The origin a ChunkData frame carries.
+glm::ivec3 chunkDataOrigin(const Protocol::Frame& frame) {
+    Protocol::ChunkDataPayload payload;
+    int result = 0;
+    uint64_t length = 0;
+    if (!Protocol::inflateChunkData(frame.payload.data(), frame.payload.size(), payload, result, length)) {
+        ADD_FAILURE() << "ChunkData that does not inflate";
+        return glm::ivec3(INT32_MIN);
+    }
+    return glm::ivec3(payload.x, payload.y, payload.z);
+}
+
+TEST_F(ServerWorldTest, ChunkRequestsAreServedAtABoundedRate) {
     Client alice = join("alice");
     alice.player->position = glm::dvec3(8, 8, 8);
-    frame(alice, MessageType::ChunkRequest, serialize(int32_t(16 * 50), int32_t(0), int32_t(0)));
     for (int i = 0; i < 40; ++i) frame(alice, MessageType::ChunkRequest, serialize(int32_t(5), int32_t(6), int32_t(7)));
     std::vector<Protocol::Frame> data;
     world->update();
@@ -315,12 +332,162 @@ TEST_F(ServerWorldTest, ChunkRequestsInViewAreServedAtABoundedRate) {
         world->update();
         for (auto& f : ofType(sent(alice), MessageType::ChunkData)) data.push_back(f);
     }
-    ASSERT_EQ(data.size(), 40u);  // every request of the near chunk, none of the far one
-    Protocol::ChunkDataPayload payload;
-    int result = 0;
-    uint64_t length = 0;
-    ASSERT_TRUE(Protocol::inflateChunkData(data[0].payload.data(), data[0].payload.size(), payload, result, length));
-    EXPECT_EQ(glm::ivec3(payload.x, payload.y, payload.z), glm::ivec3(0, 0, 0));
+    ASSERT_EQ(data.size(), 40u);  // every request of the same chunk
+    EXPECT_EQ(chunkDataOrigin(data[0]), glm::ivec3(0, 0, 0));
+}
+
+// Whatever the server's own view distance, a request within the reach of an
+// honest client's largest view is answered; one beyond it, or outside the
+// world, gets an error, and the connection goes on.
+TEST_F(ServerWorldTest, ChunkRequestsBeyondAnyClientsReachGetAnError) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    const int reach = ServerWorld::requestReach, reachZ = ServerWorld::requestReachZ;
+    const std::vector<glm::ivec3> honest = {{reach, 0, 0}, {-reach, reach, 0}, {0, -reach, reachZ}, {0, 0, -reachZ}};
+    const std::vector<glm::ivec3> beyond = {
+        {reach + 1, 0, 0}, {0, -reach - 1, 0}, {0, 0, reachZ + 1}, {0, 0, -reachZ - 1}, {-100000, 0, 0}};
+    for (const glm::ivec3& chunk : beyond) {
+        frame(alice, MessageType::ChunkRequest, serialize(16 * chunk.x, 16 * chunk.y, 16 * chunk.z));
+    }
+    // The outermost chunks of the world are never made.
+    alice.player->position = glm::dvec3(double(INT32_MAX) - 40.0, 8, 8);
+    frame(alice, MessageType::ChunkRequest, serialize(int32_t(INT32_MAX & ~15), int32_t(0), int32_t(0)));
+    alice.player->position = glm::dvec3(8, 8, 8);
+    for (const glm::ivec3& chunk : honest) {
+        frame(alice, MessageType::ChunkRequest, serialize(16 * chunk.x, 16 * chunk.y, 16 * chunk.z));
+    }
+    std::vector<glm::ivec3> served;
+    size_t errors = 0;
+    for (int i = 0; i < 3000 && served.size() < honest.size(); ++i) {
+        world->update();
+        for (auto& f : sent(alice)) {
+            if (f.type == uint32_t(MessageType::ChunkData)) served.push_back(chunkDataOrigin(f) / 16);
+            if (f.type == uint32_t(MessageType::ProtocolError)) {
+                EXPECT_EQ(std::string(f.payload.begin(), f.payload.end()).rfind("chunk request out of reach", 0), 0u);
+                ++errors;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(errors, beyond.size() + 1);
+    auto inOrder = [](auto a, auto b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); };
+    std::sort(served.begin(), served.end(), inOrder);
+    std::vector<glm::ivec3> expected = honest;
+    std::sort(expected.begin(), expected.end(), inOrder);
+    EXPECT_EQ(served, expected);
+}
+
+// Of the requests waiting, those nearest to where the player is now go first.
+TEST_F(ServerWorldTest, TheNearestChunkRequestsAreServedFirst) {
+    Client alice = join("alice");
+    const std::vector<glm::ivec3> chunks = {{6, 0, 0}, {0, 0, 0}, {-3, 2, 0}, {1, 1, 1}, {-6, -6, 0}};
+    std::vector<std::shared_ptr<Chunk>> loaded;
+    for (const glm::ivec3& chunk : chunks) {
+        loaded.push_back(world->getChunk(16 * chunk.x, 16 * chunk.y, 16 * chunk.z, true, false));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        if (std::none_of(loaded.begin(), loaded.end(), [](auto& c) { return c->isLoading(); })) break;
+        world->update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    alice.player->position = glm::dvec3(16 * 5 + 8, 8, 8);  // in chunk (5, 0, 0)
+    for (const glm::ivec3& chunk : chunks) {
+        frame(alice, MessageType::ChunkRequest, serialize(16 * chunk.x, 16 * chunk.y, 16 * chunk.z));
+    }
+    world->update();
+    std::vector<glm::ivec3> order;
+    for (auto& f : ofType(sent(alice), MessageType::ChunkData)) order.push_back(chunkDataOrigin(f) / 16);
+    EXPECT_EQ(order, (std::vector<glm::ivec3>{{6, 0, 0}, {1, 1, 1}, {0, 0, 0}, {-3, 2, 0}, {-6, -6, 0}}));
+}
+
+// A server world whose chunks are air, made at once: for tests of what the
+// server does with requests, not of the generator.
+class AirServerWorld : public ServerWorld {
+public:
+    using ServerWorld::ServerWorld;
+    void beginChunkLoad(std::shared_ptr<Chunk> chunk) override { chunk->markLoadingComplete(*this); }
+};
+
+// A client that sees farther than the server (view distances 12 and 32 on a
+// server at 8) flies across 30 chunks asking, as its view does, for every
+// chunk that enters it: the chunks of its own layer and the column above
+// and below it. Every one arrives, and nothing is refused.
+TEST_F(ServerWorldTest, AClientThatSeesFartherThanTheServerGetsEveryChunkItAsksFor) {
+    settings.viewDistance = 8;
+    for (int view : {12, 32}) {
+        SCOPED_TRACE(view);
+        world->close();
+        while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        world = std::make_unique<AirServerWorld>((dir.path() / ("world" + std::to_string(view))).string(), users);
+        Client client = join("viewer" + std::to_string(view));
+        glm::dvec3 position(8.5, 8.5, 1000.5);
+        client.player->position = position;
+        std::set<std::tuple<int, int, int>> asked;
+        auto ask = [&](int x, int y, int z) {
+            if (asked.insert({x, y, z}).second) {
+                frame(client, MessageType::ChunkRequest, serialize(16 * x, 16 * y, 16 * z));
+            }
+        };
+        // The client reads all along, as a real one does: a server whose
+        // writes wait too long drops the connection.
+        std::mutex mutex;
+        std::set<std::tuple<int, int, int>> arrived;
+        std::vector<std::string> errors;
+        std::atomic<bool> reading{true};
+        std::thread reader([&] {
+            while (reading.load()) {
+                pollfd entry{client.socket->handle(), POLLIN, 0};
+                if (::poll(&entry, 1, 20) <= 0) continue;
+                std::optional<Protocol::Frame> f = test::nextFrame(*client.socket);
+                std::lock_guard guard(mutex);
+                if (!f) {
+                    errors.push_back("the connection ended");
+                    return;
+                }
+                if (f->type == uint32_t(MessageType::ProtocolError)) {
+                    errors.emplace_back(f->payload.begin(), f->payload.end());
+                }
+                if (f->type != uint32_t(MessageType::ChunkData)) continue;
+                const glm::ivec3 origin = chunkDataOrigin(*f) / 16;
+                arrived.insert({origin.x, origin.y, origin.z});
+            }
+        });
+        auto arrivedCount = [&] {
+            std::lock_guard guard(mutex);
+            return arrived.size();
+        };
+        // Ticks run back to back here, far faster than the server's 16 ms:
+        // each waits until the connection has taken most of what the last
+        // one sent, or the sender would give up on a client this slow.
+        auto tick = [&] {
+            world->update();
+            world->releaseSends();
+            for (int i = 0; i < 10000 && client.messenger->backlogBytes() > 1024 * 1024; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        const int cy = 0, cz = int(std::floor(position.z / 16));
+        while (position.x < 8.5 + 16 * 30) {
+            // At most a block a tick, as fast as the server lets a player go.
+            position.x += 1.0;
+            toEntity(client, client.player->id, stateMessage(position));
+            const int cx = int(std::floor(position.x / 16));
+            for (int x = cx - view; x < cx + view; ++x) {
+                for (int y = cy - view; y < cy + view; ++y) ask(x, y, cz);
+            }
+            for (int z = cz - std::min(view, 8); z < cz + std::min(view, 8); ++z) ask(cx, cy, z);
+            tick();
+        }
+        for (int i = 0; i < 20000 && arrivedCount() < asked.size(); ++i) {
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        reading.store(false);
+        reader.join();
+        EXPECT_EQ(arrived, asked);
+        EXPECT_EQ(errors, std::vector<std::string>());
+        world->disconnectAll();
+    }
 }
 
 // Requests for chunks never made share the tick's allowance of new chunks

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <atomic>
 #include <thread>
 
@@ -150,20 +151,24 @@ TEST_F(HostileClients, NonFiniteHugeAndTooFastMovesAreRefused) {
     EXPECT_TRUE(std::isfinite(now.yaw) && std::abs(now.yaw) < 7.0f);
 }
 
-TEST_F(HostileClients, ChunkRequestsOnlyNearThePlayerAndAtABoundedRate) {
+TEST_F(HostileClients, ChunkRequestsBeyondAnyViewAreRefusedAndTheRestServedAtABoundedRate) {
     auto client = mallory();
     ASSERT_TRUE(client);
     const glm::dvec3 at = client->snapshot().ownState->position;
     client->clear();
     client->sender().sendChunkRequest(1 << 30, 1 << 30, 1 << 30);
     client->sender().sendChunkRequest(INT32_MIN, INT32_MAX, 0);
+    // Beyond the server's view distance but within a client's.
     client->sender().sendChunkRequest(int(at.x) + 16 * 40, int(at.y), int(at.z));
     client->sender().sendChunkRequest(int(at.x), int(at.y), int(at.z));
-    ASSERT_TRUE(client->waitFor([](const auto& r) { return !r.chunks.empty(); }, 10));
+    auto answered = [](const auto& r) { return r.chunks.size() >= 2 && r.protocolErrors.size() >= 2; };
+    ASSERT_TRUE(client->waitFor(answered, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto received = client->snapshot();
-    ASSERT_EQ(received.chunks.size(), 1u);
-    EXPECT_EQ(received.chunks[0].x, int(at.x) & ~15);
+    ASSERT_EQ(received.chunks.size(), 2u);
+    EXPECT_EQ(received.protocolErrors.size(), 2u);
+    std::set<int> xs{received.chunks[0].x, received.chunks[1].x};
+    EXPECT_EQ(xs, (std::set<int>{int(at.x) & ~15, (int(at.x) + 16 * 40) & ~15}));
 
     // A flood of requests in view is served over many ticks, and the others
     // are served meanwhile.

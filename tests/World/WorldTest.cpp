@@ -247,6 +247,7 @@ TEST(WorldPlayers, KeepTheChunkBoxAroundThePlayer) {
 
 // A player bobbing across a chunk border (a jump, a step back) keeps its box;
 // one that goes more than the slack into the next chunk moves it by a slab.
+// While the box lags, it still reaches one chunk beyond the player's own.
 TEST(WorldPlayers, TheBoxFollowsOnlyBeyondTheSlack) {
     ManualWorld world;
     settings.viewDistance = 2;
@@ -262,12 +263,14 @@ TEST(WorldPlayers, TheBoxFollowsOnlyBeyondTheSlack) {
         player.surroundingsHeldAt.reset();
         world.onPlayerUpdateBegins(player);
         world.cacheChunks();
-        EXPECT_EQ(world.loads().size(), 64u) << z;
+        // Above its chunk the lagging box of a view distance of 2 gains the
+        // layer beyond the player's chunk (made once); below it reaches far
+        // enough as it is.
+        EXPECT_EQ(world.loads().size(), 64u + 16u) << z;
         EXPECT_EQ(player.heldBoxChunk, glm::ivec3(0, 0, 288)) << z;
-        // Lagging behind, a view distance of 2 does not reach past the
-        // player's chunk on every side.
-        const bool inOwnChunk = z >= 288 && z < 304;
-        EXPECT_EQ(player.surroundingsHeldAt.has_value(), inOwnChunk) << z;
+        const int here = int(std::floor(z / 16)) * 16;
+        EXPECT_EQ(player.surroundingsHeldAt, glm::ivec3(0, 0, here)) << z;
+        for (int k = -1; k <= 1; ++k) EXPECT_NE(world.getChunk(0, 0, here + 16 * k, false, false), nullptr) << z;
     }
     player.position.z = 304.0 + World::boxSlack + 0.5;
     world.onPlayerUpdateBegins(player);
