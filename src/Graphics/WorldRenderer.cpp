@@ -282,7 +282,7 @@ void WorldRenderer::setViewportAndScissor(GraphicsContext& context) {
 
 void WorldRenderer::drawWorldImages(GraphicsContext& context) {
     Vk::CommandBuffer& commands = context.cmdbuf();
-    std::vector<VkClearValue> clearValues(5);
+    VkClearValue clearValues[5]{};
     clearValues[4].depthStencil = {1.0f, 0};
     commands.beginRenderPass(*m_geometryPass, *m_geometryFramebuffer, m_extent, clearValues,
                              VK_SUBPASS_CONTENTS_INLINE);
