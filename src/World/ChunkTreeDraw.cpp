@@ -110,16 +110,18 @@ void ChunkTree::drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t 
     for (int64_t j = span.first; j <= span.last; ++j) {
         const int d = span.digit(j);
         Link& link = node.links[d];
+        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
+        childPrefix[span.axis] |= uint32_t(d) << span.shift;
         if (level == levels - 1) {
             if (link.publishedChunk() == nullptr) continue;
-            const std::shared_ptr<Chunk>& chunk = *link.published.load(std::memory_order_acquire);
-            if (inside || walk.frustum.admitsChunk(chunk->origin)) walk.drawChunk(chunk);
+            // The path is the chunk's origin: the chunk itself, far away in
+            // memory, is not read for the test.
+            const glm::ivec3 origin{int32_t(childPrefix[0]), int32_t(childPrefix[1]), int32_t(childPrefix[2])};
+            if (inside || walk.frustum.admitsChunk(origin)) walk.drawChunk(*link.published.load(std::memory_order_acquire));
             continue;
         }
         Node* child = link.child.load(std::memory_order_acquire);
         if (child == nullptr) continue;
-        uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
-        childPrefix[span.axis] |= uint32_t(d) << span.shift;
         if (inside) {
             drawLevel(walk, *child, level + 1, childPrefix, lo, hi, true);
             continue;
