@@ -343,7 +343,7 @@ void WorldRenderer::drawWalkedChunks(Vk::CommandBuffer& commands) {
     // Each chunk's data lies in a few lines far apart (the chunk, its
     // renderer, its mesh), each found through the one before: fetched a
     // few chunks ahead, the misses overlap instead of following each other.
-    constexpr size_t chunkAhead = 8, rendererAhead = 4, meshAhead = 2;
+    constexpr size_t chunkAhead = 8, rendererAhead = 4, meshAhead = 2, bufferAhead = 1;
     const size_t count = m_walked.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + chunkAhead < count) prefetchChunk(**m_walked[i + chunkAhead]);
@@ -355,6 +355,11 @@ void WorldRenderer::drawWalkedChunks(Vk::CommandBuffer& commands) {
         if (i + meshAhead < count) {
             if (ChunkRenderer* renderer = (*m_walked[i + meshAhead])->renderer.get()) {
                 if (const ChunkMesh* mesh = ChunkMesh::of(*renderer)) mesh->prefetch();
+            }
+        }
+        if (i + bufferAhead < count) {
+            if (ChunkRenderer* renderer = (*m_walked[i + bufferAhead])->renderer.get()) {
+                if (const ChunkMesh* mesh = ChunkMesh::of(*renderer)) mesh->prefetchFrontBuffer();
             }
         }
         drawChunk(commands, *m_walked[i]);

@@ -79,6 +79,16 @@ void markChildren(ChunkTree::Node& node, const uint64_t bits[2]) {
     }
 }
 
+// Nodes lie far apart: the flags of all the children are fetched before the
+// walk goes down into the first, so their misses overlap.
+void prefetchChildren(const ChunkTree::Node& node, const ChildSpan& span) {
+    for (int64_t j = span.first; j <= span.last; ++j) {
+        if (const ChunkTree::Node* child = node.links[span.digit(j)].child.load(std::memory_order_acquire)) {
+            __builtin_prefetch(child->flags);
+        }
+    }
+}
+
 }  // namespace
 
 void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
@@ -107,6 +117,7 @@ void ChunkTree::drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t 
     uint64_t bits[2];
     span.mask(bits);
     markChildren(node, bits);
+    if (level < levels - 1) prefetchChildren(node, span);
     for (int64_t j = span.first; j <= span.last; ++j) {
         const int d = span.digit(j);
         Link& link = node.links[d];
@@ -146,6 +157,7 @@ void ChunkTree::markLevel(const DrawWalk& walk, Node& node, int level, const uin
     span.mask(bits);
     markChildren(node, bits);
     if (level == levels - 1) return;
+    prefetchChildren(node, span);
     for (int64_t j = span.first; j <= span.last; ++j) {
         const int d = span.digit(j);
         Node* child = node.links[d].child.load(std::memory_order_acquire);
