@@ -1,7 +1,10 @@
 // The world drawing of the real client under Xvfb with the software Vulkan
-// driver: a new world (seed 42) seen from a fixed place at view distance 8,
-// and a walk of 1,000 blocks east. Software rendering, so the frame times
-// are relative: compare them between builds on one machine.
+// driver: a new world (seed 42) seen from a fixed place at view distance 8
+// and 16, and a walk of 1,000 blocks east. Software rendering, so the frame
+// times are relative: compare them between builds on one machine. The main
+// thread's own CPU time per frame (thread clock, from the start of the frame
+// to its present) is what a real GPU would leave to the client; the
+// software driver rasterises on threads of its own.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -121,7 +124,8 @@ KB_BENCH(render) {
         reportFrameCosts(still, 8);
     }
     RenderStats far;
-    if (runClient("1", 90, 16, far)) reportFrameCosts(far, 16);
+    // Sixteen chunks take a while to mesh on a loaded machine.
+    if (runClient("1", 150, 16, far)) reportFrameCosts(far, 16);
     RenderStats walk;
     // The walk ends the client once done; the time is only an upper bound.
     if (runClient("walk", 400, 8, walk)) {

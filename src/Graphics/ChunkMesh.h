@@ -56,6 +56,8 @@ public:
     // after taking a completed upload over and stamping `frame`, which stays
     // the front one until the lock is given up...
     const Slot& takeFront(ChunkRenderer& renderer, uint64_t frame);
+    // ...and its indexed draw (nothing without faces).
+    static void drawFaces(const Slot& front, Vk::CommandBuffer& commands);
     // Ask the CPU to fetch what takeFront reads, and then the front slot's
     // buffer that drawFaces binds, ahead of drawing many meshes.
     void prefetch() const {
@@ -63,8 +65,6 @@ public:
         __builtin_prefetch(&m_uploadFence);
     }
     void prefetchFrontBuffer() const { __builtin_prefetch(m_slots.front().device.get()); }
-    // ...and its indexed draw (nothing without faces).
-    static void drawFaces(const Slot& front, Vk::CommandBuffer& commands);
     // Records the front slot's lights, one instance of 6 vertices each. The
     // caller holds a PassLock and has bound the light pipeline, its sets and
     // the model matrix.

@@ -312,11 +312,13 @@ void WorldRenderer::drawWorldImages(GraphicsContext& context) {
     }
     m_chunksDrawn = 0;
     m_frameStamp = GraphicsContext::getFrameCounter();
+    // The walk first, then the chunks it found: drawn from a list, their
+    // data can be fetched ahead.
+    m_walked.clear();
+    m_world->drawChunks(frustum, [&](const std::shared_ptr<Chunk>& chunk) { m_walked.push_back(&chunk); });
     {
         // Entities may draw meshes of their own (block items), which lock
         // by themselves: the pass lock covers the chunks only.
-        m_walked.clear();
-        m_world->drawChunks(frustum, [&](const std::shared_ptr<Chunk>& chunk) { m_walked.push_back(&chunk); });
         ChunkMesh::PassLock lock;
         drawWalkedChunks(commands);
     }

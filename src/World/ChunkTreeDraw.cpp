@@ -5,6 +5,8 @@
 // only marks, below one inside it draws every published chunk untested.
 // So a frame costs the nodes of the range and the chunks near the view, not
 // every chunk position of the range.
+#include <algorithm>
+
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Frustum.h"
