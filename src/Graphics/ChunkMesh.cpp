@@ -10,6 +10,7 @@
 std::atomic<uint64_t> ChunkMesh::s_uploadsTaken{0};
 std::atomic<uint64_t> ChunkMesh::s_liveBuffers{0};
 std::atomic<uint64_t> ChunkMesh::s_liveBufferBytes{0};
+std::mutex ChunkMesh::s_mutex;
 
 // A mesh buffer counted from its creation to its destruction.
 std::shared_ptr<Vk::Buffer> ChunkMesh::counted(std::unique_ptr<Vk::Buffer> buffer) {
@@ -112,10 +113,17 @@ void ChunkMesh::takeOver(ChunkRenderer& renderer) {
 }
 
 void ChunkMesh::draw(ChunkRenderer& renderer, Vk::CommandBuffer& commands) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    PassLock lock;
+    drawFaces(takeFront(renderer, GraphicsContext::getFrameCounter()), commands);
+}
+
+const ChunkMesh::Slot& ChunkMesh::takeFront(ChunkRenderer& renderer, uint64_t frame) {
     takeOver(renderer);
-    renderer.markUsed(GraphicsContext::getFrameCounter());
-    const MeshSlots<Vk::Buffer>::Slot& front = m_slots.front();
+    renderer.markUsed(frame);
+    return m_slots.front();
+}
+
+void ChunkMesh::drawFaces(const Slot& front, Vk::CommandBuffer& commands) {
     if (!front.drawsFaces()) return;
     commands.bindVertexBuffer(0, *front.device, align16(4 * uint64_t(front.indexCount)));
     commands.bindIndexBuffer(*front.device, 0, VK_INDEX_TYPE_UINT32);
@@ -123,7 +131,6 @@ void ChunkMesh::draw(ChunkRenderer& renderer, Vk::CommandBuffer& commands) {
 }
 
 void ChunkMesh::emitLights(Vk::CommandBuffer& commands) {
-    std::lock_guard<std::mutex> lock(m_mutex);
     const MeshSlots<Vk::Buffer>::Slot& front = m_slots.front();
     if (!front.emitsLights()) return;
     commands.bindVertexBuffer(0, *front.device, front.lightOffset);
@@ -131,7 +138,7 @@ void ChunkMesh::emitLights(Vk::CommandBuffer& commands) {
 }
 
 bool ChunkMesh::purge(ChunkRenderer& renderer) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    PassLock lock;
     takeOver(renderer);
     if (renderer.state.load() != ChunkRenderer::Idle) return false;
     if (!renderer.unusedSince(GraphicsContext::getFrameCounter())) return false;
@@ -144,6 +151,6 @@ bool ChunkMesh::purge(ChunkRenderer& renderer) {
 }
 
 bool ChunkMesh::holdsBuffers() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    PassLock lock;
     return m_slots.holdsBuffers();
 }

@@ -9,8 +9,10 @@
 // (the renderer's state is Meshing, so nothing else touches it); a job of a
 // later frame submits it and sets the state to Ready. The main thread takes
 // a completed upload over in draw (the slots swap) and draws the front slot.
-// purge may come from the thread that runs the world; the mutex keeps it
-// apart from draw, and the buffers it gives up are retired, not dropped.
+// purge may come from the thread that runs the world; one mutex for all
+// meshes keeps it apart from drawing, and the buffers it gives up are
+// retired, not dropped. The world renderer takes that mutex once for a
+// whole pass (PassLock) rather than once per chunk.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,12 +37,37 @@ public:
     void beginTransfers(ChunkRenderer& renderer) override;
     bool purge(ChunkRenderer& renderer) override;
 
+    using Slot = MeshSlots<Vk::Buffer>::Slot;
+
+    // Keeps purges away from every mesh while a pass draws many of them.
+    class PassLock {
+    public:
+        PassLock() : m_lock(s_mutex) {}
+
+    private:
+        std::lock_guard<std::mutex> m_lock;
+    };
+
     // Takes a completed upload over, stamps the frame and records the
     // indexed draw of the front slot. The caller has bound the geometry
     // pipeline, its sets and the model matrix. Main thread.
     void draw(ChunkRenderer& renderer, Vk::CommandBuffer& commands);
+    // The same in two steps, for a caller holding a PassLock: the front slot
+    // after taking a completed upload over and stamping `frame`, which stays
+    // the front one until the lock is given up...
+    const Slot& takeFront(ChunkRenderer& renderer, uint64_t frame);
+    // ...and its indexed draw (nothing without faces).
+    static void drawFaces(const Slot& front, Vk::CommandBuffer& commands);
+    // Ask the CPU to fetch what takeFront reads, and then the front slot's
+    // buffer that drawFaces binds, ahead of drawing many meshes.
+    void prefetch() const {
+        __builtin_prefetch(&m_slots);
+        __builtin_prefetch(&m_uploadFence);
+    }
+    void prefetchFrontBuffer() const { __builtin_prefetch(m_slots.front().device.get()); }
     // Records the front slot's lights, one instance of 6 vertices each. The
-    // caller has bound the light pipeline, its sets and the model matrix.
+    // caller holds a PassLock and has bound the light pipeline, its sets and
+    // the model matrix.
     void emitLights(Vk::CommandBuffer& commands);
 
     // The GPU mesh of a renderer made after installFactory; null otherwise.
@@ -68,8 +95,8 @@ private:
     static std::atomic<uint64_t> s_uploadsTaken;
     static std::atomic<uint64_t> s_liveBuffers;
     static std::atomic<uint64_t> s_liveBufferBytes;
+    static std::mutex s_mutex;
 
-    std::mutex m_mutex;
     MeshSlots<Vk::Buffer> m_slots;
     std::shared_ptr<Vk::Fence> m_uploadFence;
     std::shared_ptr<Vk::CommandBuffer> m_uploadCommands;

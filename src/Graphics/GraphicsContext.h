@@ -165,6 +165,16 @@ public:
     static int getPendingSubmissions() { return m_numPendingSubmissions.load(); }
     // Frames begun so far.
     static uint64_t getFrameCounter() { return frameCounter.load(); }
+    // What the last presented frame cost the main thread: its CPU time
+    // (thread clock) from the start of drawFrame to the present, the heap
+    // allocations it made (counted in the client program only) and the
+    // draw calls it recorded (benchmarks).
+    struct FrameCost {
+        double cpuMs = 0.0;
+        uint64_t allocations = 0;
+        uint32_t drawCalls = 0;
+    };
+    const FrameCost& lastFrameCost() const { return m_lastFrameCost; }
 
     // How many GPU jobs one frame runs with `pending` jobs waiting: doubles
     // with every ten, and never falls as the backlog grows.
@@ -209,6 +219,7 @@ private:
     int m_height = initialHeight;
     bool m_fullscreen = false;
     bool m_swapchainDirty = false;
+    FrameCost m_lastFrameCost;
 
     static std::vector<std::function<void()>> m_shutdownReleases;
     static FrameRetirement m_retirement;

@@ -1,6 +1,10 @@
 // The frame loop of the graphics context: GPU jobs, frame slots, recording,
 // submission and presentation; and the frame structure of the GUI pass.
+#include <ctime>
+
 #include <SDL2/SDL.h>
+
+#include "Core/AllocationCount.h"
 
 #include "Core/FrameStats.h"
 #include "Graphics/GraphicsContext.h"
@@ -43,6 +47,9 @@ bool GraphicsContext::drawFrame() {
         if (m_swapchainDirty) return false;
     }
     uint32_t t0 = SDL_GetTicks();
+    timespec cpuStart{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const uint64_t allocationsBefore = allocationCount::thisThread;
     runJobs();
 
     int slot = m_nextFrame;
@@ -101,6 +108,12 @@ bool GraphicsContext::drawFrame() {
     // An out-of-date chain shows up at the next acquisition.
     vkQueuePresentKHR(m_device->presentQueue.inner(), &presentInfo);
 
+    timespec cpuEnd{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    m_lastFrameCost.cpuMs =
+        double(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-6;
+    m_lastFrameCost.allocations = allocationCount::thisThread - allocationsBefore;
+    m_lastFrameCost.drawCalls = commandBuffer.drawCalls();
     notifyFrameTime(static_cast<int>(SDL_GetTicks() - t0));
     return true;
 }
@@ -112,9 +125,9 @@ void GraphicsContext::VirtualViewport::apply(Vk::CommandBuffer& commandBuffer) c
 }
 
 void GraphicsContext::clearGui(glm::vec4 clearColor) {
-    VkClearValue clearValue{};
-    clearValue.color = {{clearColor.r, clearColor.g, clearColor.b, clearColor.a}};
-    cmdbuf().beginRenderPass(*m_clearRenderPass, framebuffer(), m_swapchain->getExtent(), {clearValue},
+    VkClearValue clearValue[1]{};
+    clearValue[0].color = {{clearColor.r, clearColor.g, clearColor.b, clearColor.a}};
+    cmdbuf().beginRenderPass(*m_clearRenderPass, framebuffer(), m_swapchain->getExtent(), clearValue,
                              VK_SUBPASS_CONTENTS_INLINE);
     cmdbuf().endRenderPass();
 }
@@ -125,8 +138,8 @@ void GraphicsContext::beginGui() {
     m_viewports.reset({getVirtualWidth(), getVirtualHeight()});
 
     VkExtent2D extent = m_swapchain->getExtent();
-    VkClearValue unused{};
-    cmdbuf().beginRenderPass(*m_guiRenderPass, framebuffer(), extent, {unused}, VK_SUBPASS_CONTENTS_INLINE);
+    const VkClearValue unused[1]{};
+    cmdbuf().beginRenderPass(*m_guiRenderPass, framebuffer(), extent, unused, VK_SUBPASS_CONTENTS_INLINE);
     cmdbuf().bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, *m_guiPipeline);
     if (m_width > 3 && m_height > 3)
         cmdbuf().setViewport(0.0f, 0.0f, static_cast<float>(m_width / 4 * 4), static_cast<float>(m_height / 4 * 4),

@@ -282,7 +282,7 @@ void WorldRenderer::setViewportAndScissor(GraphicsContext& context) {
 
 void WorldRenderer::drawWorldImages(GraphicsContext& context) {
     Vk::CommandBuffer& commands = context.cmdbuf();
-    std::vector<VkClearValue> clearValues(5);
+    VkClearValue clearValues[5]{};
     clearValues[4].depthStencil = {1.0f, 0};
     commands.beginRenderPass(*m_geometryPass, *m_geometryFramebuffer, m_extent, clearValues,
                              VK_SUBPASS_CONTENTS_INLINE);
@@ -311,23 +311,80 @@ void WorldRenderer::drawWorldImages(GraphicsContext& context) {
         commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *m_geometryPipeline, 1, *atlas);
     }
     m_chunksDrawn = 0;
-    m_world->drawChunks(frustum, [&](const std::shared_ptr<Chunk>& chunk) { drawChunk(context, chunk); });
+    m_frameStamp = GraphicsContext::getFrameCounter();
+    // The walk first, then the chunks it found: drawn from a list, their
+    // data can be fetched ahead.
+    m_walked.clear();
+    m_world->drawChunks(frustum, [&](const std::shared_ptr<Chunk>& chunk) { m_walked.push_back(&chunk); });
+    {
+        // Entities may draw meshes of their own (block items), which lock
+        // by themselves: the pass lock covers the chunks only.
+        ChunkMesh::PassLock lock;
+        drawWalkedChunks(commands);
+    }
     m_world->forEachEntity([&](std::shared_ptr<Entity> entity) { entity->draw(context, *this); });
     commands.endRenderPass();
 }
 
-void WorldRenderer::drawChunk(GraphicsContext& context, const std::shared_ptr<Chunk>& chunk) {
+namespace {
+
+// The fields of a chunk and of its renderer that drawing reads.
+void prefetchChunk(const Chunk& chunk) {
+    __builtin_prefetch(&chunk.renderer);
+    __builtin_prefetch(&chunk.loading);
+}
+
+void prefetchRenderer(const ChunkRenderer& renderer) {
+    __builtin_prefetch(&renderer.state);
+    __builtin_prefetch(&renderer.gpu);
+}
+
+}  // namespace
+
+void WorldRenderer::drawWalkedChunks(Vk::CommandBuffer& commands) {
+    // Each chunk's data lies in a few lines far apart (the chunk, its
+    // renderer, its mesh), each found through the one before: fetched a
+    // few chunks ahead, the misses overlap instead of following each other.
+    constexpr size_t chunkAhead = 8, rendererAhead = 4, meshAhead = 2, bufferAhead = 1;
+    const size_t count = m_walked.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + chunkAhead < count) prefetchChunk(**m_walked[i + chunkAhead]);
+        if (i + rendererAhead < count) {
+            if (const ChunkRenderer* renderer = (*m_walked[i + rendererAhead])->renderer.get()) {
+                prefetchRenderer(*renderer);
+            }
+        }
+        if (i + meshAhead < count) {
+            if (ChunkRenderer* renderer = (*m_walked[i + meshAhead])->renderer.get()) {
+                if (const ChunkMesh* mesh = ChunkMesh::of(*renderer)) mesh->prefetch();
+            }
+        }
+        if (i + bufferAhead < count) {
+            if (ChunkRenderer* renderer = (*m_walked[i + bufferAhead])->renderer.get()) {
+                if (const ChunkMesh* mesh = ChunkMesh::of(*renderer)) mesh->prefetchFrontBuffer();
+            }
+        }
+        drawChunk(commands, *m_walked[i]);
+    }
+}
+
+void WorldRenderer::drawChunk(Vk::CommandBuffer& commands, const std::shared_ptr<Chunk>& chunk) {
     if (chunk->isLoading()) return;
     const glm::vec3 delta(glm::dvec3(chunk->origin) - m_player->position);
     const float distance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
     chunk->render(*m_world, distance * 0.001953125f);
-    setModelMatrix(translation(delta));
     if (!chunk->renderer) return;
     ChunkMesh* mesh = ChunkMesh::of(*chunk->renderer);
     if (mesh == nullptr) return;
-    pushToLightStack(chunk);
-    mesh->draw(*chunk->renderer, context.cmdbuf());
     ++m_chunksDrawn;
+    const ChunkMesh::Slot& front = mesh->takeFront(*chunk->renderer, m_frameStamp);
+    // Only what the GPU will see: the model matrix of a chunk with faces,
+    // the light stack for a chunk with lights (the front slot stays until
+    // the light pass, which the pass lock keeps purges away from).
+    if (front.emitsLights()) pushToLightStack(chunk);
+    if (!front.drawsFaces()) return;
+    setModelMatrix(translation(delta));
+    ChunkMesh::drawFaces(front, commands);
 }
 
 void WorldRenderer::emitLights(GraphicsContext& context) {
@@ -339,10 +396,14 @@ void WorldRenderer::emitLights(GraphicsContext& context) {
     const int slot = context.getThisFrameIndex();
     commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *m_lightPipeline, 0, *m_frameSets[slot]);
     commands.bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, *m_lightPipeline, 1, *m_lightInputSet);
-    while (m_lightStackTop) {
-        std::shared_ptr<Chunk> chunk = std::exchange(m_lightStackTop, std::exchange(m_lightStackTop->nextLit, nullptr));
-        setLightModelMatrix(translation(glm::vec3(glm::dvec3(chunk->origin) - m_player->position)));
-        if (ChunkMesh* mesh = ChunkMesh::of(*chunk->renderer)) mesh->emitLights(commands);
+    {
+        ChunkMesh::PassLock lock;
+        while (m_lightStackTop) {
+            std::shared_ptr<Chunk> chunk =
+                std::exchange(m_lightStackTop, std::exchange(m_lightStackTop->nextLit, nullptr));
+            setLightModelMatrix(translation(glm::vec3(glm::dvec3(chunk->origin) - m_player->position)));
+            if (ChunkMesh* mesh = ChunkMesh::of(*chunk->renderer)) mesh->emitLights(commands);
+        }
     }
     m_world->forEachEntity([&](std::shared_ptr<Entity> entity) { entity->emitLights(context, *this); });
     commands.endRenderPass();

@@ -14,6 +14,7 @@
 // (model matrices, materials, the light stack). Main thread only.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -29,6 +30,7 @@ struct Frustum;
 
 namespace Vk {
 class Buffer;
+class CommandBuffer;
 class DescriptorPool;
 class DescriptorSet;
 class DescriptorSetLayout;
@@ -100,7 +102,11 @@ private:
     void drawWorldImages(GraphicsContext& context);
     void emitLights(GraphicsContext& context);
     void drawFinalScene(GraphicsContext& context);
-    void drawChunk(GraphicsContext& context, const std::shared_ptr<Chunk>& chunk);
+    // The chunks of the walk, in its order; the caller holds a
+    // ChunkMesh::PassLock.
+    void drawWalkedChunks(Vk::CommandBuffer& commands);
+    // One chunk of the walk; the caller holds a ChunkMesh::PassLock.
+    void drawChunk(Vk::CommandBuffer& commands, const std::shared_ptr<Chunk>& chunk);
     void setViewportAndScissor(GraphicsContext& context);
 
     std::shared_ptr<World> m_world;
@@ -108,6 +114,12 @@ private:
     glm::mat4 m_proj{1.0f};
     VkExtent2D m_extent{0, 0};
     int m_chunksDrawn = 0;
+    // The frame counter of the frame being recorded, stamped on each mesh drawn.
+    uint64_t m_frameStamp = 0;
+    // The chunks the walk of this frame handed on, as the tree's own
+    // pointers (valid until the world's next tick); the capacity is kept
+    // from frame to frame.
+    std::vector<const std::shared_ptr<Chunk>*> m_walked;
 
     std::shared_ptr<Vk::RenderPass> m_geometryPass;
     std::shared_ptr<Vk::Framebuffer> m_geometryFramebuffer;

@@ -48,6 +48,10 @@ RenderBenchDisplay::~RenderBenchDisplay() {
         out << "mesh_bytes_last " << m_lastMeshBytes << '\n';
         out << "walked " << m_walked << '\n';
         for (double ms : m_frameMs) out << "frame_ms " << ms << '\n';
+        for (const FrameCostLine& cost : m_frameCosts) {
+            out << "frame_cost " << cost.cpuMs << ' ' << cost.allocations << ' ' << cost.drawCalls << ' '
+                << cost.uploads << '\n';
+        }
     }
     m_renderer.reset();
     if (m_world) {
@@ -72,6 +76,10 @@ void RenderBenchDisplay::openWorld() {
     m_renderer = std::make_unique<WorldRenderer>(m_world, m_player);
     m_opened = m_lastUpload = Clock::now();
     m_uploadsAtOpen = m_lastUploads = ChunkMesh::uploadsTaken();
+    // Room for every frame of a long run: growing would count against the
+    // frames measured.
+    m_frameMs.reserve(1 << 17);
+    m_frameCosts.reserve(1 << 17);
 }
 
 void RenderBenchDisplay::holdPlayer() {
@@ -117,7 +125,12 @@ void RenderBenchDisplay::draw(GraphicsContext& context) {
 
     const Clock::time_point now = Clock::now();
     if (m_placed) {
-        if (m_hasLastFrame) m_frameMs.push_back(std::chrono::duration<double, std::milli>(now - m_lastFrame).count());
+        if (m_hasLastFrame) {
+            m_frameMs.push_back(std::chrono::duration<double, std::milli>(now - m_lastFrame).count());
+            // The previous frame's, whole now that it has been presented.
+            const GraphicsContext::FrameCost& cost = context.lastFrameCost();
+            m_frameCosts.push_back({cost.cpuMs, cost.allocations, cost.drawCalls, m_lastUploads});
+        }
         m_lastFrame = now;
         m_hasLastFrame = true;
         if (m_walk && m_walked < walkLength) {

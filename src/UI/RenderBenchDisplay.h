@@ -8,8 +8,10 @@
 // named by KETTLEBRIM_RENDER_STATS: the milliseconds between world frames,
 // the chunk mesh uploads and the seconds they took, the peak and last bytes
 // of GPU memory (and the peak bytes of the buffers and images in it), the
-// peak count of device memory allocations, and the peak and last count and
-// bytes of live chunk mesh buffers.
+// peak count of device memory allocations, the peak and last count and bytes
+// of live chunk mesh buffers, and per frame what it cost the main thread (CPU
+// milliseconds, heap allocations, draw calls) with the uploads taken over
+// until then.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -51,4 +53,11 @@ private:
     uint64_t m_peakMeshBuffers = 0, m_lastMeshBuffers = 0;
     uint64_t m_peakMeshBytes = 0, m_lastMeshBytes = 0;
     std::vector<double> m_frameMs;
+    struct FrameCostLine {
+        double cpuMs;
+        uint64_t allocations;
+        uint32_t drawCalls;
+        uint64_t uploads;
+    };
+    std::vector<FrameCostLine> m_frameCosts;
 };

@@ -168,7 +168,9 @@ const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
 }
 
 bool Chunk::render(World& world, float priority) {
-    if (!meshDirty.exchange(false)) return false;
+    // Read first: the exchange is a locked write, and a drawn chunk is
+    // asked every frame.
+    if (!meshDirty.load(std::memory_order_relaxed) || !meshDirty.exchange(false)) return false;
     if (!renderer) renderer = std::make_shared<ChunkRenderer>(world, origin, true);
     int32_t cellIds[numCells];
     uint8_t cellMetas[numCells];

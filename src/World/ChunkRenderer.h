@@ -82,7 +82,7 @@ public:
     // The purge rule: nothing drawn for more than 4 frames.
     bool unusedSince(uint64_t frame) const { return lastUsedFrame.load() + 4 < frame; }
     // Stamps the frame in which the mesh was last drawn.
-    void markUsed(uint64_t frame) { lastUsedFrame.exchange(frame); }
+    void markUsed(uint64_t frame) { lastUsedFrame.store(frame, std::memory_order_release); }
 
     // Appends one quad: four copies of currentVertex with these positions and
     // texture coordinates (P, Q, R, S), then the indices P Q R S Q P.

@@ -7,7 +7,6 @@
 
 #include "World/Chunk.h"
 #include "World/ChunkMemory.h"
-#include "World/Frustum.h"
 #include "World/World.h"
 #include "World/WorldRange.h"
 
@@ -329,28 +328,6 @@ uint32_t ChunkTree::holdLevel(Link& link, int level, const BoundingBox<int>& box
         }
     });
     return total;
-}
-
-void ChunkTree::draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
-    const uint32_t prefix[3] = {0, 0, 0};
-    drawLevel(root, 0, frustum, prefix, drawChunk);
-}
-
-void ChunkTree::drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
-                          const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk) {
-    if (level == levels) {
-        if (link.publishedChunk() == nullptr) return;
-        const std::shared_ptr<Chunk>& chunk = *link.published.load(std::memory_order_acquire);
-        if (frustum.admitsChunk(chunk->origin)) drawChunk(chunk);
-        return;
-    }
-    Node* node = nodeOf(link, false);
-    if (node == nullptr) return;
-    const int axis = level / 4;
-    retainChildrenInRange(*node, level, frustum.rangeMin[axis], frustum.rangeMax[axis], prefix,
-                          [&](Link& child, const uint32_t childPrefix[3]) {
-                              drawLevel(child, level + 1, frustum, childPrefix, drawChunk);
-                          });
 }
 
 template <typename Mark>

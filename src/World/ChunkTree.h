@@ -153,7 +153,9 @@ public:
     // The world drawing's walk: marks every chunk of the frustum's range
     // wanted, as retain does but without loading, and hands each published
     // chunk whose box meets the frustum to drawChunk, in ascending x, then
-    // y, then z. Main thread.
+    // y, then z. Subtrees whose box lies outside the frustum are only
+    // marked, a node's flags with one operation per word (ChunkTreeDraw.cpp).
+    // Main thread.
     void draw(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     // Every 16th call frees the meshes of idle chunks.
     void purge(World& world);
@@ -177,8 +179,12 @@ private:
     template <typename Mark>
     void markPath(unsigned x, unsigned y, unsigned z, Mark mark);
     static Node* nodeOf(Link& link, bool create);
-    void drawLevel(Link& link, int level, const Frustum& frustum, const uint32_t prefix[3],
-                   const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
+    struct DrawWalk;
+    // drawLevel marks and draws below a node whose box may meet the frustum;
+    // markLevel only marks, below one whose box lies outside it.
+    static void drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t prefix[3], const int64_t lo[3],
+                          const int64_t hi[3], bool inside);
+    static void markLevel(const DrawWalk& walk, Node& node, int level, const uint32_t prefix[3]);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
     // A chunk a hold wants made: its origin and how far it lies from the
     // middle of the holder's box (squared, in chunks). Ordered nearest first,

@@ -39,3 +39,21 @@ bool Frustum::admitsChunk(glm::ivec3 origin) const {
     }
     return true;
 }
+
+Frustum::Overlap Frustum::classifyCells(glm::dvec3 lo, glm::dvec3 hi) const {
+    const glm::dvec3 centre = (lo + hi) * 0.5;
+    // Chunk boxes reach 8 blocks beyond their cells.
+    const glm::dvec3 half = (hi - lo) * 0.5 + 8.0;
+    bool inside = true;
+    for (const Plane& plane : planes) {
+        const glm::dvec3 size = glm::abs(plane.normal);
+        const double middle = glm::dot(plane.normal, centre) - plane.d;
+        const double reach = glm::dot(size, half);
+        // Far more than the rounding of these sums: a box this close to a
+        // plane is left to the chunk tests.
+        const double margin = 1e-9 * (std::abs(plane.d) + glm::dot(size, glm::abs(centre)) + reach + 1.0);
+        if (middle + reach < -margin) return Overlap::Outside;
+        if (middle - reach < margin) inside = false;
+    }
+    return inside ? Overlap::Inside : Overlap::Partial;
+}

@@ -26,6 +26,13 @@ struct Frustum {
     // partly inside all five planes (no square roots: a box test).
     bool admitsChunk(glm::ivec3 origin) const;
 
+    enum class Overlap { Outside, Partial, Inside };
+    // Where the boxes (grown as in admitsChunk) of the chunks whose cells lie
+    // in [lo, hi) stand: Outside when admitsChunk refuses every one of them,
+    // Inside when it admits every one, Partial otherwise or when rounding
+    // leaves it in doubt. Lets the drawing walk skip whole subtrees.
+    Overlap classifyCells(glm::dvec3 lo, glm::dvec3 hi) const;
+
     std::array<Plane, 5> planes{};
     // The walked range: x and y within 16 × viewDistance of the floored
     // position, z within 16 × min(viewDistance, 8); half-open.

@@ -3,6 +3,8 @@
 // wanted without loading anything.
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "World/Chunk.h"
 #include "World/Frustum.h"
 #include "GameWorld.h"
+#include "ManualWorld.h"
+#include "World/ChunkTree.h"
 
 namespace {
 
@@ -75,6 +79,68 @@ TEST(ChunkWalk, VisitsTheLoadedChunksInViewInOrderAndLoadsNothing) {
     world->drawChunks(far, [&](const std::shared_ptr<Chunk>& chunk) { none.push_back(chunk->origin); });
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(world->getChunk(0, 496, 0, false, true), nullptr);
+}
+
+// The walk prunes subtrees by their boxes; it must still draw exactly the
+// chunks of the range that the chunk box test admits, in ascending x, y, z,
+// and mark every chunk of the range, and only those, wanted for the next
+// cache pass. Cameras all around, over clusters of chunks with holes that
+// straddle the places where the tree's digits roll over (signed coordinates
+// wrapping at 0, a bottom node's 2048 blocks, a 262144-block node).
+TEST(ChunkWalk, DrawsWhatTheRangeAndChunkTestAdmitAndMarksTheWholeRange) {
+    test::ManualWorld world;
+    ChunkTree& tree = *world.getChunkTree();
+    std::mt19937 random(30);
+    const std::vector<glm::ivec3> centres = {{0, 0, 0}, {2048, -2048, 64}, {262144, 30000, -2048}};
+    std::vector<glm::ivec3> origins;
+    for (const glm::ivec3& c : centres) {
+        for (int x = c.x - 96; x < c.x + 96; x += 16) {
+            for (int y = c.y - 96; y < c.y + 96; y += 16) {
+                for (int z = c.z - 48; z < c.z + 48; z += 16) {
+                    if (random() % 10 < 3) continue;
+                    world.getChunk(x, y, z, true, false);
+                    origins.emplace_back(x, y, z);
+                }
+            }
+        }
+    }
+    std::sort(origins.begin(), origins.end(),
+              [](glm::ivec3 a, glm::ivec3 b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const int viewDistances[] = {1, 2, 3, 5, 8};
+    const double aspects[] = {1.25, 0.5, 2.0};
+    for (int trial = 0; trial < 90; ++trial) {
+        const glm::dvec3 eye = glm::dvec3(centres[size_t(trial) % centres.size()]) +
+                               glm::dvec3(unit(random) * 80.0, unit(random) * 80.0, unit(random) * 40.0);
+        const double yaw = unit(random) * 3.2, pitch = unit(random) * 1.5;
+        const glm::dvec3 f(std::cos(pitch) * std::sin(yaw), std::cos(pitch) * std::cos(yaw), std::sin(pitch));
+        const glm::dvec3 r = glm::normalize(glm::cross(f, glm::dvec3(0, 0, 1)));
+        const glm::dvec3 u = glm::cross(r, f);
+        const double t = std::tan((0.35 + 0.35 * (unit(random) + 1.0)) * 0.5 * 3.1415);
+        const int viewDistance = viewDistances[size_t(trial / 3) % 5];
+        const Frustum frustum = Frustum::build(eye, f, u, r, t, aspects[size_t(trial) % 3], viewDistance, eye);
+        const auto inRange = [&](glm::ivec3 o) {
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!(o[axis] + 16 > frustum.rangeMin[axis] && o[axis] < frustum.rangeMax[axis])) return false;
+            }
+            return true;
+        };
+        std::vector<glm::ivec3> expected;
+        for (const glm::ivec3& o : origins) {
+            if (inRange(o) && frustum.admitsChunk(o)) expected.push_back(o);
+        }
+        // Two passes leave every chunk idle (the chunks were made retained).
+        tree.cache();
+        tree.cache();
+        std::vector<glm::ivec3> drawn;
+        world.drawChunks(frustum, [&](const std::shared_ptr<Chunk>& chunk) { drawn.push_back(chunk->origin); });
+        ASSERT_EQ(drawn, expected) << "trial " << trial;
+        tree.cache();
+        for (const glm::ivec3& o : origins) {
+            const bool inUse = tree.get(world, unsigned(o.x), unsigned(o.y), unsigned(o.z), false, false) != nullptr;
+            ASSERT_EQ(inUse, inRange(o)) << "trial " << trial << " chunk " << o.x << ' ' << o.y << ' ' << o.z;
+        }
+    }
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void CommandBuffer::begin(uint32_t flags) {
     VkCommandBufferBeginInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     info.flags = flags;
+    m_drawCalls = 0;
     if (vkBeginCommandBuffer(m_buffer, &info) != VK_SUCCESS) crash("Failed to begin recording command buffer!");
 }
 
@@ -85,7 +86,7 @@ void CommandBuffer::end() {
 }
 
 void CommandBuffer::beginRenderPass(RenderPass& renderPass, Framebuffer& framebuffer, VkExtent2D extent,
-                                    const std::vector<VkClearValue>& clearValues, VkSubpassContents contents) {
+                                    std::span<const VkClearValue> clearValues, VkSubpassContents contents) {
     VkRenderPassBeginInfo info{};
     info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     info.renderPass = renderPass.inner();
@@ -132,11 +133,13 @@ void CommandBuffer::bindIndexBuffer(Buffer& buffer, uint64_t offset, VkIndexType
 }
 
 void CommandBuffer::draw(uint32_t vertexCount, uint32_t instanceCount, uint32_t firstVertex, uint32_t firstInstance) {
+    ++m_drawCalls;
     vkCmdDraw(m_buffer, vertexCount, instanceCount, firstVertex, firstInstance);
 }
 
 void CommandBuffer::drawIndexed(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex, int32_t vertexOffset,
                                 uint32_t firstInstance) {
+    ++m_drawCalls;
     vkCmdDrawIndexed(m_buffer, indexCount, instanceCount, firstIndex, vertexOffset, firstInstance);
 }
 

@@ -3,6 +3,7 @@
 // fences and semaphores.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -76,7 +77,7 @@ public:
     void begin(uint32_t flags);
     void end();
     void beginRenderPass(RenderPass& renderPass, Framebuffer& framebuffer, VkExtent2D extent,
-                         const std::vector<VkClearValue>& clearValues, VkSubpassContents contents);
+                         std::span<const VkClearValue> clearValues, VkSubpassContents contents);
     void endRenderPass();
     void bindPipeline(VkPipelineBindPoint bindPoint, Pipeline& pipeline);
     void bindDescriptorSet(VkPipelineBindPoint bindPoint, Pipeline& pipeline, uint32_t setIndex, DescriptorSet& set);
@@ -97,6 +98,9 @@ public:
     void signal(Semaphore& semaphore);
     void submit(Fence* fence);
 
+    // Draw calls recorded since begin() (benchmarks).
+    uint32_t drawCalls() const { return m_drawCalls; }
+
     // What the next submit waits on and signals (read by tests).
     const std::vector<VkSemaphore>& waitSemaphores() const { return m_waitSemaphores; }
     const std::vector<VkSemaphore>& signalSemaphores() const { return m_signalSemaphores; }
@@ -108,6 +112,7 @@ private:
     std::vector<VkSemaphore> m_waitSemaphores;
     std::vector<VkPipelineStageFlags> m_waitStages;
     std::vector<VkSemaphore> m_signalSemaphores;
+    uint32_t m_drawCalls = 0;
 };
 
 // The access masks and stages of the two layout transitions that uploads
