@@ -32,9 +32,10 @@ bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
         out = found->second;
         return true;
     }
-    for (auto batch = saving.rbegin(); batch != saving.rend(); ++batch) {
-        auto inBatch = (*batch)->find(name);
-        if (inBatch != (*batch)->end()) {
+    for (auto entry = saving.rbegin(); entry != saving.rend(); ++entry) {
+        const StagedFiles& batch = *entry->batch;
+        auto inBatch = batch.find(name);
+        if (inBatch != batch.end()) {
             out = inBatch->second;
             return true;
         }
@@ -52,13 +53,25 @@ std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {
                                                  delete owned;
                                              });
     staged.clear();
-    saving.push_back(batch);
+    saving.push_back({batchNumber++, batch});
     return batch;
 }
 
 void DataUpdatePlanner::saveFinished(const std::shared_ptr<const StagedFiles>& batch) {
     std::lock_guard lock(mutex);
-    saving.erase(std::remove(saving.begin(), saving.end(), batch), saving.end());
+    std::erase_if(saving, [&](const Saving& entry) { return entry.batch == batch; });
+}
+
+uint64_t DataUpdatePlanner::nextBatch() {
+    std::lock_guard lock(mutex);
+    return batchNumber;
+}
+
+uint64_t DataUpdatePlanner::firstUnsavedBatch() {
+    std::lock_guard lock(mutex);
+    uint64_t first = batchNumber;
+    for (const Saving& entry : saving) first = std::min(first, entry.number);
+    return first;
 }
 
 bool DataUpdatePlanner::empty() {

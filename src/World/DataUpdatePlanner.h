@@ -40,7 +40,16 @@ public:
     // Takes the whole staged batch for a save; it stays readable until
     // saveFinished is called with it.
     std::shared_ptr<const StagedFiles> unpack();
+    // The batch's files are durable on disk. A save that failed must not
+    // report its batch here until its files are staged again (or their
+    // chunks marked for a flush again): what reads as saved may be freed.
     void saveFinished(const std::shared_ptr<const StagedFiles>& batch);
+    // Batches are numbered from 1 in the order of unpack: the number the
+    // files staged now will be saved in.
+    uint64_t nextBatch();
+    // The oldest batch not yet reported durable (nextBatch when every one
+    // handed to a save was): files staged into any earlier batch are on disk.
+    uint64_t firstUnsavedBatch();
 
     bool empty();
     // An empty buffer, with room for `capacity` bytes when a kept one has it.
@@ -68,5 +77,10 @@ private:
     std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
     std::mutex mutex;
     StagedFiles staged;
-    std::deque<std::shared_ptr<const StagedFiles>> saving;  // oldest first
+    struct Saving {
+        uint64_t number;
+        std::shared_ptr<const StagedFiles> batch;
+    };
+    std::deque<Saving> saving;  // oldest first
+    uint64_t batchNumber = 1;   // the one being staged
 };

@@ -51,6 +51,7 @@ LocalWorld::LocalWorld(const std::string& directory)
     if (blockTable.empty()) blockTable.push_back("main:air");
     blockRegistry.assignBlockIds(blockTable);
     planner.write("kettlebrim.dat", serialize(seed, blockTable));
+    idleChunkLimit = configuredIdleChunkLimit();
     init();
     worldGenerator = std::make_unique<WorldGenerator>(*this);
 }
@@ -258,6 +259,7 @@ bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
         chunk.toGridBytes(grid);
         planner.write(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat", std::move(grid));
         chunk.cellsNeedSaving = false;
+        chunk.stagedInBatch = planner.nextBatch();
     }
     // A removed machine's file has been cleared already: staging its state
     // again would bring the file back.
@@ -273,6 +275,24 @@ bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
         }
         machine->stagedState = state;
         planner.write(machine->stateFileName, Bytes(state));
+        chunk.stagedInBatch = planner.nextBatch();
+    }
+    return true;
+}
+
+bool LocalWorld::mayFreeChunk(Chunk& chunk) {
+    if (chunk.cellsNeedSaving || chunk.stagedInBatch >= planner.firstUnsavedBatch()) return false;
+    // A machine never staged, or changed after the last flush (by a signal,
+    // say), is not saved yet: the next flush stages it.
+    Bytes state;
+    for (const std::shared_ptr<Machine>& machine : chunk.machines) {
+        if (machine->removed) continue;
+        state.clear();
+        machine->serializeState(state);
+        if (machine->stateFileName.empty() || state != machine->stagedState) {
+            chunk.markMachinesNeedSaving();
+            return false;
+        }
     }
     return true;
 }
