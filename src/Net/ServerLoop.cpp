@@ -19,6 +19,7 @@
 #include "Net/ServerWorld.h"
 #include "Net/Socket.h"
 #include "Net/UserDB.h"
+#include "World/ChunkTree.h"
 
 CommandQueue<ServerWorld> serverCommandQueue;
 UserDB userDB("server/users");
@@ -73,6 +74,23 @@ public:
 
 private:
     std::vector<float> samples, cpuSamples;
+};
+
+// The world's chunks, logged with the tick times: how many are in memory, how
+// many of them idle now, and the most idle ones seen after a tick since the
+// last report.
+class ChunkCounts {
+public:
+    void add(const World& world) { idleMax = std::max(idleMax, world.chunkTree->idleCount()); }
+    void log(const World& world) {
+        Log::info(formatString("Chunks: $+ in memory, $+ idle, at most $+ idle since the last report (limit $+)",
+                               world.chunkTree->chunkCount(), world.chunkTree->idleCount(), idleMax,
+                               world.idleChunkLimit));
+        idleMax = 0;
+    }
+
+private:
+    size_t idleMax = 0;
 };
 
 // CPU time of the calling thread in milliseconds.
@@ -141,6 +159,7 @@ void startServer() {
     ServerThreads threads;
     ServerContext context{userDB, serverCommandQueue, threads};
     TickTimes tickTimes;
+    ChunkCounts chunkCounts;
     uint64_t nextTick = 0;
     auto acceptor = std::make_unique<Acceptor>(listener, threads, context);
     while (running.load()) {
@@ -149,6 +168,7 @@ void startServer() {
         if (tickReportWanted.exchange(false)) {
             tickTimes.log();
             tickTimes.clear();
+            chunkCounts.log(*world);
         }
         const bool ticking = getTicksMs() >= nextTick;
         if (ticking) {
@@ -157,6 +177,7 @@ void startServer() {
             world->update();
             tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count(),
                           threadCpuMs() - cpuStart);
+            chunkCounts.add(*world);
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
         }
         world->releaseSends();
