@@ -169,6 +169,7 @@ void startServer() {
             tickTimes.log();
             tickTimes.clear();
             chunkCounts.log(*world);
+            Log::flush();  // asked for from outside: readable at once
         }
         const bool ticking = getTicksMs() >= nextTick;
         if (ticking) {

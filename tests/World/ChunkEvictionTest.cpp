@@ -101,9 +101,9 @@ TEST_F(ChunkEviction, HeldChunksStay) {
 class WalkAway : public ::testing::Test {
 protected:
     static constexpr size_t limit = 20;
-    // The chunks a player at view distance 2 holds: 5 along each axis, 6
-    // while the box lags behind a border.
-    static constexpr size_t held = 6 * 6 * 6;
+    // The chunks a player at view distance 2 holds: at most 5 along each
+    // axis.
+    static constexpr size_t held = 5 * 5 * 5;
 
     void SetUp() override {
         test::testBlocks();
