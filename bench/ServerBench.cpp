@@ -6,9 +6,17 @@
 //                                            what the tick costs when the
 //                                            machine lets the thread run
 //   server_rss_mb                            the server's resident memory at the end
+//   server_rss_growth_mb_per_min             how much it grew over the window's
+//                                            last minute (the whole window, scaled
+//                                            to a minute, when it is shorter)
+//   server_idle_chunks_max, _limit           the most idle chunks the server kept
+//                                            after a tick, and how many it may keep
 //   server_sent_kib_per_player_s             what each player received
-// KB_BENCH_SECONDS shortens the window. Run it in a network namespace of its
-// own when tests may be using the port at the same time.
+// KB_BENCH_SECONDS sets the window (60 s by default). The server inherits the
+// environment: KETTLEBRIM_IDLE_CHUNKS=N lets it keep N idle chunks instead of
+// maxCachedChunksK thousand, which reaches the limit sooner. Run it in a
+// network namespace of its own when tests may be using the port at the same
+// time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +73,15 @@ bool lastTickTimes(const std::string& log, double& p50, double& p99, double& cpu
     return std::sscanf(log.c_str() + at,
                        "Tick times: %*d ticks, p50 %lf ms, p99 %lf ms, max %*f ms; CPU p50 %lf ms, p99 %lf ms", &p50,
                        &p99, &cpuP50, &cpuP99) == 4;
+}
+
+// The last "Chunks: N in memory, M idle, at most K idle since the last report
+// (limit L)" line: K and L.
+bool lastChunkCounts(const std::string& log, double& idleMax, double& limit) {
+    size_t at = log.rfind("Chunks: ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(log.c_str() + at, "Chunks: %*u in memory, %*u idle, at most %lf idle since the last report (limit %lf)",
+                       &idleMax, &limit) == 2;
 }
 
 // The headless clients keep their saved servers ("servers.dat") in the
@@ -158,11 +175,15 @@ KB_BENCH(server) {
     }
 
     // Walk in a circle of headings, dig every third second, keep asking for
-    // the chunks around; one state message per player per tick.
+    // the chunks around; one state message per player per tick. The
+    // server's resident memory is sampled once a second.
+    std::vector<std::pair<double, double>> residentSamples;
     auto play = [&](double seconds) {
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
+        residentSamples.clear();
         for (uint64_t tick = 0; bench::secondsSince(start) < seconds; ++tick) {
+            if (tick % 62 == 0) residentSamples.emplace_back(bench::secondsSince(start), residentMiB(server));
             const bool digging = (tick / 60) % 3 == 2;
             for (Script& script : scripts) {
                 uint32_t flags = ControlFlag::Forward | (digging ? ControlFlag::Dig : 0);
@@ -183,6 +204,14 @@ KB_BENCH(server) {
     uint64_t bytes = 0;
     for (Script& script : scripts) bytes += script.client->bytesReceived();
     const double rss = residentMiB(server);
+    residentSamples.emplace_back(elapsed, rss);
+    // Growth over the last minute: from the first sample within it.
+    double growth = 0;
+    for (const auto& [at, mib] : residentSamples) {
+        if (at < elapsed - 60.0) continue;
+        if (elapsed - at > 0) growth = (rss - mib) / (elapsed - at) * 60.0;
+        break;
+    }
     scripts.clear();
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
@@ -196,6 +225,13 @@ KB_BENCH(server) {
     bench::report("server_tick_cpu_p50_ms", cpuP50);
     bench::report("server_tick_cpu_p99_ms", cpuP99);
     bench::report("server_rss_mb", rss);
+    bench::report("server_rss_growth_mb_per_min", growth);
+    double idleMax = 0, idleLimit = 0;
+    if (!lastChunkCounts(readText(dir / "kettlebrim-server.log"), idleMax, idleLimit)) {
+        std::fprintf(stderr, "server bench: no chunk counts in the server's log\n");
+    }
+    bench::report("server_idle_chunks_max", idleMax);
+    bench::report("server_idle_chunks_limit", idleLimit);
     bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
     std::filesystem::remove_all(dir);
 }

@@ -199,5 +199,6 @@ void startServer() {
     world->close();
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     tickTimes.log();
+    chunkCounts.log(*world);
     Log::info("Shutdown complete.");
 }

@@ -96,6 +96,40 @@ TEST_F(ChunkEviction, HeldChunksStay) {
     EXPECT_EQ(world->chunkTree->chunkCount(), 1u);
 }
 
+// Worker tasks read cells through the tree while the world's thread frees
+// and remakes the chunks they read: a freed chunk's memory must outlive every
+// task that may have found it (the sanitizer builds catch a read after free).
+using ChunkEvictionThreads = ChunkEviction;
+
+TEST_F(ChunkEvictionThreads, TasksReadingCellsNeverMeetAFreedChunk) {
+    world->idleChunkLimit = 0;
+    constexpr int chunks = 8;
+    std::atomic<uint64_t> cellsRead{0};
+    auto readCells = [this, &cellsRead] {
+        for (int pass = 0; pass < 50; ++pass) {
+            for (int i = 0; i < chunks; ++i) {
+                world->getBlockIdAt(16 * i + 3, high + 3, 5);
+                world->getSurfaceBlockAt(16 * i, high + 3, 5);
+                world->isChunkLoaded(16 * i, high, 0);
+                cellsRead.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    };
+    const int loadsBefore = world->getNumLoadedChunks();
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < chunks; ++i) world->getChunk(16 * i, high, 0, true, false);
+        for (int i = 0; i < chunks; ++i) ASSERT_TRUE(test::tickUntilLoaded(*world, 16 * i, high, 0));
+        for (int task = 0; task < 4; ++task) world->runAsync(readCells, 0.0f, PriorityClass::Primary);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (world->chunkTree->chunkCount() != 0 && std::chrono::steady_clock::now() < deadline) world->update();
+    }
+    test::waitIdle(*world);
+    world->update();
+    EXPECT_GT(cellsRead.load(), 0u);
+    // Chunks were freed and made again many times over.
+    EXPECT_GT(world->getNumLoadedChunks() - loadsBefore, 10 * chunks);
+}
+
 // A single player who edits a block and starts a machine, then walks away
 // far enough for their chunks to be freed.
 class WalkAway : public ::testing::Test {
