@@ -12,7 +12,8 @@
 //   server_idle_chunks_max, _limit           the most idle chunks the server kept
 //                                            after a tick, and how many it may keep
 //   server_sent_kib_per_player_s             what each player received
-// KB_BENCH_SECONDS sets the window (60 s by default). The server inherits the
+// KB_BENCH_SECONDS sets the window (60 s by default), KB_BENCH_VIEW_DISTANCE
+// the server's viewDistance (its default, 8, otherwise). The server inherits the
 // environment: KETTLEBRIM_IDLE_CHUNKS=N lets it keep N idle chunks instead of
 // maxCachedChunksK thousand, which reaches the limit sooner. Run it in a
 // network namespace of its own when tests may be using the port at the same
@@ -132,6 +133,9 @@ KB_BENCH(server) {
     const double window = override ? std::atof(override) : 60.0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "server/world");
+    if (const char* view = std::getenv("KB_BENCH_VIEW_DISTANCE")) {
+        std::ofstream(dir / "kettlebrim-server.conf") << "viewDistance=" << view << "\n";
+    }
     const WorkingDirectory clientsDirectory(dir / "clients");
     {
         Bytes world = serialize(uint64_t(7), std::vector<std::string>());
@@ -205,6 +209,20 @@ KB_BENCH(server) {
     for (Script& script : scripts) bytes += script.client->bytesReceived();
     const double rss = residentMiB(server);
     residentSamples.emplace_back(elapsed, rss);
+    // The window's tick times and chunk counts, before the players leave
+    // (their chunks all going idle at once is no part of playing).
+    auto reports = [](const std::string& log) {
+        size_t count = 0;
+        for (size_t at = log.find("Chunks: "); at != std::string::npos; at = log.find("Chunks: ", at + 1)) ++count;
+        return count;
+    };
+    std::string report = readText(dir / "kettlebrim-server.log");
+    const size_t reportsBefore = reports(report);
+    kill(server, SIGUSR1);
+    for (int attempt = 0; attempt < 100 && reports(report) == reportsBefore; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        report = readText(dir / "kettlebrim-server.log");
+    }
     // Growth over the last minute: from the first sample within it.
     double growth = 0;
     for (const auto& [at, mib] : residentSamples) {
@@ -217,7 +235,7 @@ KB_BENCH(server) {
     waitpid(server, nullptr, 0);
 
     double p50 = 0, p99 = 0, cpuP50 = 0, cpuP99 = 0;
-    if (!lastTickTimes(readText(dir / "kettlebrim-server.log"), p50, p99, cpuP50, cpuP99)) {
+    if (!lastTickTimes(report, p50, p99, cpuP50, cpuP99)) {
         std::fprintf(stderr, "server bench: no tick times in the server's log\n");
     }
     bench::report("server_tick_p50_ms", p50);
@@ -227,7 +245,7 @@ KB_BENCH(server) {
     bench::report("server_rss_mb", rss);
     bench::report("server_rss_growth_mb_per_min", growth);
     double idleMax = 0, idleLimit = 0;
-    if (!lastChunkCounts(readText(dir / "kettlebrim-server.log"), idleMax, idleLimit)) {
+    if (!lastChunkCounts(report, idleMax, idleLimit)) {
         std::fprintf(stderr, "server bench: no chunk counts in the server's log\n");
     }
     bench::report("server_idle_chunks_max", idleMax);

@@ -115,7 +115,7 @@ public:
     // keep few).
     static size_t configuredIdleChunkLimit();
     // Idle chunks looked at for freeing in one tick.
-    static constexpr size_t evictionsPerTick = 64;
+    static constexpr size_t evictionsPerTick = 256;
     // The world drawing's walk over the chunk tree (ChunkTree::draw).
     void drawChunks(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void updateMachines();
