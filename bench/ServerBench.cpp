@@ -11,6 +11,7 @@
 //                                            to a minute, when it is shorter)
 //   server_idle_chunks_max, _limit           the most idle chunks the server kept
 //                                            after a tick, and how many it may keep
+//   server_chunks_in_memory                  chunks held, in use and idle at the end
 //   server_sent_kib_per_player_s             what each player received
 // KB_BENCH_SECONDS sets the window (60 s by default), KB_BENCH_VIEW_DISTANCE
 // the server's viewDistance (its default, 8, otherwise). The server inherits the
@@ -77,12 +78,12 @@ bool lastTickTimes(const std::string& log, double& p50, double& p99, double& cpu
 }
 
 // The last "Chunks: N in memory, M idle, at most K idle since the last report
-// (limit L)" line: K and L.
-bool lastChunkCounts(const std::string& log, double& idleMax, double& limit) {
+// (limit L)" line: N, K and L.
+bool lastChunkCounts(const std::string& log, double& inMemory, double& idleMax, double& limit) {
     size_t at = log.rfind("Chunks: ");
     if (at == std::string::npos) return false;
-    return std::sscanf(log.c_str() + at, "Chunks: %*u in memory, %*u idle, at most %lf idle since the last report (limit %lf)",
-                       &idleMax, &limit) == 2;
+    return std::sscanf(log.c_str() + at, "Chunks: %lf in memory, %*u idle, at most %lf idle since the last report (limit %lf)",
+                       &inMemory, &idleMax, &limit) == 3;
 }
 
 // The headless clients keep their saved servers ("servers.dat") in the
@@ -244,12 +245,13 @@ KB_BENCH(server) {
     bench::report("server_tick_cpu_p99_ms", cpuP99);
     bench::report("server_rss_mb", rss);
     bench::report("server_rss_growth_mb_per_min", growth);
-    double idleMax = 0, idleLimit = 0;
-    if (!lastChunkCounts(report, idleMax, idleLimit)) {
+    double inMemory = 0, idleMax = 0, idleLimit = 0;
+    if (!lastChunkCounts(report, inMemory, idleMax, idleLimit)) {
         std::fprintf(stderr, "server bench: no chunk counts in the server's log\n");
     }
     bench::report("server_idle_chunks_max", idleMax);
     bench::report("server_idle_chunks_limit", idleLimit);
+    bench::report("server_chunks_in_memory", inMemory);
     bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
     std::filesystem::remove_all(dir);
 }
