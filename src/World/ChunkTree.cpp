@@ -420,7 +420,10 @@ bool ChunkTree::cacheNode(Node& node, int level) {
         if (level != levels - 1) continue;
         // Chunks going idle now join the end of the idle line.
         for (uint64_t fresh = ~kept & ~idleBefore; fresh != 0; fresh &= fresh - 1) {
-            if (Chunk* chunk = node.links[word * 64 + std::countr_zero(fresh)].publishedChunk()) listIdle(*chunk);
+            if (Chunk* chunk = node.links[word * 64 + std::countr_zero(fresh)].publishedChunk()) {
+                std::lock_guard lock(idleMutex);
+                listIdle(*chunk);
+            }
         }
     }
     // Children are marked purged here when a purge pass would conclude the
@@ -557,6 +560,7 @@ void ChunkTree::revive(Node& node, int level, int d) {
     node.clear(Flag::Idle, d);
     if (level != levels - 1) return;
     if (Chunk* chunk = node.links[d].publishedChunk()) {
+        std::lock_guard lock(idleMutex);
         if (chunk->listedIdle) unlistIdle(*chunk);
     }
 }
@@ -572,7 +576,7 @@ void ChunkTree::listIdle(Chunk& chunk) {
     }
     idleTail = &chunk;
     chunk.listedIdle = true;
-    ++idleSize;
+    idleSize.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ChunkTree::unlistIdle(Chunk& chunk) {
@@ -588,20 +592,26 @@ void ChunkTree::unlistIdle(Chunk& chunk) {
     }
     chunk.idlePrev = chunk.idleNext = nullptr;
     chunk.listedIdle = false;
-    --idleSize;
+    idleSize.fetch_sub(1, std::memory_order_relaxed);
 }
 
 size_t ChunkTree::evictIdle(size_t keep, size_t budget, const std::function<bool(Chunk&)>& mayFree) {
     releaseRetired();
     Retired batch;
     size_t freed = 0;
-    for (size_t looked = 0; idleSize > keep && looked < budget; ++looked) {
-        Chunk& chunk = *idleHead;
-        unlistIdle(chunk);
-        if (evict(chunk, mayFree, batch)) {
+    for (size_t looked = 0; looked < budget; ++looked) {
+        Chunk* chunk;
+        {
+            std::lock_guard lock(idleMutex);
+            if (idleSize.load(std::memory_order_relaxed) <= keep) break;
+            chunk = idleHead;
+            unlistIdle(*chunk);
+        }
+        if (evict(*chunk, mayFree, batch)) {
             ++freed;
         } else {
-            listIdle(chunk);  // looked at again after the others
+            std::lock_guard lock(idleMutex);
+            listIdle(*chunk);  // looked at again after the others
         }
     }
     if (batch.chunks.empty()) return 0;
@@ -671,10 +681,4 @@ void ChunkTree::releaseRetired() {
         for (Node* node : retired.front().nodes) delete node;
         retired.pop_front();
     }
-}
-
-size_t ChunkTree::retiredCount() const {
-    size_t count = 0;
-    for (const Retired& batch : retired) count += batch.chunks.size() + batch.nodes.size();
-    return count;
 }

@@ -47,6 +47,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -188,9 +189,7 @@ public:
     // Chunks in the tree (published or being made).
     size_t chunkCount() const { return liveChunks.load(std::memory_order_relaxed); }
     // Chunks that went idle at a cache pass and have not been used since.
-    size_t idleCount() const { return idleSize; }
-    // Chunks and nodes taken out and not yet freed.
-    size_t retiredCount() const;
+    size_t idleCount() const { return idleSize.load(std::memory_order_relaxed); }
 
     std::atomic<int> purgeCounter{0};
     // The allowance of makeWanted in one pass; chunks made by get() and
@@ -234,12 +233,13 @@ private:
     // Clears child d's Idle bit; a chunk below a bottom node leaves the
     // idle line.
     void revive(Node& node, int level, int d);
-    // The line of idle chunks, least recently used at the head.
+    // The line of idle chunks, least recently used at the head; `idleMutex`
+    // held (creators on other threads revive chunks too).
     void listIdle(Chunk& chunk);
     void unlistIdle(Chunk& chunk);
-    // Takes the chunk out of the tree if it may go (and the nodes left
-    // empty above it); true when it did.
     struct Retired;
+    // Takes the chunk out of the tree if it may go (and the nodes left
+    // empty above it) into `batch`; true when it did.
     bool evict(Chunk& chunk, const std::function<bool(Chunk&)>& mayFree, Retired& batch);
     static bool isEmptyNode(const Node& node);
     // Frees the retired batches no task can still read.
@@ -251,10 +251,10 @@ private:
 
     // The chunks this thread found lately, by chunk coordinates. Only positive
     // answers are kept: only a cache pass or an eviction (each bumps the
-    // generation) can make a chunk idle or take it out of the tree. Entries carry the
-    // generation they were found in, so a new generation costs nothing (the low
-    // 32 bits: an entry would have to sit unused for 2^32 cache passes to be
-    // taken for a fresh one).
+    // generation) can make a chunk idle or take it out of the tree. Entries
+    // carry the generation they were found in, so a new generation costs
+    // nothing (the low 32 bits: an entry would have to sit unused for 2^32
+    // cache passes to be taken for a fresh one).
     struct LookupCache {
         static constexpr int bits = 13;
         static constexpr size_t size = size_t(1) << bits;
@@ -294,9 +294,10 @@ private:
     Link root;
     std::unordered_map<const void*, Hold> holds;
     std::atomic<size_t> liveChunks{0};
+    std::mutex idleMutex;
     Chunk* idleHead = nullptr;
     Chunk* idleTail = nullptr;
-    size_t idleSize = 0;
+    std::atomic<size_t> idleSize{0};
     std::deque<Retired> retired;
     // A min-heap of the chunks holds want made (std::greater on Wanted).
     std::vector<Wanted> wanted;
