@@ -105,23 +105,34 @@ TEST_F(ChunkEvictionThreads, TasksReadingCellsNeverMeetAFreedChunk) {
     world->idleChunkLimit = 0;
     constexpr int chunks = 8;
     std::atomic<uint64_t> cellsRead{0};
-    auto readCells = [this, &cellsRead] {
-        for (int pass = 0; pass < 50; ++pass) {
-            for (int i = 0; i < chunks; ++i) {
-                world->getBlockIdAt(16 * i + 3, high + 3, 5);
-                world->getSurfaceBlockAt(16 * i, high + 3, 5);
-                world->isChunkLoaded(16 * i, high, 0);
-                cellsRead.fetch_add(1, std::memory_order_relaxed);
+    std::atomic<int> started{0};
+    // As a meshing job reads a neighbour: found once, read for a while.
+    auto readCells = [this, &cellsRead, &started] {
+        started.fetch_add(1);
+        for (int i = 0; i < chunks; ++i) {
+            const Chunk* chunk = world->chunkTree->find(16 * i, high, 0);
+            if (chunk == nullptr) continue;
+            int64_t sum = 0;
+            for (int pass = 0; pass < 20; ++pass) {
+                for (int cell = 0; cell < Chunk::numCells; ++cell) sum += chunk->ids[cell];
             }
+            cellsRead.fetch_add(sum >= 0 ? 1 : 0, std::memory_order_relaxed);
         }
     };
     const int loadsBefore = world->getNumLoadedChunks();
     for (int round = 0; round < 60; ++round) {
         for (int i = 0; i < chunks; ++i) world->getChunk(16 * i, high, 0, true, false);
         for (int i = 0; i < chunks; ++i) ASSERT_TRUE(test::tickUntilLoaded(*world, 16 * i, high, 0));
-        for (int task = 0; task < 4; ++task) world->runAsync(readCells, 0.0f, PriorityClass::Primary);
+        // Readers run on while the chunks go.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (world->chunkTree->chunkCount() != 0 && std::chrono::steady_clock::now() < deadline) world->update();
+        while (world->chunkTree->chunkCount() != 0 && std::chrono::steady_clock::now() < deadline) {
+            const int before = started.load();
+            for (int task = 0; task < 2; ++task) world->runAsync(readCells, 0.0f, PriorityClass::Primary);
+            // Taken out and released while they read.
+            for (int wait = 0; wait < 1000 && started.load() < before + 2; ++wait) std::this_thread::yield();
+            world->update();
+            world->update();
+        }
     }
     test::waitIdle(*world);
     world->update();
