@@ -64,14 +64,22 @@ std::string readAll(int fd) {
 }
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& workDir) {
+                         const std::filesystem::path& workDir, const std::string& input) {
     // Output goes to files, so a chatty program can never block on a full pipe.
     TempDir capture;
     std::string outPath = (capture.path() / "out").string(), errPath = (capture.path() / "err").string();
+    // The input is small: all of it fits the pipe before the program starts.
+    int inputPipe[2] = {-1, -1};
+    if (!input.empty()) {
+        EXPECT_LT(input.size(), 4096u);
+        EXPECT_EQ(pipe(inputPipe), 0);
+        EXPECT_EQ(write(inputPipe[1], input.data(), input.size()), ssize_t(input.size()));
+        close(inputPipe[1]);
+    }
     pid_t child = fork();
     if (child == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(127);
-        int in = open("/dev/null", O_RDONLY);
+        int in = input.empty() ? open("/dev/null", O_RDONLY) : inputPipe[0];
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
@@ -84,6 +92,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (inputPipe[0] >= 0) close(inputPipe[0]);
     ProcessResult result;
     int status = 0;
     waitpid(child, &status, 0);

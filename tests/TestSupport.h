@@ -39,9 +39,10 @@ struct ProcessResult {
 };
 
 // Runs a program with arguments in `workDir`, with standard input from
-// /dev/null, and collects its output and exit code.
+// /dev/null (or a pipe holding `input`), and collects its output and exit
+// code.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& workDir);
+                         const std::filesystem::path& workDir, const std::string& input = "");
 
 // Whether process `pid` has installed a handler for `signal` (from /proc).
 bool catchesSignal(int pid, int signal);

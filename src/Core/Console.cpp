@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include <termios.h>
 #include <unistd.h>
@@ -28,8 +29,11 @@ void writeOut(const char* text) {
 std::string inputPassword(const std::string& prompt) {
     std::string text;
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedMode) != 0) {
+        // Piped or redirected input (a script, a container's set-up): there is
+        // nothing to hide it from, so the line is read as it comes.
         writeOut(prompt.c_str());
         writeOut("\n");
+        if (std::getline(std::cin, text) && !text.empty() && text.back() == '\r') text.pop_back();
         return text;
     }
     modeSaved.store(true);

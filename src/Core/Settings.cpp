@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Core/DurableFile.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
@@ -154,9 +155,13 @@ std::string Settings::fileText() const {
 }
 
 void Settings::save() const {
-    std::ofstream out(fileName(), std::ios::out | std::ios::trunc);
-    std::string text = fileText();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) Log::error("Failed to write the settings file!");
+    const std::string text = fileText();
+    // Unchanged text is not written again: every start saves, and a rewrite
+    // is a moment in which a cut could cost the file.
+    std::ifstream current(fileName(), std::ios::binary);
+    std::ostringstream held;
+    if (current && held << current.rdbuf() && held.str() == text) return;
+    if (std::string problem = writeFileDurably(fileName(), text); !problem.empty()) {
+        Log::error(formatString("Failed to write the settings file! $+", problem));
+    }
 }

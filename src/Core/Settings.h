@@ -28,7 +28,8 @@ public:
     void load();
     // Validates and applies one setting; returns an error text, empty on success.
     std::string set(const std::string& key, const std::string& value);
-    // Writes the whole file anew from the current values.
+    // Writes the whole file anew from the current values, durably, unless it
+    // already holds exactly that text.
     void save() const;
     // The file's text as save() writes it.
     std::string fileText() const;

@@ -98,15 +98,21 @@ void respondToLogin(ServerContext& context, std::shared_ptr<Socket> socket, Vers
     grant.name = request.name;
     UserDB::User user;
     if (request.method == Protocol::LoginMethod::Session) {
-        if (!context.users.checkSession(request.name, request.session, user)) {
-            reply(*socket, ReplyCode::SessionInvalid, deadline);
+        UserDB::SessionCheck check = context.users.checkSession(request.name, request.session, user);
+        if (check != UserDB::SessionCheck::Valid) {
+            // The server's own failure is not the client's stale session.
+            reply(*socket, check == UserDB::SessionCheck::Failed ? ReplyCode::LoginFailed : ReplyCode::SessionInvalid,
+                  deadline);
             return;
         }
         grant.session = request.session;
     } else {
         UserDB::LoginResult result = context.users.startSession(request.name, request.password, user, grant.session);
         if (result != UserDB::LoginResult::Ok) {
-            reply(*socket, ReplyCode::WrongPassword, deadline);
+            // A file the server cannot read or write says nothing about the
+            // password: the player must not be told it was wrong.
+            reply(*socket, result == UserDB::LoginResult::Failed ? ReplyCode::LoginFailed : ReplyCode::WrongPassword,
+                  deadline);
             return;
         }
         if (user.state == UserDB::Banned || user.state == UserDB::AwaitingApproval) {

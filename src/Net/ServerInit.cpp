@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
+#include <vector>
 
 #include "Core/Console.h"
+#include "Core/DurableFile.h"
 #include "Core/Log.h"
 #include "Core/Serial.h"
 #include "Net/UserDB.h"
@@ -44,14 +45,54 @@ uint64_t randomSeed() {
     return generator();
 }
 
-bool writeWorldFile(uint64_t seed) {
-    std::error_code error;
-    std::filesystem::create_directories(worldDirectory, error);
-    Bytes content = serialize(seed, std::vector<std::string>());
-    std::ofstream file(worldFile, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
-    file.close();
-    return !error && file.good();
+// What this run created, newest last, so that a set-up that does not finish
+// can leave the server directory as it found it.
+std::vector<std::string> created;
+
+// Creates `directory` and its missing parents, noting each one made.
+std::string createDirectories(const std::string& directory) {
+    std::vector<std::string> missing;
+    for (std::string path = directory; !path.empty() && path != "." && !exists(path); path = parentDirectoryOf(path)) {
+        missing.insert(missing.begin(), path);
+    }
+    for (const std::string& path : missing) {
+        if (std::string problem = createDirectoriesDurably(path, path == usersDirectory ? 0700 : 0755);
+            !problem.empty()) {
+            return problem;
+        }
+        created.push_back(path);
+    }
+    return "";
+}
+
+std::string writeWorldFile(uint64_t seed) {
+    if (std::string problem = createDirectories(worldDirectory); !problem.empty()) return problem;
+    if (std::string problem = writeFileDurably(worldFile, serialize(seed, std::vector<std::string>())); !problem.empty()) {
+        return problem;
+    }
+    created.push_back(worldFile);
+    return "";
+}
+
+// Removes what this run created; says what is left when that fails.
+void undoCreated() {
+    std::vector<std::string> left;
+    for (auto path = created.rbegin(); path != created.rend(); ++path) {
+        std::error_code error;
+        if (!std::filesystem::remove(*path, error) || error || !syncDirectory(parentDirectoryOf(*path)).empty()) {
+            left.push_back(*path);
+        }
+    }
+    if (created.empty()) {
+        out << "Nothing was written." << std::endl;
+    } else if (left.empty()) {
+        out << "What this set-up had written was removed again; the directory is as it was." << std::endl;
+    } else {
+        out << ConsoleColor::Red << "This set-up wrote, and could not remove again:";
+        for (const std::string& path : left) out << " '" << path << "'";
+        out << ConsoleColor::Reset << std::endl;
+    }
+    created.clear();
 }
 
 bool checkWorldState() {
@@ -79,9 +120,8 @@ bool checkWorldState() {
         out << ConsoleColor::Red << "Please enter a number (or leave empty)" << ConsoleColor::Reset << std::endl;
     }
     out << "Creating world with seed " << ConsoleColor::Magenta << seed << ConsoleColor::Reset << " ..." << std::endl;
-    if (!writeWorldFile(seed)) {
-        out << ConsoleColor::Red << "Could not write the world file '" << worldFile << "'." << ConsoleColor::Reset
-            << std::endl;
+    if (std::string problem = writeWorldFile(seed); !problem.empty()) {
+        out << ConsoleColor::Red << "Could not write the world file: " << problem << ConsoleColor::Reset << std::endl;
         return false;
     }
     out << ConsoleColor::Green << "World created." << ConsoleColor::Reset << std::endl << std::endl;
@@ -128,16 +168,14 @@ bool checkUserDB() {
     }
     out << "Creating user database ..." << std::endl;
     UserDB users(usersDirectory);
-    if (!users.ensureDirectory()) {
-        out << ConsoleColor::Red << "Could not create the directory 'server/users'." << ConsoleColor::Reset << std::endl;
+    if (std::string problem = createDirectories(usersDirectory); !problem.empty()) {
+        out << ConsoleColor::Red << "Could not create the user database: " << problem << ConsoleColor::Reset << std::endl;
         return false;
     }
     out << "Creating the admin user " << ConsoleColor::Magenta << name << ConsoleColor::Reset << " ..." << std::endl;
     auto [created, message] = users.createUser(name, password, true);
     if (!created) {
         out << ConsoleColor::Red << "Failed to create admin user: " << message << ConsoleColor::Reset << std::endl;
-        std::error_code ignored;
-        std::filesystem::remove(usersDirectory, ignored);  // only when still empty
         Log::error("Failed to create admin user.");
         return false;
     }
@@ -163,7 +201,11 @@ bool serverInit() {
     out << ConsoleColor::Cyan << "Welcome to the interactive server initialization tool." << ConsoleColor::Reset
         << std::endl
         << std::endl;
-    if (!checkWorldState() || !checkUserDB()) return false;
+    created.clear();
+    if (!checkWorldState() || !checkUserDB()) {
+        undoCreated();
+        return false;
+    }
     out << "Server init tasks completed." << ConsoleColor::Reset << std::endl;
     return true;
 }

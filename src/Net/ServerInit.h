@@ -2,7 +2,10 @@
 // The server's interactive set-up ("--init"): creates the world file with
 // its seed and the user database with a first administrator, each step
 // skipped when its data already exists. Returns false when it could not
-// finish (standard input ended, a file could not be written).
+// finish (standard input ended, a file could not be written); what it had
+// created by then is removed again, and what could not be is named.
+// Without a terminal the passwords are read as lines of standard input, so a
+// set-up can be piped in.
 #include <cstdint>
 #include <optional>
 #include <string>

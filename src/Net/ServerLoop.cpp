@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include <time.h>
 
 #include "Core/Clock.h"
+#include "Core/DurableFile.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
@@ -131,28 +131,31 @@ private:
 
 }  // namespace
 
-void startServer() {
+bool startServer() {
     Log::info("Starting Kettlebrim server...");
-    std::error_code ignored;
-    std::filesystem::create_directories("server", ignored);
+    // A world made here (not by "--init") must outlive a power cut too.
+    if (std::string problem = createDirectoriesDurably("server/world"); !problem.empty()) {
+        Log::error(formatString("Could not create the world directory: $+", problem));
+    }
     std::string error;
     // A backlog beyond the classic 5: a burst of connections must wait for
     // the loop's next accept, not for the clients' SYN retries.
     SocketHandle listener = openListener(serverPort, 128, error);
     if (listener == invalidSocket) {
         Log::error(error);
-        return;
+        return false;
     }
     Log::info(formatString("Successfully opened server socket on port $+", serverPort));
     installSignalHandlers();
-    if (!userDB.ensureDirectory()) Log::error("Could not create the user database directory 'server/users'");
+    userDB.ensureDirectory();  // a failure is logged; log-ins then say so one by one
 
     std::unique_ptr<ServerWorld> world;
     try {
         world = std::make_unique<ServerWorld>("server/world", userDB);
     } catch (const std::exception& failure) {
+        Log::error(formatString("The server stops: its world could not be opened ($+)", failure.what()));
         closeSocket(listener);
-        return;
+        return false;
     }
     Log::info("World initialization complete.");
 
@@ -200,5 +203,10 @@ void startServer() {
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     tickTimes.log();
     chunkCounts.log(*world);
+    if (!world->finalSaveSucceeded()) {
+        Log::error("The final save failed: the world on disk is its last complete save");
+        return false;
+    }
     Log::info("Shutdown complete.");
+    return true;
 }

@@ -21,7 +21,10 @@ extern CommandQueue<ServerWorld> serverCommandQueue;
 // The accounts of the server program, over "server/users".
 extern UserDB userDB;
 
-void startServer();
+// Runs the server until SIGINT. False when it could not serve (no socket, a
+// world that could not be opened) or its final save failed: the program then
+// exits with code 1, so a service manager sees the failure.
+bool startServer();
 
 // The SIGINT (and SIGTERM) handler: clears `running`.
 void onSigInt(int signal);

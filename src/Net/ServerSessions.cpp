@@ -5,9 +5,8 @@
 #include <iterator>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "Core/DurableFile.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 
@@ -18,13 +17,9 @@ std::vector<ServerSession> sessions;
 std::mutex mutex;
 
 void flushSessions() {
-    const Bytes content = encodeServerSessions(sessions);
-    const std::string temporary = std::string(fileName) + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool written = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), fileName) != 0) ::unlink(temporary.c_str());
+    if (std::string problem = writeFileDurably(fileName, encodeServerSessions(sessions), 0600); !problem.empty()) {
+        Log::error(formatString("Could not save the log-in sessions: $+", problem));
+    }
 }
 
 }  // namespace

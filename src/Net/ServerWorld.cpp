@@ -380,3 +380,7 @@ void ServerWorld::approve(Player& player, const std::vector<std::string>& words)
         Log::error(escapeForLog(reply));
     }
 }
+
+void ServerWorld::tellPlayersAboutSaving(const std::string& text, bool problem) {
+    sendChatToAllPlayers(text, problem ? Player::errorChatColor : Player::successChatColor);
+}

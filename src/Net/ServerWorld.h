@@ -92,6 +92,9 @@ public:
     // Players' latest states go into the final save too.
     void close() override;
 
+protected:
+    void tellPlayersAboutSaving(const std::string& text, bool problem) override;
+
 private:
     Connection* connectionOf(const std::string& name, const std::shared_ptr<Messenger>& messenger);
     Connection* connectionOf(const Player& player);

@@ -3,12 +3,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/DurableFile.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/LogText.h"
@@ -26,17 +25,6 @@ bool isNameCharacter(char c) {
 }
 
 int64_t now() { return int64_t(std::time(nullptr)); }
-
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -70,11 +58,10 @@ std::string UserDB::usernameProblem(const std::string& name) {
 bool UserDB::isUsernameValid(const std::string& name) { return usernameProblem(name).empty(); }
 
 bool UserDB::ensureDirectory() const {
-    std::error_code error;
-    if (std::filesystem::is_directory(directory, error)) return true;
-    std::filesystem::path path(directory);
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    return ::mkdir(directory.c_str(), 0700) == 0 || std::filesystem::is_directory(directory, error);
+    std::string problem = createDirectoriesDurably(parentDirectoryOf(directory));
+    if (problem.empty()) problem = createDirectoriesDurably(directory, 0700);
+    if (!problem.empty()) Log::error(formatString("Could not create the user database: $+", problem));
+    return problem.empty();
 }
 
 std::string UserDB::pathOf(const std::string& name) const { return formatString("$+/$+.usr", directory, name); }
@@ -107,26 +94,38 @@ bool UserDB::exists(const std::string& name) const {
 }
 
 UserDB::ReadResult UserDB::readRecord(const std::string& name, User& out, bool& complete) const {
-    std::ifstream in(pathOf(name), std::ios::binary);
-    if (!in) return ReadResult::Missing;
+    const std::string path = pathOf(name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return ReadResult::Missing;
     uint8_t buffer[recordSize];
-    in.read(reinterpret_cast<char*>(buffer), recordSize);
-    out = decode(buffer, size_t(in.gcount()), complete);
+    size_t length = 0;
+    int error = fd < 0 ? errno : 0;
+    while (error == 0 && length < recordSize) {
+        ssize_t n = ::read(fd, buffer + length, recordSize - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        length += size_t(n);
+    }
+    if (fd >= 0) ::close(fd);
+    if (error != 0) {
+        Log::error(formatString("Could not read the user file '$+': $+", escapeForLog(path), std::strerror(error)));
+        return ReadResult::Failed;
+    }
+    out = decode(buffer, length, complete);
     return ReadResult::Ok;
 }
 
 bool UserDB::writeRecord(const std::string& name, const User& user) const {
-    const std::string path = pathOf(name), temporary = path + ".tmp";
     const std::array<uint8_t, recordSize> record = encode(user);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && writeAll(fd, record.data(), record.size()) && ::fsync(fd) == 0;
-    if (fd >= 0) written = (::close(fd) == 0) && written;
-    if (written) written = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!written) {
-        ::unlink(temporary.c_str());
-        Log::error(formatString("Could not write the user file '$+'", path));
-    }
-    return written;
+    std::string problem = writeFileDurably(pathOf(name), record.data(), record.size(), 0600);
+    if (!problem.empty()) Log::error(formatString("Could not save the user file of '$+': $+", name, problem));
+    return problem.empty();
+}
+
+void UserDB::logDamaged(const std::string& name, const User& seen) const {
+    Log::error(formatString("The user file '$+' is damaged (short, or a password hash of type $+); log-in refused",
+                            escapeForLog(pathOf(name)), int(seen.passwordHash.type())));
 }
 
 std::pair<bool, std::string> UserDB::createUser(const std::string& name, const std::string& password, bool admin) {
@@ -171,13 +170,13 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
     bool complete = false;
     {
         std::lock_guard guard(lock);
-        if (readRecord(name, seen, complete) != ReadResult::Ok) return LoginResult::NoSuchUser;
+        const ReadResult read = readRecord(name, seen, complete);
+        if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
     }
     PasswordHash::Check check = complete ? seen.passwordHash.check(password) : PasswordHash::Check::Unusable;
     if (check == PasswordHash::Check::Unusable) {
-        Log::error(formatString("The user file '$+' is damaged (short, or a password hash of type $+); log-in refused",
-                                escapeForLog(pathOf(name)), int(seen.passwordHash.type())));
-        return LoginResult::Damaged;
+        logDamaged(name, seen);
+        return LoginResult::Failed;
     }
     if (check == PasswordHash::Check::Mismatch) return LoginResult::WrongPassword;
     PasswordHash upgraded;
@@ -186,7 +185,8 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
 
     std::lock_guard guard(lock);
     User user;
-    if (readRecord(name, user, complete) != ReadResult::Ok) return LoginResult::NoSuchUser;
+    const ReadResult read = readRecord(name, user, complete);
+    if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
     // The password was checked against this hash; a change meanwhile decides anew.
     if (user.passwordHash.bytes != seen.passwordHash.bytes) return LoginResult::WrongPassword;
     bool changed = false;
@@ -201,18 +201,28 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
         user.sessionDigest = session.digest();
         changed = true;
     }
-    if (changed && !writeRecord(name, user)) return LoginResult::Damaged;
+    if (changed && !writeRecord(name, user)) return LoginResult::Failed;
     out = user;
     return LoginResult::Ok;
 }
 
-bool UserDB::checkSession(const std::string& name, const SessionID& session, User& out) {
+UserDB::SessionCheck UserDB::checkSession(const std::string& name, const SessionID& session, User& out) {
+    if (!isUsernameValid(name)) return SessionCheck::Invalid;
     User user;
-    if (!getUserInfo(name, user)) return false;
+    bool complete = false;
+    {
+        std::lock_guard guard(lock);
+        const ReadResult read = readRecord(name, user, complete);
+        if (read != ReadResult::Ok) return read == ReadResult::Missing ? SessionCheck::Invalid : SessionCheck::Failed;
+    }
+    if (!complete) {
+        logDamaged(name, user);
+        return SessionCheck::Failed;
+    }
     const bool matches = user.sessionDigest == session.digest();
-    if (user.state != SessionActive || user.sessionExpiry < now() || !matches) return false;
+    if (user.state != SessionActive || user.sessionExpiry < now() || !matches) return SessionCheck::Invalid;
     out = user;
-    return true;
+    return SessionCheck::Valid;
 }
 
 bool UserDB::approveUser(const std::string& name) {

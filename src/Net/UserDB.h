@@ -11,8 +11,8 @@
 //
 // Records are read from their file by every operation, so an approval or a
 // ban written by another program while the server runs is never undone by
-// a copy held in memory. Files are written to a temporary name and renamed,
-// so a write cut short never leaves half a record. Password derivations run
+// a copy held in memory. Files are written durably (Core/DurableFile.h), so
+// neither a write cut short nor a power cut leaves half a record. Password derivations run
 // outside the lock; everything else of an operation holds it exclusively.
 #include <array>
 #include <cstdint>
@@ -49,7 +49,10 @@ public:
         uint8_t state = Approved;
     };
 
-    enum class LoginResult { Ok, NoSuchUser, WrongPassword, Damaged };
+    // Failed: the server could not read or write the user's file, or the file
+    // does not hold a whole, usable record; the cause is logged.
+    enum class LoginResult { Ok, NoSuchUser, WrongPassword, Failed };
+    enum class SessionCheck { Valid, Invalid, Failed };
 
     explicit UserDB(std::string directory);
 
@@ -58,8 +61,8 @@ public:
     // Why a name is not valid, in words for the user; empty when it is.
     static std::string usernameProblem(const std::string& name);
 
-    // Creates the directory with mode 0700 when it is missing; false when
-    // that fails.
+    // Creates the directory with mode 0700 when it is missing, durably; false
+    // (logged) when that fails.
     bool ensureDirectory() const;
 
     // (success, message for the requesting user). Registration settings
@@ -71,12 +74,11 @@ public:
     // Password log-in. On Ok `out` holds the record after the update and, for
     // an account neither banned nor awaiting approval, a new session has
     // started whose identifier is `session`. An old-format password hash is
-    // replaced by a current one. Damaged: the file is short or its hash
-    // cannot be checked (logged, naming the file).
+    // replaced by a current one.
     LoginResult startSession(const std::string& name, const std::string& password, User& out, SessionID& session);
-    // Session log-in: the record is in state 1, unexpired, and holds the
-    // digest of `session`.
-    bool checkSession(const std::string& name, const SessionID& session, User& out);
+    // Session log-in: Valid when the record is in state 1, unexpired, and
+    // holds the digest of `session`.
+    SessionCheck checkSession(const std::string& name, const SessionID& session, User& out);
     // State 3 to state 0; false for anything else.
     bool approveUser(const std::string& name);
 
@@ -88,8 +90,10 @@ public:
     static User decode(const uint8_t* data, size_t length, bool& complete);
 
 private:
-    enum class ReadResult { Ok, Missing };
+    // Failed: the file is there but could not be read (logged).
+    enum class ReadResult { Ok, Missing, Failed };
     ReadResult readRecord(const std::string& name, User& out, bool& complete) const;
+    void logDamaged(const std::string& name, const User& seen) const;
     bool writeRecord(const std::string& name, const User& user) const;
     bool exists(const std::string& name) const;
 

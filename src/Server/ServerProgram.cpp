@@ -26,7 +26,7 @@ int serverMain(const std::string& commandLine) {
 
     int exitCode = 0;
     if (commandLine.empty()) {
-        startServer();
+        exitCode = startServer() ? 0 : 1;
     } else if (commandLine == "--init") {
         exitCode = serverInit() ? 0 : 1;
     } else {

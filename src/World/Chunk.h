@@ -133,10 +133,6 @@ public:
     // The cells changed since the flush last staged them. Set by whoever
     // edits the chunk, cleared by the tick's flush.
     std::atomic<bool> cellsNeedSaving{false};
-    // The save batch (DataUpdatePlanner::nextBatch) that holds what the
-    // flush last staged of this chunk; 0 when nothing was ever staged.
-    uint64_t stagedInBatch = 0;
-
     // Out of the world for good (the chunk is being freed): whatever still
     // holds one of its machines can no longer change it.
     void retireMachines();

@@ -32,10 +32,9 @@ bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
         out = found->second;
         return true;
     }
-    for (auto entry = saving.rbegin(); entry != saving.rend(); ++entry) {
-        const StagedFiles& batch = *entry->batch;
-        auto inBatch = batch.find(name);
-        if (inBatch != batch.end()) {
+    for (auto batch = saving.rbegin(); batch != saving.rend(); ++batch) {
+        auto inBatch = (*batch)->find(name);
+        if (inBatch != (*batch)->end()) {
             out = inBatch->second;
             return true;
         }
@@ -46,32 +45,48 @@ bool DataUpdatePlanner::readStaged(const std::string& name, Bytes& out) {
 std::shared_ptr<const StagedFiles> DataUpdatePlanner::unpack() {
     std::lock_guard lock(mutex);
     // The map was made non-const: its buffers may be taken back when it goes.
-    std::shared_ptr<const StagedFiles> batch(new StagedFiles(std::move(staged)),
-                                             [recycler = recycler](const StagedFiles* files) {
-                                                 auto* owned = const_cast<StagedFiles*>(files);
-                                                 for (auto& [name, bytes] : *owned) recycler->give(std::move(bytes));
-                                                 delete owned;
-                                             });
+    std::shared_ptr<StagedFiles> batch(new StagedFiles(std::move(staged)),
+                                       [recycler = recycler](StagedFiles* files) {
+                                           for (auto& [name, bytes] : *files) recycler->give(std::move(bytes));
+                                           delete files;
+                                       });
     staged.clear();
-    saving.push_back({batchNumber++, batch});
+    saving.push_back(batch);
     return batch;
 }
 
 void DataUpdatePlanner::saveFinished(const std::shared_ptr<const StagedFiles>& batch) {
     std::lock_guard lock(mutex);
-    std::erase_if(saving, [&](const Saving& entry) { return entry.batch == batch; });
+    saving.erase(std::remove(saving.begin(), saving.end(), batch), saving.end());
 }
 
-uint64_t DataUpdatePlanner::nextBatch() {
+void DataUpdatePlanner::saveFailed(const std::shared_ptr<const StagedFiles>& batch) {
     std::lock_guard lock(mutex);
-    return batchNumber;
+    auto position = std::find(saving.begin(), saving.end(), batch);
+    if (position == saving.end()) return;
+    const std::shared_ptr<StagedFiles> failed = *position;
+    const bool newerWaits = position + 1 != saving.end();
+    saving.erase(position);
+    // Batches after the failed one are newer: the newest takes what none of
+    // them (nor the staged files) replaced.
+    StagedFiles& target = newerWaits ? *saving.back() : staged;
+    for (auto& [name, content] : *failed) {
+        if (staged.count(name) != 0) continue;
+        bool replaced = false;
+        for (auto later = saving.begin(); later != saving.end() && !replaced; ++later) {
+            replaced = (*later)->count(name) != 0;
+        }
+        if (!replaced) target[name] = content;
+    }
 }
 
-uint64_t DataUpdatePlanner::firstUnsavedBatch() {
+bool DataUpdatePlanner::holds(const std::string& name) {
     std::lock_guard lock(mutex);
-    uint64_t first = batchNumber;
-    for (const Saving& entry : saving) first = std::min(first, entry.number);
-    return first;
+    if (staged.count(name) != 0) return true;
+    for (const auto& batch : saving) {
+        if (batch->count(name) != 0) return true;
+    }
+    return false;
 }
 
 bool DataUpdatePlanner::empty() {

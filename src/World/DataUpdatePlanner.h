@@ -40,16 +40,17 @@ public:
     // Takes the whole staged batch for a save; it stays readable until
     // saveFinished is called with it.
     std::shared_ptr<const StagedFiles> unpack();
-    // The batch's files are durable on disk. A save that failed must not
-    // report its batch here until its files are staged again (or their
-    // chunks marked for a flush again): what reads as saved may be freed.
     void saveFinished(const std::shared_ptr<const StagedFiles>& batch);
-    // Batches are numbered from 1 in the order of unpack: the number the
-    // files staged now will be saved in.
-    uint64_t nextBatch();
-    // The oldest batch not yet reported durable (nextBatch when every one
-    // handed to a save was): files staged into any earlier batch are on disk.
-    uint64_t firstUnsavedBatch();
+    // A save of the batch failed: its files are pending again, each unless a
+    // newer content replaced it meanwhile. They go into the newest batch
+    // handed to a later save that has not started (the final save waits for
+    // a running one), else back to the staged files, so the next save writes
+    // them all.
+    void saveFailed(const std::shared_ptr<const StagedFiles>& batch);
+    // Whether the file has a content not yet durably on disk: staged, or in a
+    // batch whose save has not reported it written. A file the planner does
+    // not hold is as the last successful save left it.
+    bool holds(const std::string& name);
 
     bool empty();
     // An empty buffer, with room for `capacity` bytes when a kept one has it.
@@ -77,10 +78,7 @@ private:
     std::shared_ptr<Recycler> recycler = std::make_shared<Recycler>();
     std::mutex mutex;
     StagedFiles staged;
-    struct Saving {
-        uint64_t number;
-        std::shared_ptr<const StagedFiles> batch;
-    };
-    std::deque<Saving> saving;  // oldest first
-    uint64_t batchNumber = 1;   // the one being staged
+    // Oldest first. Kept writable: a failed save hands its files on to a
+    // later batch that has not started.
+    std::deque<std::shared_ptr<StagedFiles>> saving;
 };

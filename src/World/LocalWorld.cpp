@@ -1,5 +1,6 @@
 #include "World/LocalWorld.h"
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +39,19 @@ LocalWorld::LocalWorld(const std::string& directory)
     if (!decoded && dataManager.exists("kettlebrim.dat")) {
         std::string message = formatString(
             "The world file of '$+' is damaged: the world is not opened, and nothing in it is changed", directory);
+        Log::error(message);
+        throw WorldOpenError(message);
+    }
+    // Chunks without a world file: the seed and the block table they were
+    // made with are gone, and seed 0 with a fresh table would pass them off
+    // as another world.
+    std::error_code noChunks;
+    if (!decoded && std::filesystem::directory_iterator(directory + "/chunks", noChunks) !=
+                        std::filesystem::directory_iterator()) {
+        std::string message = formatString(
+            "The world '$+' holds chunk files but no world file (kettlebrim.dat): the world is not opened, and "
+            "nothing in it is changed",
+            directory);
         Log::error(message);
         throw WorldOpenError(message);
     }
@@ -112,10 +126,17 @@ void LocalWorld::close() {
     runAsync(
         [this, batch] {
             // A background save still running finishes first: its batch is
-            // older, and two saves must never write at once.
+            // older, and two saves must never write at once. When it fails,
+            // its files join this batch.
             for (bool running = saving.load(); running; running = saving.load()) saving.wait(true);
-            dataManager.update(*batch);
-            planner.saveFinished(batch);
+            WorldDataManager::SaveResult result = dataManager.update(*batch);
+            if (result.ok) {
+                planner.saveFinished(batch);
+            } else {
+                planner.saveFailed(batch);
+                Log::error(formatString("The final save failed: $+", result.message));
+            }
+            finalSaveOk.store(result.ok);
         },
         1.0f, PriorityClass::Fifo);
 }
@@ -126,8 +147,14 @@ void LocalWorld::startBackgroundSave() {
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
-            dataManager.update(*batch);
-            planner.saveFinished(batch);
+            WorldDataManager::SaveResult result = dataManager.update(*batch);
+            // A failed batch is pending again, for the next save at the usual interval.
+            if (result.ok) {
+                planner.saveFinished(batch);
+            } else {
+                planner.saveFailed(batch);
+            }
+            noteSaveResult(result);
             lastSaveEnd = uint32_t(getTicksMs());
             saving.exchange(false);
             saving.notify_all();
@@ -135,11 +162,45 @@ void LocalWorld::startBackgroundSave() {
         1.0f, PriorityClass::Fifo);
 }
 
+void LocalWorld::noteSaveResult(const WorldDataManager::SaveResult& result) {
+    std::lock_guard hold(saveNewsMutex);
+    const bool nothingNew = result.ok ? lastFailureKind.empty() : result.kind == lastFailureKind;
+    if (nothingNew) return;
+    if (result.ok) {
+        Log::info("The world is saved again: everything since the failure is on disk");
+        pendingNews = "The world is saved again.";
+    } else {
+        Log::error(result.message);
+        // The players get the cause without the step and the file.
+        const size_t cause = result.kind.rfind(": ");
+        pendingNews = formatString("Saving the world failed: $+. It is tried again every few seconds.",
+                                   cause == std::string::npos ? result.kind : result.kind.substr(cause + 2));
+    }
+    pendingNewsIsProblem = !result.ok;
+    lastFailureKind = result.ok ? "" : result.kind;
+    newsPending.store(true);
+}
+
+void LocalWorld::tellPendingSaveNews() {
+    if (!newsPending.exchange(false)) return;
+    std::string text;
+    bool problem;
+    {
+        std::lock_guard hold(saveNewsMutex);
+        text = pendingNews;
+        problem = pendingNewsIsProblem;
+    }
+    tellPlayersAboutSaving(text, problem);
+}
+
+void LocalWorld::tellPlayersAboutSaving(const std::string&, bool) {}
+
 float LocalWorld::getChunkGenRelativeDeadline(int, int, int) { return 0; }
 
 void LocalWorld::update() {
     if (closed) return;
     generatorQueue.drain(*worldGenerator);
+    tellPendingSaveNews();
 
     // A copy: entities may spawn or despawn others while they update.
     std::vector<std::shared_ptr<Entity>> current;
@@ -259,7 +320,6 @@ bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
         chunk.toGridBytes(grid);
         planner.write(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat", std::move(grid));
         chunk.cellsNeedSaving = false;
-        chunk.stagedInBatch = planner.nextBatch();
     }
     // A removed machine's file has been cleared already: staging its state
     // again would bring the file back.
@@ -275,13 +335,15 @@ bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
         }
         machine->stagedState = state;
         planner.write(machine->stateFileName, Bytes(state));
-        chunk.stagedInBatch = planner.nextBatch();
     }
     return true;
 }
 
 bool LocalWorld::mayFreeChunk(Chunk& chunk) {
-    if (chunk.cellsNeedSaving || chunk.stagedInBatch >= planner.firstUnsavedBatch()) return false;
+    if (chunk.cellsNeedSaving) return false;
+    // The planner holds a staged file until a save reports it durable (a
+    // failed save hands its files on to the next one).
+    if (planner.holds(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat")) return false;
     // A machine never staged, or changed after the last flush (by a signal,
     // say), is not saved yet: the next flush stages it.
     Bytes state;
@@ -293,6 +355,7 @@ bool LocalWorld::mayFreeChunk(Chunk& chunk) {
             chunk.markMachinesNeedSaving();
             return false;
         }
+        if (planner.holds(machine->stateFileName)) return false;
     }
     return true;
 }

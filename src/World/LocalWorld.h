@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,14 +27,6 @@
 
 class Machine;
 class WorldGenerator;
-
-// A world directory that cannot be opened: its world file exists but does not
-// decode. Opening it with a fresh block table would remap the ids of every
-// stored chunk for good, so it is refused and nothing on disk is changed.
-class WorldOpenError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class LocalWorld : public World {
 public:
@@ -62,6 +55,10 @@ public:
     // Hands everything staged (with the chunks edited since the last tick) to
     // a final save, which starts after any running save. Later calls do nothing.
     void close() override;
+    // Whether the final save wrote everything (else the disk holds the last
+    // complete save, and the error is logged). Valid once close() was called
+    // and the world is no longer busy.
+    bool finalSaveSucceeded() const { return finalSaveOk.load(); }
     bool isLocal() override { return true; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
     // Once everything of the chunk is durable on disk: nothing left to
@@ -131,6 +128,12 @@ public:
     // the caller then starts the player with its defaults.
     enum class PlayerFileState { Missing, Loaded, Damaged };
     PlayerFileState loadPlayerState(const std::string& fileName, Player& player);
+    // A chunk's file (grid or machine state): the staged content, else the
+    // one being saved, else the one on disk. A file on disk that does not
+    // decode, or whose length is not `requiredSize` (0: any), is set aside
+    // (WorldDataManager::setAside) and logged, `instead` saying what happens
+    // in its place; the result is then false, as for a missing file.
+    bool readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
     // Stages the player's state bytes as the file's next content.
     void stagePlayerState(const std::string& fileName, Player& player);
 
@@ -152,9 +155,25 @@ public:
     // Each tick's flush starts from this budget (tests make it small).
     StagingBudget stagingBudget;
 
+protected:
+    // A line for the players about saving: a save failed (`problem`), or
+    // saves work again. Called on the tick thread; nothing here.
+    virtual void tellPlayersAboutSaving(const std::string& text, bool problem);
+
 private:
     void deliverSignals();
     void startBackgroundSave();
+    // On the save's worker: logs a failure once per kind (and the recovery),
+    // and leaves a line for the players for the next tick.
+    void noteSaveResult(const WorldDataManager::SaveResult& result);
+    void tellPendingSaveNews();
+
+    std::mutex saveNewsMutex;
+    std::string lastFailureKind;  // empty while saves succeed
+    std::string pendingNews;      // for the players, at the next tick
+    bool pendingNewsIsProblem = false;
+    std::atomic<bool> newsPending{false};
+    std::atomic<bool> finalSaveOk{true};
 
     bool closed = false;  // set by close(); the world no longer ticks
     // The last flush left chunks for later ticks: no save starts meanwhile.

@@ -3,6 +3,7 @@
 #include "Block/BlockRegistry.h"
 #include "Block/IMachineBlock.h"
 #include "Core/Format.h"
+#include "Core/Log.h"
 #include "World/Chunk.h"
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
@@ -39,7 +40,7 @@ void LocalWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
             if (closing.load()) return;
             std::string directory = chunkDirectory(chunk->origin.x, chunk->origin.y, chunk->origin.z);
             Bytes grid;
-            if (planner.read(formatString("$+/grid.dat", directory), dataManager, grid)) {
+            if (readChunkFile(directory + "/grid.dat", grid, Chunk::gridBytesSize, "the chunk is generated anew")) {
                 chunk->assignGridBytes(grid);
             } else {
                 worldGenerator->generateChunk(*chunk);
@@ -56,4 +57,23 @@ void LocalWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
             });
         },
         priority, PriorityClass::Secondary);
+}
+
+bool LocalWorld::readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead) {
+    // Staged contents were made by this program and fit; a staged deletion
+    // reads as missing.
+    if (planner.readStaged(name, out)) return !out.empty();
+    if (dataManager.read(name, out) && (requiredSize == 0 || out.size() == requiredSize)) return true;
+    out.clear();
+    if (!dataManager.exists(name)) return false;
+    // Kept beside, so that what is saved in its place replaces nothing unseen.
+    const std::string path = formatString("$+/$+", dataManager.getDirectory(), name);
+    const std::string aside = dataManager.setAside(name);
+    if (aside.empty()) {
+        Log::error(formatString("The file '$+' is damaged and could not be moved aside; $+", path, instead));
+    } else {
+        Log::error(formatString("The file '$+' is damaged; it is kept as '$+/$+' and $+", path,
+                                dataManager.getDirectory(), aside, instead));
+    }
+    return false;
 }

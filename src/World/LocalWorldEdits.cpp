@@ -118,7 +118,8 @@ std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
         return *found;
     }
     Bytes state;
-    planner.read(machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z), dataManager, state);
+    readChunkFile(machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z), state, 0,
+                  "the machine starts anew");
     std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, x, y, z, state.data(), state.size());
     chunk->machines.push_back(machine);
     chunk->machinesChanged();

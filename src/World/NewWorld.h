@@ -6,7 +6,7 @@
 #include <string>
 
 // Returns "" on success, else the text to show: "A world with this name
-// already exists!" or "Failed to create world folder!". The world file reaches
-// the storage device under its final name only when complete, so a crash never
-// leaves a world that refuses to open.
+// already exists!" or "Failed to create world folder!" (its cause logged).
+// The folder and the world file are written durably, so neither a crash nor a
+// power cut leaves a world that refuses to open or opens without its seed.
 std::string createWorldDirectory(const std::string& directory, uint64_t seed);

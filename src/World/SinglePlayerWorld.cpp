@@ -68,3 +68,7 @@ void SinglePlayerWorld::close() {
     }
     LocalWorld::close();
 }
+
+void SinglePlayerWorld::tellPlayersAboutSaving(const std::string& text, bool problem) {
+    player->writeChat(text, problem ? Player::errorChatColor : Player::successChatColor);
+}

@@ -40,6 +40,9 @@ public:
     // the type up to the first NUL. Nothing for every other message.
     static std::optional<std::string> chatText(const uint8_t* data, uint64_t length);
 
+protected:
+    void tellPlayersAboutSaving(const std::string& text, bool problem) override;
+
 private:
     std::shared_ptr<Player> makePlayer(uint64_t id);
 

@@ -11,8 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "Core/DurableFile.h"
+#include "Core/FileOps.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/SHA256.h"
@@ -24,56 +28,39 @@ namespace {
 
 constexpr size_t gzipPiece = 32768;
 
-enum class WriteResult { Written, OpenFailed, WriteFailed };
+using SaveResult = WorldDataManager::SaveResult;
 
-// Writes all bytes to a new or emptied file. With `durable` the file's content
-// reaches the storage device before it returns.
-WriteResult writeWholeFile(const std::string& path, const Bytes& content, bool durable) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return WriteResult::OpenFailed;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    if (ok && durable) ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok ? WriteResult::Written : WriteResult::WriteFailed;
+std::string reasonOf(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// A failed step of a save: `what` the step ("write the plan file"), the path
+// it failed on, and errno.
+SaveResult failed(const std::string& what, const std::string& path, int error) {
+    const std::string reason = reasonOf(error);
+    return {false, formatString("$+: $+", what, reason),
+            formatString("Failed to $+ '$+': $+. The world on disk stays as its last complete save", what, path,
+                         reason)};
 }
 
-// Makes the directory's entries (names created, renamed or deleted) durable,
-// or with `wholeFilesystem` everything written on its filesystem: one sync
-// costs far less than one fsync per data file of a large save.
-bool syncToDevice(const std::string& directory, bool wholeFilesystem) {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Writes all bytes to a new or emptied file; with `durable` they reach the
+// storage device before it returns. Every result is checked (errno on failure).
+bool writeWholeFile(FileOps& ops, const std::string& path, const Bytes& content, bool durable) {
+    int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = (wholeFilesystem ? ::syncfs(fd) : ::fsync(fd)) == 0;
-    return ::close(fd) == 0 && ok;
+    bool ok = writeAll(ops, fd, content.data(), content.size()) && (!durable || ops.fsync(fd) == 0);
+    const int failure = errno;
+    if (ops.close(fd) != 0) return false;
+    errno = failure;
+    return ok;
 }
 
-void syncOrCrash(const std::string& directory, bool wholeFilesystem) {
-    if (!syncToDevice(directory, wholeFilesystem)) {
-        crash(formatString("Failed to sync '$+' to the storage device! Aborting to avoid corruption!", directory));
-    }
-}
-
-void removeIgnoringFailure(const std::string& path) {
-    ::unlink(path.c_str());
-}
+// Removes a file; one that is not there counts as removed.
+bool removeFile(FileOps& ops, const std::string& path) { return ops.unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool fileExists(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-void createDirectories(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) crash(formatString("Failed to create directory '$+'! Aborting to avoid corruption!", path));
-}
 
 void appendUint32(Bytes& out, size_t value) {
     if (value > UINT32_MAX) crash("A world file is too large for the save plan! Aborting to avoid corruption!");
@@ -162,14 +149,20 @@ void WorldDataManager::compress(BatchFile& file) {
 }
 
 WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::move(directoryPath)) {
-    createDirectories(directory);
+    if (std::string problem = createDirectoriesDurably(directory); !problem.empty()) throw WorldOpenError(problem);
+    // A plan cut short under its temporary name was never a plan.
+    removeFile(FileOps::current(), pathOf("plan.dat.tmp"));
     std::ifstream plan(pathOf("plan.dat"), std::ios::binary);
     if (!plan.is_open()) return;
     StagedFiles batch = decodePlan(plan, [this](const StagedFiles& files) { return fitsOnDisk(files); });
     plan.close();
     std::vector<BatchFile> files = listFiles(batch);
     for (BatchFile& file : files) compress(file);
-    execPlan(files, false);
+    SaveResult replay = execPlan(files, false);
+    if (!replay.ok) {
+        throw WorldOpenError(
+            formatString("The interrupted save of '$+' cannot be completed: $+", directory, replay.message));
+    }
 }
 
 std::string WorldDataManager::pathOf(const std::string& name) const {
@@ -215,6 +208,7 @@ bool WorldDataManager::exists(const std::string& name) {
 
 std::string WorldDataManager::setAside(const std::string& name) {
     std::unique_lock guard(lock);
+    FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
     const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
     if (!plain && !compressed) return "";
@@ -224,12 +218,12 @@ std::string WorldDataManager::setAside(const std::string& name) {
         aside = n == 1 ? name + ".damaged" : formatString("$+.damaged$+", name, n);
         if (!fileExists(pathOf(aside)) && !fileExists(pathOf(aside) + ".gz")) break;
     }
-    if ((plain && ::rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
-        (compressed && ::rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0)) {
-        crash(formatString("Failed to move the damaged file '$+' aside! Aborting to avoid corruption!", path));
+    if ((plain && ops.rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
+        (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0) ||
+        !syncDirectory(ops, parentDirectoryOf(path).c_str())) {
+        Log::error(formatString("Failed to move the damaged file '$+' aside: $+", path, reasonOf(errno)));
+        return "";
     }
-    const std::string& parent = std::filesystem::path(path).parent_path().string();
-    syncOrCrash(parent.empty() ? directory : parent, false);
     return aside;
 }
 
@@ -252,8 +246,8 @@ Bytes WorldDataManager::encodePlan(const StagedFiles& batch) {
     return plan;
 }
 
-void WorldDataManager::update(const StagedFiles& batch) {
-    if (batch.empty()) return;
+SaveResult WorldDataManager::update(const StagedFiles& batch) {
+    if (batch.empty()) return {};
     const bool helpers = compressionHelpers.load();
     // Compressing and encoding touch no file: readers go on meanwhile.
     std::vector<BatchFile> files = listFiles(batch);
@@ -261,65 +255,125 @@ void WorldDataManager::update(const StagedFiles& batch) {
     const Bytes plan = encodePlan(batch);
     compressing.finish();
     for (const BatchFile& file : files) {
-        if (isLarge(*file.content) && file.gzip.empty()) {
-            crash(formatString("Failed to flush '$+.gz'! Aborting to avoid corruption!", pathOf(*file.name)));
-        }
+        if (isLarge(*file.content) && file.gzip.empty()) return failed("compress", pathOf(*file.name), ENOMEM);
     }
 
     std::unique_lock guard(lock);
-    const std::string planPath = pathOf("plan.dat");
     // The plan must be on the device before any data file is touched:
     // otherwise a power loss could leave neither the old nor the new content.
-    if (writeWholeFile(planPath, plan, true) != WriteResult::Written) {
-        removeIgnoringFailure(planPath);
-        crash(formatString("Failed to write to plan file '$+'! Aborting to avoid corruption!", planPath));
+    // Written aside and renamed, so "plan.dat" never names a partial plan; it
+    // replaces a plan left by a failed save, whose files this batch holds too.
+    if (std::string problem = writeFileDurably(pathOf("plan.dat"), plan); !problem.empty()) {
+        return {false, problem, problem + ". The world on disk stays as its last complete save"};
     }
-    syncOrCrash(directory, false);
-    execPlan(files, helpers);
+    return execPlan(files, helpers);
 }
 
-void WorldDataManager::writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip) {
+SaveResult WorldDataManager::writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip,
+                                           bool durable) {
+    FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
     const std::string compressedPath = path + ".gz";
-    if (!isLarge(content)) {
-        removeIgnoringFailure(compressedPath);
-        if (writeWholeFile(path, content, false) != WriteResult::Written) {
-            crash(formatString("Failed to write data file '$+'! Aborting to avoid corruption!", path));
-        }
-        if (content.empty()) removeIgnoringFailure(path);
-        return;
+    // The other variant goes first: a reader takes the plain one before the
+    // compressed one, so a stale plain file would hide the new content.
+    const std::string& other = isLarge(content) ? path : compressedPath;
+    if (!removeFile(ops, other)) return failed("remove the data file", other, errno);
+    if (content.empty()) {
+        if (!removeFile(ops, path)) return failed("remove the data file", path, errno);
+        return {};
     }
-    removeIgnoringFailure(path);
-    WriteResult result = gzip.empty() ? WriteResult::WriteFailed : writeWholeFile(compressedPath, gzip, false);
-    if (result == WriteResult::OpenFailed) {
-        crash(formatString("Failed to open file '$+' for writing! Aborting to avoid corruption!", compressedPath));
+    const std::string& target = isLarge(content) ? compressedPath : path;
+    if (!writeWholeFile(ops, target, isLarge(content) ? gzip : content, durable)) {
+        return failed("write the data file", target, errno);
     }
-    if (result == WriteResult::WriteFailed) {
-        crash(formatString("Failed to flush '$+'! Aborting to avoid corruption!", compressedPath));
-    }
+    return {};
 }
 
-void WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helpers) {
-    // Directories first, each once; then the files, in any order: the plan
-    // covers them all until the sync below.
-    std::unordered_set<std::string> madeDirectories;
+SaveResult WorldDataManager::makeDirectories(const std::vector<BatchFile>& files,
+                                             std::vector<std::string>& changedDirectories) {
+    // Each directory once. Only levels below the world directory are made: a
+    // world directory that vanished fails the save instead of starting anew.
+    FileOps& ops = FileOps::current();
+    std::unordered_set<std::string> seen, levels;
     for (const BatchFile& file : files) {
         size_t slash = file.name->rfind('/');
-        if (slash != std::string::npos && madeDirectories.insert(file.name->substr(0, slash)).second) {
-            createDirectories(pathOf(file.name->substr(0, slash)));
+        const std::string parent = slash == std::string::npos ? "" : file.name->substr(0, slash);
+        if (!seen.insert(parent).second) continue;
+        changedDirectories.push_back(parent.empty() ? directory : pathOf(parent));
+        for (size_t level = parent.find('/'); !parent.empty(); level = parent.find('/', level + 1)) {
+            const std::string name = parent.substr(0, level);
+            if (levels.insert(name).second) {
+                const std::string path = pathOf(name);
+                if (ops.mkdir(path.c_str(), 0755) == 0) {
+                    // A new directory's entry changes its parent.
+                    size_t up = name.rfind('/');
+                    changedDirectories.push_back(up == std::string::npos ? directory : pathOf(name.substr(0, up)));
+                } else if (errno != EEXIST) {
+                    return failed("create the directory", path, errno);
+                }
+            }
+            if (level == std::string::npos) break;
         }
     }
+    return {};
+}
+
+SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helpers) {
+    FileOps& ops = FileOps::current();
+    // Directories first; then the files, in any order: the plan covers them
+    // all until they are durable.
+    std::vector<std::string> changedDirectories;
+    if (SaveResult made = makeDirectories(files, changedDirectories); !made.ok) return made;
+
+    // Directories that lead onto another file system (a link) are not
+    // covered by the sync of the world's: their files are synced one by one.
+    struct stat worldInfo;
+    if (::stat(directory.c_str(), &worldInfo) != 0) return failed("find the world directory", directory, errno);
+    std::unordered_map<std::string, bool> elsewhere;
+    auto isElsewhere = [&](const std::string& path) {
+        auto [found, added] = elsewhere.try_emplace(path, false);
+        struct stat info;
+        if (added) found->second = ::stat(path.c_str(), &info) == 0 && info.st_dev != worldInfo.st_dev;
+        return found->second;
+    };
+    std::vector<uint8_t> durable(files.size(), 0);
+    bool anyHere = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        durable[i] = isElsewhere(parentDirectoryOf(pathOf(*files[i].name)));
+        anyHere = anyHere || !durable[i];
+    }
+
+    std::mutex failureMutex;
+    SaveResult failure;
     SpreadWork writing(
-        files.size(), [&](size_t i) { writeDataFile(*files[i].name, *files[i].content, files[i].gzip); }, helpers);
+        files.size(),
+        [&](size_t i) {
+            SaveResult written = writeDataFile(*files[i].name, *files[i].content, files[i].gzip, durable[i] != 0);
+            std::lock_guard hold(failureMutex);
+            if (!written.ok && failure.ok) failure = written;
+        },
+        helpers);
     writing.finish();
+    if (!failure.ok) return failure;
+
     // Every data file must be on the device before the plan that could redo
     // them is deleted.
-    if (!files.empty()) syncOrCrash(directory, true);
-    const std::string planPath = pathOf("plan.dat");
-    if (::unlink(planPath.c_str()) != 0) {
-        crash(formatString("Failed to delete the plan file '$+'! Aborting to avoid corruption!", planPath));
+    for (const std::string& changed : changedDirectories) {
+        if (isElsewhere(changed) && !syncDirectory(ops, changed.c_str())) {
+            return failed("sync the directory", changed, errno);
+        }
     }
-    syncOrCrash(directory, false);
+    if (anyHere) {
+        int fd = ops.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (fd < 0) return failed("sync the world directory", directory, errno);
+        const bool synced = ops.syncfs(fd) == 0;
+        const int error = errno;
+        if (ops.close(fd) != 0 || !synced) return failed("sync the world directory", directory, synced ? errno : error);
+    }
+    const std::string planPath = pathOf("plan.dat");
+    if (ops.unlink(planPath.c_str()) != 0) return failed("delete the plan file", planPath, errno);
+    if (!syncDirectory(ops, directory.c_str())) return failed("sync the world directory", directory, errno);
+    return {};
 }
 
 StagedFiles WorldDataManager::decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits) {

@@ -1,11 +1,21 @@
 #pragma once
 // A world directory on disk. Reads single files (plain name first, then the
 // ".gz" variant) and saves whole batches crash-safely: first the plan file
-// "plan.dat" holding every file of the batch and a SHA-256 digest, made durable;
-// then the data files, made durable with one filesystem-wide sync; then the
-// plan is deleted. Compressing and encoding a batch happen before the lock is
-// taken, so loading jobs read on meanwhile. Opening a directory replays a complete plan or drops a
-// damaged one, so a killed process never leaves a half-written save.
+// "plan.dat" holding every file of the batch and a SHA-256 digest, written
+// under a temporary name, synced and renamed, so "plan.dat" only ever names a
+// complete durable plan; then the data files, made durable with one sync of
+// the world's file system (files in directories that lead onto another file
+// system are synced one by one); then the plan is deleted. Compressing and
+// encoding a batch happen before the lock is taken, so loading jobs read on
+// meanwhile. Opening a directory replays a complete plan or drops a damaged
+// one, so neither a killed process nor a power cut leaves a half-written save.
+//
+// A save that fails (a full disk, a read-only or vanished directory) stops
+// where it is and says why: a failed plan leaves the disk as it was, a failed
+// data file leaves the complete plan in place, which the next save (holding
+// every file of this one) replaces, or the next opening replays.
+//
+// Every write goes through FileOps, so tests record and fail them.
 //
 // Contents of 256 bytes or less are stored plain, larger ones gzip-compressed
 // under the name + ".gz"; an empty content deletes both variants.
@@ -17,15 +27,35 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
 #include "Core/Serial.h"
 #include "World/DataUpdatePlanner.h"
+
+// A world directory that cannot be opened: its world file exists but does not
+// decode, it holds chunks but no world file, or it cannot be created or its
+// interrupted save completed. Nothing on disk is changed by the refusal.
+class WorldOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class WorldDataManager {
 public:
     static constexpr uint16_t planMagic = 0xA791;
     static constexpr size_t maxPlainSize = 256;
 
-    // Creates the directory (with its parents) and recovers an interrupted save.
+    // The outcome of a save. `kind` names what failed and why (ending in
+    // ": " and the system's error text), the same for every save that fails
+    // alike (the log says it once); `message` is the whole error line.
+    struct SaveResult {
+        bool ok = true;
+        std::string kind;
+        std::string message;
+    };
+
+    // Creates the directory (with its parents, each synced into its parent)
+    // and recovers an interrupted save. Throws WorldOpenError when either fails.
     explicit WorldDataManager(std::string directory);
 
     // Any thread; sees each file either before or after a save, never half-written.
@@ -33,10 +63,11 @@ public:
     // Whether either variant of the file is on disk (also when it cannot be read).
     bool exists(const std::string& name);
     // Saves a batch; nothing at all for an empty one. One save at a time.
-    void update(const StagedFiles& batch);
+    SaveResult update(const StagedFiles& batch);
     // Moves both variants of a damaged file to a free name beside it (the name
     // + ".damaged", else + ".damaged2", ...), so that nothing written later
-    // replaces it unseen. Returns the new name, or "" when no variant existed.
+    // replaces it unseen. Returns the new name, or "" when no variant existed
+    // or the move failed (logged).
     std::string setAside(const std::string& name);
 
     // Lets saves compress their large files on the worker pool too (the
@@ -67,8 +98,12 @@ private:
     static void compress(BatchFile& file);
     // Writes every file of the batch (large ones from their gzip streams),
     // makes them durable and deletes the plan.
-    void execPlan(std::vector<BatchFile>& files, bool helpers);
-    void writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip);
+    SaveResult execPlan(std::vector<BatchFile>& files, bool helpers);
+    // Writes one data file; `durable` syncs it (another file system).
+    SaveResult writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip, bool durable);
+    // Creates the directories of a batch's files that are missing, below the
+    // world directory, and notes the directories whose entries they change.
+    SaveResult makeDirectories(const std::vector<BatchFile>& files, std::vector<std::string>& changedDirectories);
     std::string pathOf(const std::string& name) const;
     // Whether what already lies in the directory lets every file of the
     // batch be written: no name is a directory, no parent is a file.

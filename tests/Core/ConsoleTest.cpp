@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -61,18 +62,25 @@ TEST(InputPassword, StarsErasingAndRestoredMode) {
     }
 }
 
-TEST(InputPassword, WithoutATerminalTheResultIsEmpty) {
+TEST(InputPassword, WithoutATerminalALineIsReadFromTheInput) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    ASSERT_EQ(write(pipeFds[1], "secret\n", 7), 7);
+    ASSERT_EQ(write(pipeFds[1], "secret\r\nagain\n", 14), 14);
     close(pipeFds[1]);
     int savedStdin = dup(STDIN_FILENO);
     dup2(pipeFds[0], STDIN_FILENO);
     testing::internal::CaptureStdout();
     std::string typed = inputPassword("pw: ");
-    testing::internal::GetCapturedStdout();
+    std::string second = inputPassword("pw: ");
+    std::string ended = inputPassword("pw: ");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "pw: \npw: \npw: \n");
+    const bool inputEnded = std::cin.eof();
+    std::cin.clear();
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
     close(pipeFds[0]);
-    EXPECT_EQ(typed, "");
+    EXPECT_EQ(typed, "secret");
+    EXPECT_EQ(second, "again");
+    EXPECT_EQ(ended, "");
+    EXPECT_TRUE(inputEnded);
 }

@@ -1,11 +1,14 @@
 // Accounts in their files: names, registration settings, password log-ins,
 // sessions, approval, old and damaged records.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
 
 #include <gtest/gtest.h>
 
+#include "Core/FileOps.h"
+#include "Core/Log.h"
 #include "Core/Settings.h"
 #include "Net/PasswordHash.h"
 #include "Net/UserDB.h"
@@ -116,17 +119,17 @@ TEST_F(UserDatabase, SessionsAreFreshAndStoredOnlyAsDigests) {
     EXPECT_EQ(user.state, UserDB::SessionActive);
     const std::string record = test::readFile("users/dave.usr");
     EXPECT_EQ(record.find(std::string(first.bytes.begin(), first.bytes.end())), std::string::npos);
-    EXPECT_TRUE(db.checkSession("dave", first, user));
+    EXPECT_EQ(db.checkSession("dave", first, user), UserDB::SessionCheck::Valid);
     ASSERT_EQ(db.startSession("dave", "pw", user, second), UserDB::LoginResult::Ok);
     EXPECT_FALSE(first == second);
-    EXPECT_FALSE(db.checkSession("dave", first, user));
-    EXPECT_TRUE(db.checkSession("dave", second, user));
+    EXPECT_EQ(db.checkSession("dave", first, user), UserDB::SessionCheck::Invalid);
+    EXPECT_EQ(db.checkSession("dave", second, user), UserDB::SessionCheck::Valid);
 
     // Expired, or no longer in state 1.
     std::string expired = test::readFile("users/dave.usr");
     for (int i = 8; i < 16; ++i) expired[i] = 0;
     test::writeFile("users/dave.usr", expired);
-    EXPECT_FALSE(db.checkSession("dave", second, user));
+    EXPECT_EQ(db.checkSession("dave", second, user), UserDB::SessionCheck::Invalid);
 }
 
 TEST_F(UserDatabase, RecordsChangedOnDiskWinOverWhatTheServerSaw) {
@@ -136,7 +139,7 @@ TEST_F(UserDatabase, RecordsChangedOnDiskWinOverWhatTheServerSaw) {
     std::string record = test::readFile("users/eve.usr");
     record[304] = UserDB::Banned;
     test::writeFile("users/eve.usr", record);
-    EXPECT_FALSE(db.checkSession("eve", session, user));
+    EXPECT_EQ(db.checkSession("eve", session, user), UserDB::SessionCheck::Invalid);
     ASSERT_EQ(db.startSession("eve", "pw", user, session), UserDB::LoginResult::Ok);
     EXPECT_EQ(user.state, UserDB::Banned);
     EXPECT_EQ(test::readFile("users/eve.usr")[304], UserDB::Banned);
@@ -148,13 +151,13 @@ TEST_F(UserDatabase, ShortDamagedAndOldRecords) {
     test::writeFile("users/short.usr", std::string(16, '\0'));
     ASSERT_TRUE(db.getUserInfo("short", user));
     EXPECT_EQ(user.passwordHash.type(), 0);
-    EXPECT_EQ(db.startSession("short", "", user, session), UserDB::LoginResult::Damaged);
+    EXPECT_EQ(db.startSession("short", "", user, session), UserDB::LoginResult::Failed);
     // A full record with an unknown hash type.
     UserDB::User odd;
     odd.passwordHash.bytes[0] = 7;
     auto bytes = UserDB::encode(odd);
     test::writeFile("users/odd.usr", std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(db.startSession("odd", "x", user, session), UserDB::LoginResult::Damaged);
+    EXPECT_EQ(db.startSession("odd", "x", user, session), UserDB::LoginResult::Failed);
     // An old-format hash logs in and is replaced by a current one.
     UserDB::User old;
     old.passwordHash.setLegacy("pw");
@@ -167,6 +170,38 @@ TEST_F(UserDatabase, ShortDamagedAndOldRecords) {
     // A write cut short left only a temporary file: the account is untouched.
     test::writeFile("users/old.usr.tmp", "xx");
     EXPECT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+}
+
+// "server/users" mounted read-only: the new record cannot even be created.
+class ReadOnlyFileSystem : public FileOps {
+public:
+    int open(const char* path, int flags, mode_t mode) override {
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EROFS;
+            return -1;
+        }
+        return FileOps::open(path, flags, mode);
+    }
+};
+
+TEST_F(UserDatabase, ARecordThatCannotBeWrittenFailsTheLogInAndSaysWhy) {
+    ASSERT_TRUE(db.createUser("fay", "pw", false).first);
+    const std::string record = test::readFile("users/fay.usr");
+    Log::init();
+    ReadOnlyFileSystem readOnly;
+    FileOps::install(&readOnly);
+    EXPECT_EQ(db.startSession("fay", "pw", user, session), UserDB::LoginResult::Failed);
+    EXPECT_EQ(db.startSession("fay", "wrong", user, session), UserDB::LoginResult::WrongPassword);
+    EXPECT_FALSE(db.createUser("gus", "pw", false).first);
+    FileOps::install(nullptr);
+    Log::close();
+    EXPECT_EQ(test::readFile("users/fay.usr"), record);
+    const std::string log = test::readFile("kettlebrim-client.log");
+    EXPECT_NE(log.find("[ERROR] Could not save the user file of 'fay': Failed to create 'users/fay.usr.tmp': "
+                       "Read-only file system"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ERROR] Could not save the user file of 'gus'"), std::string::npos) << log;
 }
 
 }  // namespace

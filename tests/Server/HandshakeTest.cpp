@@ -184,4 +184,61 @@ TEST_F(Handshake, PasswordSessionDuplicateAndApproval) {
     }
 }
 
+// A file the server cannot read or write is its own failure (code 1, cause
+// logged), never "wrong user name or password" (code 5).
+TEST_F(Handshake, UserFileFaultsFailTheLogInAndAreLogged) {
+    const std::filesystem::path users = serverDir.path() / "server/users";
+    for (const char* name : {"empty", "cut", "full", "wrong"}) server.addUser(name, "pw", false);
+    test::writeFile(users / "empty.usr", "");
+    std::filesystem::resize_file(users / "cut.usr", 100);
+    std::filesystem::create_directories(users / "unreadable.usr");
+    // The record's new version goes to a device that is always full.
+    std::filesystem::create_symlink("/dev/full", users / "full.usr.tmp");
+    const std::string fullRecord = test::readFile(users / "full.usr");
+    ASSERT_TRUE(server.start());
+
+    struct Case {
+        const char* name;
+        const char* password;
+        ReplyCode code;
+        const char* logged;  // "" for none
+    };
+    const Case cases[] = {
+        {"empty", "pw", ReplyCode::LoginFailed, "[ERROR] The user file 'server/users/empty.usr' is damaged"},
+        {"cut", "pw", ReplyCode::LoginFailed, "[ERROR] The user file 'server/users/cut.usr' is damaged"},
+        {"unreadable", "pw", ReplyCode::LoginFailed,
+         "[ERROR] Could not read the user file 'server/users/unreadable.usr': Is a directory"},
+        {"full", "pw", ReplyCode::LoginFailed,
+         "[ERROR] Could not save the user file of 'full': Failed to write 'server/users/full.usr.tmp': No space left "
+         "on device"},
+        {"wrong", "other", ReplyCode::WrongPassword, ""},
+        {"nobody", "pw", ReplyCode::WrongPassword, ""},
+    };
+    for (const Case& c : cases) {
+        LoginResult result;
+        EXPECT_FALSE(test::logInAs(c.name, c.password, result)) << c.name;
+        EXPECT_EQ(result.status, LoginResult::Status::Refused) << c.name;
+        EXPECT_EQ(result.code, c.code) << c.name;
+    }
+    // A session log-in over a cut file is the server's failure too, not a
+    // stale session.
+    LoginResult result;
+    HeadlessClient session(testHost, serverPort, SessionAuthenticator("cut", UserDB::SessionID::generate()), result);
+    EXPECT_EQ(result.status, LoginResult::Status::Refused);
+    EXPECT_EQ(result.code, ReplyCode::LoginFailed);
+    EXPECT_EQ(server.stop(), 0);
+
+    const std::string log = server.log();
+    for (const Case& c : cases) {
+        if (*c.logged != '\0') {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged << "\n" << log;
+        }
+    }
+    EXPECT_EQ(log.find("user file 'server/users/wrong.usr'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("user file 'server/users/nobody.usr'"), std::string::npos) << log;
+    // The failed write left the account as it was, and no temporary file.
+    EXPECT_EQ(test::readFile(users / "full.usr"), fullRecord);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(users / "full.usr.tmp")));
+}
+
 }  // namespace

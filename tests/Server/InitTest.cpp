@@ -15,6 +15,8 @@
 #include "Core/Serial.h"
 #include "Net/ServerInit.h"
 #include "Net/UserDB.h"
+#include "NetTestSupport.h"
+#include "ServerProcess.h"
 #include "TestSupport.h"
 
 namespace {
@@ -142,6 +144,57 @@ TEST(ServerInit, EndedInputStopsTheDialogueWithAnError) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("The input ended before the set-up was complete."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/world/kettlebrim.dat"));
+}
+
+TEST(ServerInit, APipedSetUpMakesTheWorldAndAnAdministratorWhoCanLogIn) {
+    test::TempDir dir;
+    test::ProcessResult init =
+        test::runProgram(KB_SERVER_BINARY, {"--init"}, dir.path(), "42\nadmin\nsecret\nsecret\n");
+    EXPECT_EQ(init.exitCode, 0) << init.out;
+    EXPECT_NE(init.out.find("User database created."), std::string::npos) << init.out;
+    EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat"), std::string("\x2a\0\0\0\0\0\0\0\0\0\0\0", 12));
+
+    ServerProcess server(dir.path());
+    server.configure("viewDistance=2");
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    auto admin = test::logInAs("admin", "secret", result);
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(result.status, LoginResult::Status::LoggedIn);
+    admin->logout();
+    EXPECT_TRUE(admin->waitFor([](const auto& r) { return r.disconnected; }, 10));
+    admin.reset();
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(ServerInit, ASetUpThatFailsLeavesTheDirectoryAsItWas) {
+    struct Case {
+        const char* input;
+        const char* said;
+    };
+    // Input ending at the passwords or after passwords that differ, both
+    // after the world was written; input that ends at once.
+    const Case cases[] = {
+        {"42\nadmin\n", "What this set-up had written was removed again; the directory is as it was."},
+        {"7\nadmin\nsecret\nother\n", "What this set-up had written was removed again; the directory is as it was."},
+        {"", "Nothing was written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        test::TempDir dir;
+        test::ProcessResult init = test::runProgram(KB_SERVER_BINARY, {"--init"}, dir.path(), c.input);
+        EXPECT_EQ(init.exitCode, 1);
+        EXPECT_NE(init.out.find(c.said), std::string::npos) << init.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "server")) << init.out;
+    }
+    // A world that was there stays; only what the run made goes.
+    test::TempDir dir;
+    ServerProcess(dir.path()).writeWorld(5);
+    test::ProcessResult init = test::runProgram(KB_SERVER_BINARY, {"--init"}, dir.path(), "admin\n");
+    EXPECT_EQ(init.exitCode, 1);
+    EXPECT_NE(init.out.find("Nothing was written."), std::string::npos) << init.out;
+    EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat").size(), 12u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "server/users"));
 }
 
 TEST(ServerInit, SeedsAreReadLikeUnsignedDecimalNumbers) {

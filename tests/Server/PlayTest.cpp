@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "Core/Format.h"
@@ -175,6 +176,56 @@ TEST_F(Play, PlacedBlockAndPlayerSurviveARestart) {
     ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
     const Protocol::ChunkDataPayload chunk = alice->snapshot().chunks.front();
     EXPECT_EQ(chunk.x, placed->x & ~15);
+    const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
+    EXPECT_EQ(chunk.ids[cell], placed->id);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// The world's folder vanishes while a player builds (moved away, as a full
+// or lost disk would fail every write): the server keeps serving, says so once
+// in its log and to every player, and once the folder is back the next save
+// writes the edits made meanwhile.
+TEST_F(Play, SavesThatFailAreToldAndTheEditsSavedOnceTheDiskIsBack) {
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    std::optional<Protocol::BlockUpdate> placed;
+    {
+        auto alice = test::logInAs("alice", "pw-alice", result);
+        auto bob = test::logInAs("bob", "pw-bob", result);
+        ASSERT_TRUE(alice && bob);
+        const std::filesystem::path world = serverDir.path() / "server/world";
+        std::filesystem::rename(world, serverDir.path() / "server/world-away");
+        auto failed = [](const HeadlessClient::Received& r) {
+            return std::any_of(r.chat.begin(), r.chat.end(), [](const std::string& line) {
+                return line == "Saving the world failed: No such file or directory. It is tried again every few "
+                               "seconds.";
+            });
+        };
+        EXPECT_TRUE(bob->waitFor(failed, 20));
+        placed = placeDirt(*alice);
+        ASSERT_TRUE(placed);
+        // A few more saves fail alike, then the folder is back.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::filesystem::rename(serverDir.path() / "server/world-away", world);
+        auto again = [](const HeadlessClient::Received& r) { return contains(r.chat, "The world is saved again."); };
+        EXPECT_TRUE(bob->waitFor(again, 20));
+        EXPECT_TRUE(alice->waitFor(again, 20));
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const std::string log = server.log();
+    size_t errors = 0;
+    for (size_t at = log.find("[ERROR] Failed to"); at != std::string::npos; at = log.find("[ERROR] Failed to", at + 1)) {
+        ++errors;
+    }
+    EXPECT_EQ(errors, 1u) << log;
+    EXPECT_NE(log.find("[INFO] The world is saved again"), std::string::npos);
+
+    ASSERT_TRUE(server.start());
+    auto alice = test::logInAs("alice", "pw-alice", result);
+    ASSERT_TRUE(alice);
+    alice->sender().sendChunkRequest(placed->x, placed->y, placed->z);
+    ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
+    const Protocol::ChunkDataPayload chunk = alice->snapshot().chunks.front();
     const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
     EXPECT_EQ(chunk.ids[cell], placed->id);
     EXPECT_EQ(server.stop(), 0);

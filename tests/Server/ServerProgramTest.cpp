@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Net/ClientConnection.h"
+#include "NetTestSupport.h"
 #include "Server/ServerProgram.h"
+#include "ServerProcess.h"
 #include "TestSupport.h"
 
 TEST(ServerProgram, CommandLineTextJoinsArgumentsAndSkipsLeadingBlanks) {
@@ -70,4 +73,40 @@ TEST(ServerProgram, InterruptEndsTheServerLoopWithExitCodeZero) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ServerProgram, AWorldThatCannotBeOpenedEndsTheServerWithExitCodeOne) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "server/world");
+    // Three bytes: no seed, so the world is refused rather than opened anew.
+    test::writeFile(dir.path() / "server/world/kettlebrim.dat", "abc");
+    test::ProcessResult result = test::runProgram(KB_SERVER_BINARY, {}, dir.path());
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string log = test::readFile(dir.path() / "kettlebrim-server.log");
+    EXPECT_NE(log.find("[ERROR] The server stops: its world could not be opened (The world file of 'server/world' is "
+                       "damaged"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat"), "abc");
+}
+
+TEST(ServerProgram, AFinalSaveThatFailsEndsTheServerWithExitCodeOne) {
+    test::TempDir dir;
+    ServerProcess server(dir.path());
+    server.configure("viewDistance=2");
+    server.addUser("ann", "pw", false);
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    auto ann = test::logInAs("ann", "pw", result);
+    ASSERT_TRUE(ann);
+    // The world's folder moved away, a file in its place: nothing of the
+    // final save can be written.
+    std::filesystem::rename(dir.path() / "server/world", dir.path() / "server/world-moved");
+    test::writeFile(dir.path() / "server/world", "");
+    EXPECT_EQ(server.stop(), 1);
+    ann.reset();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("[ERROR] The final save failed: the world on disk is its last complete save"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Shutdown complete."), std::string::npos) << log;
 }

@@ -2,6 +2,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,7 @@
 #include "World/DataUpdatePlanner.h"
 #include "Core/SHA256.h"
 #include "World/WorldDataManager.h"
+#include "FileOpsRecorder.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +110,73 @@ TEST_F(WorldFiles, PlannerReadsStagedThenSavingThenDisk) {
     planner.saveFinished(batch);
     ASSERT_TRUE(planner.read("p.dat", data, read));
     EXPECT_EQ(read, filled(10, 2));
+}
+
+// A failed save's files are pending again: in the newest batch waiting to be
+// saved (the final save), else staged; newer contents always win.
+TEST_F(WorldFiles, AFailedBatchIsPendingAgainUnderNewerContents) {
+    DataUpdatePlanner planner;
+    planner.write("a.dat", filled(3, 1));
+    planner.write("b.dat", filled(3, 1));
+    auto failing = planner.unpack();
+    planner.write("a.dat", filled(3, 2));
+    planner.write("c.dat", filled(3, 2));
+    auto waiting = planner.unpack();  // as close() hands it to the final save
+    planner.write("d.dat", filled(3, 3));
+    planner.saveFailed(failing);
+    EXPECT_EQ(*waiting, (StagedFiles{{"a.dat", filled(3, 2)}, {"b.dat", filled(3, 1)}, {"c.dat", filled(3, 2)}}));
+    planner.saveFinished(waiting);
+    EXPECT_FALSE(planner.holds("b.dat"));
+    EXPECT_TRUE(planner.holds("d.dat"));
+
+    // No later batch: back to the staged files, under what was staged since.
+    auto second = planner.unpack();
+    planner.write("d.dat", filled(3, 4));
+    planner.saveFailed(second);
+    Bytes read;
+    ASSERT_TRUE(planner.readStaged("d.dat", read));
+    EXPECT_EQ(read, filled(3, 4));
+    auto third = planner.unpack();
+    EXPECT_EQ(*third, (StagedFiles{{"d.dat", filled(3, 4)}}));
+}
+
+// Directories that lead onto another file system (here a link into /dev/shm)
+// are not covered by the sync of the world's file system: every file written
+// there, and every directory whose entries changed there, is synced itself.
+TEST_F(WorldFiles, FilesOnAnotherFileSystemAreSyncedOneByOne) {
+    struct stat here, shm;
+    if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    const fs::path elsewhere = fs::path("/dev/shm") / ("kettlebrim-test-" + std::to_string(::getpid()));
+    fs::create_directories(elsewhere);
+    WorldDataManager data("world");
+    fs::create_directory_symlink(elsewhere, "world/chunks");
+    std::mutex mutex;
+    std::set<std::string> synced;
+    int syncfsCalls = 0;
+    {
+        test::FaultyFileOps watching([&](test::FaultyFileOps::Call call, const std::string& path) {
+            std::lock_guard hold(mutex);
+            if (call == test::FaultyFileOps::Call::Fsync) synced.insert(path);
+            if (call == test::FaultyFileOps::Call::Syncfs) ++syncfsCalls;
+            return 0;
+        });
+        EXPECT_TRUE(data.update({{"chunks/x0/y0/z0/grid.dat", filled(20480, 1)},
+                                 {"chunks/x0/y0/z0/machine_x1_y2_z3.dat", filled(10, 1)},
+                                 {"chunks/x16/y0/z0/grid.dat", filled(20480, 2)},
+                                 {"dynamic.dat", filled(16, 1)}})
+                        .ok);
+    }
+    fs::remove_all(elsewhere);
+    for (const char* path :
+         {"world/chunks/x0/y0/z0/grid.dat.gz", "world/chunks/x0/y0/z0/machine_x1_y2_z3.dat",
+          "world/chunks/x16/y0/z0/grid.dat.gz", "world/chunks/x0/y0/z0", "world/chunks/x16/y0/z0", "world/chunks",
+          "world/chunks/x0", "world/chunks/x0/y0", "world/chunks/x16", "world/chunks/x16/y0"}) {
+        EXPECT_EQ(synced.count(path), 1u) << path;
+    }
+    EXPECT_EQ(synced.count("world/dynamic.dat"), 0u) << "covered by the sync of the world's file system";
+    EXPECT_EQ(syncfsCalls, 1);
 }
 
 TEST_F(WorldFiles, EmptyBatchWritesNoPlan) {

@@ -146,6 +146,19 @@ TEST_F(WorldDirectory, AWorldFileThatDoesNotDecodeIsRefusedAndNothingChanges) {
             << c.what;
         EXPECT_EQ(snapshot(dir.path() / "world"), before) << c.what;
     }
+    // Chunks without a world file: their seed and table are gone, so the
+    // world is refused rather than opened as seed 0.
+    fs::remove_all(dir.path() / "world");
+    fs::create_directories(dir.path() / "world/chunks/x0/y0/z0");
+    test::writeFile(dir.path() / "world/chunks/x0/y0/z0/grid.dat", "stored cells");
+    const auto before = snapshot(dir.path() / "world");
+    Log::init();
+    EXPECT_THROW(open(), WorldOpenError);
+    Log::close();
+    EXPECT_NE(test::readFile(dir.path() / "kettlebrim-client.log").find("holds chunk files but no world file"),
+              std::string::npos);
+    EXPECT_EQ(snapshot(dir.path() / "world"), before);
+
     // A missing world file is a new world, not a damaged one.
     fs::remove_all(dir.path() / "world");
     open();
@@ -177,20 +190,17 @@ TEST_F(WorldDirectory, ASaveWritesTheFilesUnderTheirNames) {
 }
 
 TEST_F(WorldDirectory, ChunksLoadFromTheirGridFilesAndAreGeneratedOnlyWithoutOne) {
-    // A stored chunk of dirt; a stored grid of the wrong length; none at all.
+    // A stored chunk of dirt; none at all. (Damaged grids: DamagedChunkFileTest.)
     auto stored = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
     for (int i = 0; i < Chunk::numCells; ++i) stored->ids[i] = id("test:dirt");
     Bytes grid;
     stored->toGridBytes(grid);
     world->planner.write("chunks/x0/y0/z0/grid.dat", grid);
-    world->planner.write("chunks/x0/y0/z-16/grid.dat", Bytes(100, 1));
     saveNow(*world);
     world->planner.write("chunks/x0/y0/z0/grid.dat", grid);  // staged content wins until saved
 
     auto fromFile = test::loadChunk(*world, 0, 0, 0);
     EXPECT_EQ(world->getBlockAt(3, 4, 5)->name, "test:dirt");
-    auto wrongLength = test::loadChunk(*world, 0, 0, -16);
-    for (int i = 0; i < Chunk::numCells; ++i) ASSERT_EQ(wrongLength->ids[i], 0) << "not generated";
     auto generated = test::loadChunk(*world, 0, 0, -64);
     Chunk fresh(std::weak_ptr<ChunkTree>(), 0, 0, -64);
     world->worldGenerator->generateChunk(fresh);

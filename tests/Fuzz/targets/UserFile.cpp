@@ -33,7 +33,7 @@ void run(const uint8_t* data, size_t size) {
     fuzz::check(complete && UserDB::encode(again) == record, "a user record changes on its way through its bytes");
 
     UserDB::User out;
-    if (users.checkSession("mallory", offered, out)) {
+    if (users.checkSession("mallory", offered, out) == UserDB::SessionCheck::Valid) {
         fuzz::check(user.state == UserDB::SessionActive && user.sessionExpiry > int64_t(std::time(nullptr)) &&
                         user.sessionDigest == offered.digest(),
                     "a session log-in accepted without an active session of that digest");
