@@ -59,7 +59,7 @@ TEST_F(ChunkEviction, TheLeastRecentlyUsedIdleChunksGoFirst) {
     EXPECT_TRUE(present(a, high, 0));
 }
 
-TEST_F(ChunkEviction, AnEditedChunkStaysUntilItsSaveIsDurableAndComesBackWithTheEdit) {
+TEST_F(ChunkEviction, AnEditedChunkStaysUntilItsSaveIsDurableAlsoAfterAFailedOneAndComesBackWithTheEdit) {
     world->idleChunkLimit = 0;
     world->saving = true;  // a save runs: no other starts meanwhile
     load(0, high, 0);
@@ -70,11 +70,15 @@ TEST_F(ChunkEviction, AnEditedChunkStaysUntilItsSaveIsDurableAndComesBackWithThe
     auto batch = world->planner.unpack();
     for (int tick = 0; tick < 3; ++tick) world->update();
     EXPECT_TRUE(present(0, high, 0)) << "freed while its save runs";
-    world->dataManager.update(*batch);
+    world->planner.saveFailed(batch);
+    for (int tick = 0; tick < 3; ++tick) world->update();
+    EXPECT_TRUE(present(0, high, 0)) << "freed after its save failed";
+
+    auto retry = world->planner.unpack();
+    ASSERT_TRUE(world->dataManager.update(*retry).ok);
     world->update();
     EXPECT_TRUE(present(0, high, 0)) << "freed before its save was reported durable";
-
-    world->planner.saveFinished(batch);
+    world->planner.saveFinished(retry);
     world->update();
     EXPECT_FALSE(present(0, high, 0));
     world->saving = false;
