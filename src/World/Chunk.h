@@ -137,7 +137,7 @@ public:
     // holds one of its machines can no longer change it.
     void retireMachines();
 
-    // The tree's line of idle chunks (the world's thread only).
+    // The tree's line of idle chunks (guarded by the tree's idle mutex).
     Chunk* idlePrev = nullptr;
     Chunk* idleNext = nullptr;
     bool listedIdle = false;
