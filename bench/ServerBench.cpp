@@ -6,9 +6,19 @@
 //                                            what the tick costs when the
 //                                            machine lets the thread run
 //   server_rss_mb                            the server's resident memory at the end
+//   server_rss_growth_mb_per_min             how much it grew over the window's
+//                                            last minute (the whole window, scaled
+//                                            to a minute, when it is shorter)
+//   server_idle_chunks_max, _limit           the most idle chunks the server kept
+//                                            after a tick, and how many it may keep
+//   server_chunks_in_memory                  chunks held, in use and idle at the end
 //   server_sent_kib_per_player_s             what each player received
-// KB_BENCH_SECONDS shortens the window. Run it in a network namespace of its
-// own when tests may be using the port at the same time.
+// KB_BENCH_SECONDS sets the window (60 s by default), KB_BENCH_VIEW_DISTANCE
+// the server's viewDistance (its default, 8, otherwise). The server inherits the
+// environment: KETTLEBRIM_IDLE_CHUNKS=N lets it keep N idle chunks instead of
+// maxCachedChunksK thousand, which reaches the limit sooner. Run it in a
+// network namespace of its own when tests may be using the port at the same
+// time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +77,15 @@ bool lastTickTimes(const std::string& log, double& p50, double& p99, double& cpu
                        &p99, &cpuP50, &cpuP99) == 4;
 }
 
+// The last "Chunks: N in memory, M idle, at most K idle since the last report
+// (limit L)" line: N, K and L.
+bool lastChunkCounts(const std::string& log, double& inMemory, double& idleMax, double& limit) {
+    size_t at = log.rfind("Chunks: ");
+    if (at == std::string::npos) return false;
+    return std::sscanf(log.c_str() + at, "Chunks: %lf in memory, %*u idle, at most %lf idle since the last report (limit %lf)",
+                       &inMemory, &idleMax, &limit) == 3;
+}
+
 // The headless clients keep their saved servers ("servers.dat") in the
 // working directory: while the bench runs, that is a directory of its own, so
 // nothing is left where the bench was started.
@@ -115,6 +134,9 @@ KB_BENCH(server) {
     const double window = override ? std::atof(override) : 60.0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "server/world");
+    if (const char* view = std::getenv("KB_BENCH_VIEW_DISTANCE")) {
+        std::ofstream(dir / "kettlebrim-server.conf") << "viewDistance=" << view << "\n";
+    }
     const WorkingDirectory clientsDirectory(dir / "clients");
     {
         Bytes world = serialize(uint64_t(7), std::vector<std::string>());
@@ -158,11 +180,15 @@ KB_BENCH(server) {
     }
 
     // Walk in a circle of headings, dig every third second, keep asking for
-    // the chunks around; one state message per player per tick.
+    // the chunks around; one state message per player per tick. The
+    // server's resident memory is sampled once a second.
+    std::vector<std::pair<double, double>> residentSamples;
     auto play = [&](double seconds) {
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
+        residentSamples.clear();
         for (uint64_t tick = 0; bench::secondsSince(start) < seconds; ++tick) {
+            if (tick % 62 == 0) residentSamples.emplace_back(bench::secondsSince(start), residentMiB(server));
             const bool digging = (tick / 60) % 3 == 2;
             for (Script& script : scripts) {
                 uint32_t flags = ControlFlag::Forward | (digging ? ControlFlag::Dig : 0);
@@ -183,12 +209,34 @@ KB_BENCH(server) {
     uint64_t bytes = 0;
     for (Script& script : scripts) bytes += script.client->bytesReceived();
     const double rss = residentMiB(server);
+    residentSamples.emplace_back(elapsed, rss);
+    // The window's tick times and chunk counts, before the players leave
+    // (their chunks all going idle at once is no part of playing).
+    auto reports = [](const std::string& log) {
+        size_t count = 0;
+        for (size_t at = log.find("Chunks: "); at != std::string::npos; at = log.find("Chunks: ", at + 1)) ++count;
+        return count;
+    };
+    std::string report = readText(dir / "kettlebrim-server.log");
+    const size_t reportsBefore = reports(report);
+    kill(server, SIGUSR1);
+    for (int attempt = 0; attempt < 100 && reports(report) == reportsBefore; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        report = readText(dir / "kettlebrim-server.log");
+    }
+    // Growth over the last minute: from the first sample within it.
+    double growth = 0;
+    for (const auto& [at, mib] : residentSamples) {
+        if (at < elapsed - 60.0) continue;
+        if (elapsed - at > 0) growth = (rss - mib) / (elapsed - at) * 60.0;
+        break;
+    }
     scripts.clear();
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
 
     double p50 = 0, p99 = 0, cpuP50 = 0, cpuP99 = 0;
-    if (!lastTickTimes(readText(dir / "kettlebrim-server.log"), p50, p99, cpuP50, cpuP99)) {
+    if (!lastTickTimes(report, p50, p99, cpuP50, cpuP99)) {
         std::fprintf(stderr, "server bench: no tick times in the server's log\n");
     }
     bench::report("server_tick_p50_ms", p50);
@@ -196,6 +244,14 @@ KB_BENCH(server) {
     bench::report("server_tick_cpu_p50_ms", cpuP50);
     bench::report("server_tick_cpu_p99_ms", cpuP99);
     bench::report("server_rss_mb", rss);
+    bench::report("server_rss_growth_mb_per_min", growth);
+    double inMemory = 0, idleMax = 0, idleLimit = 0;
+    if (!lastChunkCounts(report, inMemory, idleMax, idleLimit)) {
+        std::fprintf(stderr, "server bench: no chunk counts in the server's log\n");
+    }
+    bench::report("server_idle_chunks_max", idleMax);
+    bench::report("server_idle_chunks_limit", idleLimit);
+    bench::report("server_chunks_in_memory", inMemory);
     bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
     std::filesystem::remove_all(dir);
 }

@@ -49,7 +49,16 @@ void ServerProcess::addUser(const std::string& name, const std::string& password
     }
 }
 
+void ServerProcess::setEnvironment(const std::string& name, const std::string& value) {
+    environment.push_back(name + "=" + value);
+}
+
 bool ServerProcess::start() {
+    // Made before the fork: the child only execs.
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
         // Never outlives a test program that died.
@@ -60,7 +69,8 @@ bool ServerProcess::start() {
         dup2(out, 1);
         dup2(out, 2);
         dup2(in, 0);
-        execl(KB_SERVER_BINARY, KB_SERVER_BINARY, nullptr);
+        char* const argv[] = {const_cast<char*>(KB_SERVER_BINARY), nullptr};
+        execve(KB_SERVER_BINARY, argv, envp.data());
         _exit(127);
     }
     // Sanitizer builds start slowly; the bound only stops a broken start.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ServerProcess {
 public:
@@ -19,6 +20,9 @@ public:
     void writeWorld(uint64_t seed);
     // Creates an account directly in the server's user files.
     void addUser(const std::string& name, const std::string& password, bool admin, uint8_t state = 0);
+
+    // An environment variable the server is started with (besides ours).
+    void setEnvironment(const std::string& name, const std::string& value);
 
     // Starts the binary and waits (bounded) until it answers a probe.
     bool start();
@@ -33,6 +37,7 @@ public:
 
 private:
     pid_t pid = -1;
+    std::vector<std::string> environment;
 };
 
 // The loopback host every test connects to, and the server's port.

@@ -82,7 +82,12 @@ void Worker::helperLoop() {
                 condition.wait(lock);
             }
         }
+        runs.fetch_add(1);
+        // Pairs with the fence of markPool: a task started after a mark
+        // sees everything made unreachable before it.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         task();
+        runs.fetch_add(1);
         pendingTasks.fetch_sub(1);
     }
 }
@@ -100,6 +105,22 @@ void WorkerPool::dispatch(Task task, float priority, PriorityClass priorityClass
     numPendingTasks.fetch_add(1);
     uint32_t taskNum = nextTaskNum.fetch_add(1);
     workers[taskNum % workers.size()]->push(std::move(task), priority, priorityClass);
+}
+
+PoolMark WorkerPool::mark() const {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    PoolMark mark;
+    mark.activity.reserve(workers.size());
+    for (const auto& worker : workers) mark.activity.push_back(worker->activity());
+    return mark;
+}
+
+bool WorkerPool::passed(const PoolMark& mark) const {
+    for (size_t i = 0; i < mark.activity.size() && i < workers.size(); ++i) {
+        const uint64_t then = mark.activity[i];
+        if ((then & 1) != 0 && workers[i]->activity() == then) return false;
+    }
+    return true;
 }
 
 PoolSize choosePoolSize(const std::optional<int32_t>& configured, unsigned hardwareThreads) {
@@ -132,6 +153,16 @@ void dispatchTask(Task task, float priority, PriorityClass priorityClass) {
     WorkerPool* pool = globalPool.load();
     if (pool == nullptr) crash("The worker pool is used before it was started!");
     pool->dispatch(std::move(task), priority, priorityClass);
+}
+
+PoolMark markPool() {
+    WorkerPool* pool = globalPool.load();
+    return pool == nullptr ? PoolMark{} : pool->mark();
+}
+
+bool poolPassed(const PoolMark& mark) {
+    WorkerPool* pool = globalPool.load();
+    return pool == nullptr || pool->passed(mark);
 }
 
 int getPendingTasks() {

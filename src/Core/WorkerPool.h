@@ -52,6 +52,8 @@ public:
     explicit Worker(std::atomic<int32_t>& pendingTasks);
     ~Worker();  // stops and joins the thread (the program-wide pool never does)
     void push(Task task, float priority, PriorityClass priorityClass);
+    // Odd while a task runs; counts up by two for every task.
+    uint64_t activity() const { return runs.load(); }
 
 private:
     void helperLoop();
@@ -61,7 +63,15 @@ private:
     WorkerQueues queues;
     bool stopping = false;
     std::atomic<int32_t>& pendingTasks;
+    std::atomic<uint64_t> runs{0};
     std::thread thread;
+};
+
+// What the workers were doing at one moment: memory that tasks may still
+// read without holding it (chunks and nodes taken out of a chunk tree) is
+// freed once every task running at that moment has ended.
+struct PoolMark {
+    std::vector<uint64_t> activity;
 };
 
 class WorkerPool {
@@ -72,6 +82,9 @@ public:
     int size() const { return static_cast<int>(workers.size()); }
     // Which worker the next dispatched task goes to (for tests of the rotation).
     void setNextTaskNum(uint32_t value) { nextTaskNum.store(value); }
+    PoolMark mark() const;
+    // Whether every task that ran when the mark was taken has ended.
+    bool passed(const PoolMark& mark) const;
 
 private:
     std::atomic<int32_t> numPendingTasks{0};
@@ -92,3 +105,7 @@ PoolSize choosePoolSize(const std::optional<int32_t>& configured, unsigned hardw
 void initAsync();
 void dispatchTask(Task task, float priority, PriorityClass priorityClass);
 int getPendingTasks();
+// The marks of the program-wide pool (an empty mark, always passed, before
+// it is started). Take the mark after the memory was made unreachable.
+PoolMark markPool();
+bool poolPassed(const PoolMark& mark);

@@ -43,6 +43,7 @@ RemoteWorld::RemoteWorld(ConnectionData connection) : socket(std::move(connectio
     ourPlayer = player;
     setTimeOfDay(int32_t(connection.timeOfDay % 86400));
     blockTable = std::move(connection.blockNames);
+    idleChunkLimit = configuredIdleChunkLimit();
     init();
     reader = std::thread([this] { readerMain(); });
 }

@@ -58,6 +58,9 @@ public:
     void close() override;
     void update() override;
     void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
+    // The server keeps every chunk: an idle one is asked for again when
+    // wanted.
+    bool mayFreeChunk(Chunk&) override { return true; }
     bool isLocal() override { return false; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
     void onPlayerUpdateBegins(Player& player) override;

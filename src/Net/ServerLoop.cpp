@@ -22,6 +22,7 @@
 #include "Net/ServerWorld.h"
 #include "Net/Socket.h"
 #include "Net/UserDB.h"
+#include "World/ChunkTree.h"
 
 CommandQueue<ServerWorld> serverCommandQueue;
 UserDB userDB("server/users");
@@ -76,6 +77,23 @@ public:
 
 private:
     std::vector<float> samples, cpuSamples;
+};
+
+// The world's chunks, logged with the tick times: how many are in memory, how
+// many of them idle now, and the most idle ones seen after a tick since the
+// last report.
+class ChunkCounts {
+public:
+    void add(const World& world) { idleMax = std::max(idleMax, world.chunkTree->idleCount()); }
+    void log(const World& world) {
+        Log::info(formatString("Chunks: $+ in memory, $+ idle, at most $+ idle since the last report (limit $+)",
+                               world.chunkTree->chunkCount(), world.chunkTree->idleCount(), idleMax,
+                               world.idleChunkLimit));
+        idleMax = 0;
+    }
+
+private:
+    size_t idleMax = 0;
 };
 
 // CPU time of the calling thread in milliseconds.
@@ -173,6 +191,7 @@ bool startServer() {
     ServerThreads threads(handshakeConnectionLimit());
     ServerContext context{userDB, serverCommandQueue, threads};
     TickTimes tickTimes;
+    ChunkCounts chunkCounts;
     uint64_t nextTick = 0;
     auto acceptor = std::make_unique<Acceptor>(listener, threads, context);
     while (running.load()) {
@@ -181,6 +200,7 @@ bool startServer() {
         if (tickReportWanted.exchange(false)) {
             tickTimes.log();
             tickTimes.clear();
+            chunkCounts.log(*world);
         }
         const bool ticking = getTicksMs() >= nextTick;
         if (ticking) {
@@ -189,6 +209,7 @@ bool startServer() {
             world->update();
             tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count(),
                           threadCpuMs() - cpuStart);
+            chunkCounts.add(*world);
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
         }
         world->releaseSends();
@@ -209,6 +230,7 @@ bool startServer() {
     world->close();
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     tickTimes.log();
+    chunkCounts.log(*world);
     if (!world->finalSaveSucceeded()) {
         Log::error("The final save failed: the world on disk is its last complete save");
         return false;

@@ -3,7 +3,8 @@
 // "server/world", and the loop on the main (world) thread that accepts
 // connections, runs the jobs other threads queued for the world and ticks
 // it on the 16 ms grid until SIGINT clears `running`. SIGUSR1 logs the tick
-// times so far ("Tick times: ...") and starts counting them anew.
+// times so far ("Tick times: ...") and starts counting them anew, and the
+// world's chunk counts ("Chunks: ...").
 #include <cstdint>
 #include <string>
 

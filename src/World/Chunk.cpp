@@ -152,6 +152,12 @@ void Chunk::updateMachines() {
     }
 }
 
+void Chunk::retireMachines() {
+    for (const std::shared_ptr<Machine>& machine : machines) machine->removed = true;
+    machines.clear();
+    machinesChanged();
+}
+
 const std::shared_ptr<Machine>* Chunk::findMachine(int cell) {
     if (!machineIndexValid) {
         machineIndex.assign(numCells, nullptr);

@@ -6,8 +6,8 @@
 // neighbouring chunks reads without touching the cells, the machines anchored
 // in its cells, and a link back to its tree.
 //
-// Chunks are made only by the chunk tree, held by shared pointers, and live
-// until the tree is destroyed.
+// Chunks are made only by the chunk tree and held by shared pointers; the tree
+// may free one that has been idle long enough (ChunkTree::evictIdle).
 //
 // Threads: the loading worker fills the cells while `loading` is set, the tick
 // thread edits them afterwards, and meshing workers read them at any time;
@@ -133,6 +133,14 @@ public:
     // The cells changed since the flush last staged them. Set by whoever
     // edits the chunk, cleared by the tick's flush.
     std::atomic<bool> cellsNeedSaving{false};
+    // Out of the world for good (the chunk is being freed): whatever still
+    // holds one of its machines can no longer change it.
+    void retireMachines();
+
+    // The tree's line of idle chunks (guarded by the tree's idle mutex).
+    Chunk* idlePrev = nullptr;
+    Chunk* idleNext = nullptr;
+    bool listedIdle = false;
 
 private:
     // Serialises the loading test of whenLoaded with the end of loading.

@@ -14,10 +14,11 @@ namespace {
 
 constexpr int shifts[4] = {25, 18, 11, 4};
 
-// Marks a bottom link as claimed by the thread that is making its chunk.
-std::shared_ptr<Chunk>* claimMarker() {
-    static std::shared_ptr<Chunk> marker;
-    return &marker;
+// Marks a bottom link as claimed by the thread that is making its chunk;
+// never dereferenced.
+Chunk* claimMarker() {
+    static char marker;
+    return reinterpret_cast<Chunk*>(&marker);
 }
 
 int64_t floorDiv(int64_t a, int64_t b) {
@@ -56,14 +57,13 @@ ChunkTree::Link::~Link() {
 }
 
 Chunk* ChunkTree::Link::publishedChunk() const {
-    std::shared_ptr<Chunk>* p = published.load(std::memory_order_acquire);
-    if (p == nullptr || p == claimMarker()) return nullptr;
-    return p->get();
+    Chunk* p = published.load(std::memory_order_acquire);
+    return p == claimMarker() ? nullptr : p;
 }
 
 void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z) {
-    if (published.load(std::memory_order_acquire) == &chunk) return;  // the common case: made long ago
-    std::shared_ptr<Chunk>* expected = nullptr;
+    if (publishedChunk() != nullptr) return;  // the common case: made long ago
+    Chunk* expected = nullptr;
     if (!published.compare_exchange_strong(expected, claimMarker(), std::memory_order_acq_rel)) {
         // Made already, or being made by another creator: wait until it is
         // published, so every creator returns the chunk.
@@ -73,13 +73,19 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
     world.incLoadedChunks();
     std::shared_ptr<ChunkTree> tree = world.getChunkTree();
     tree->chunksMade.fetch_add(1, std::memory_order_relaxed);
+    tree->liveChunks.fetch_add(1, std::memory_order_relaxed);
     chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), tree, int32_t(x), int32_t(y), int32_t(z));
     chunk->loading.exchange(true);
     world.beginChunkLoad(chunk);
-    published.exchange(&chunk, std::memory_order_acq_rel);
+    published.exchange(chunk.get(), std::memory_order_acq_rel);
 }
 
-ChunkTree::~ChunkTree() = default;
+ChunkTree::~ChunkTree() {
+    // Nobody can read the tree any more: retired memory goes at once.
+    for (Retired& batch : retired) {
+        for (Node* node : batch.nodes) delete node;
+    }
+}
 
 int ChunkTree::digit(int level, unsigned x, unsigned y, unsigned z) {
     unsigned c = level < 4 ? x : level < 8 ? y : z;
@@ -117,7 +123,7 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
         int d = digit(level, x, y, z);
         if (!peek) {
             if (create) {
-                node->clearIfSet(Flag::Idle, d);
+                revive(*node, level, d);
                 node->clearIfSet(Flag::Purged, d);
             } else if (node->test(Flag::Idle, d)) {
                 return nullptr;
@@ -129,7 +135,7 @@ std::shared_ptr<Chunk> ChunkTree::get(World& world, unsigned x, unsigned y, unsi
         if (!create) return nullptr;
         link->loadChunk(world, x, y, z);
     }
-    return *link->published.load(std::memory_order_acquire);
+    return link->chunk;
 }
 
 namespace {
@@ -157,13 +163,14 @@ void forChildrenInRange(int level, int64_t boxMin, int64_t boxMax, const uint32_
 
 // Marks retained (and neither idle nor purged) the children of `node` whose
 // cells meet [boxMin, boxMax) on the axis of `level`, and hands each to
-// `visit` with its coordinate prefix, in the order above.
-template <typename Visit>
+// `visit` with its coordinate prefix, in the order above. `revive` clears
+// a child's Idle bit.
+template <typename Revive, typename Visit>
 void retainChildrenInRange(ChunkTree::Node& node, int level, int64_t boxMin, int64_t boxMax, const uint32_t prefix[3],
-                           Visit&& visit) {
+                           Revive&& revive, Visit&& visit) {
     using Flag = ChunkTree::Flag;
     forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
-        node.clearIfSet(Flag::Idle, d);
+        revive(d);
         node.clearIfSet(Flag::Purged, d);
         node.set(Flag::Retained, d);
         visit(node.links[d], childPrefix);
@@ -226,9 +233,9 @@ void ChunkTree::retainLevel(World& world, Link& link, int level, const BoundingB
     const int axis = level / 4;
     const int64_t boxMin = axis == 0 ? box.minX : axis == 1 ? box.minY : box.minZ;
     const int64_t boxMax = axis == 0 ? box.maxX : axis == 1 ? box.maxY : box.maxZ;
-    retainChildrenInRange(*node, level, boxMin, boxMax, prefix, [&](Link& child, const uint32_t childPrefix[3]) {
-        retainLevel(world, child, level + 1, box, childPrefix);
-    });
+    retainChildrenInRange(
+        *node, level, boxMin, boxMax, prefix, [&](int d) { revive(*node, level, d); },
+        [&](Link& child, const uint32_t childPrefix[3]) { retainLevel(world, child, level + 1, box, childPrefix); });
 }
 
 void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& wantedBox) {
@@ -313,7 +320,7 @@ uint32_t ChunkTree::holdLevel(Link& link, int level, const BoundingBox<int>& box
     forChildrenInRange(level, boxMin, boxMax, prefix, [&](int d, const uint32_t childPrefix[3]) {
         // A released child must be looked at by the next cache pass.
         node->clearIfSet(Flag::Purged, d);
-        if (hold) node->clearIfSet(Flag::Idle, d);
+        if (hold) revive(*node, level, d);
         const uint32_t count = holdLevel(node->links[d], level + 1, box, childPrefix, hold, missing);
         total += count;
         if (hold) {
@@ -386,7 +393,17 @@ bool ChunkTree::cacheNode(Node& node, int level) {
         marked[word] = retained.load(std::memory_order_relaxed);
         if (marked[word] != 0) retained.fetch_and(~marked[word]);
         const uint64_t kept = marked[word] | node.held[word];
-        if (~kept != 0) node.flags[int(Flag::Idle)][word].fetch_or(~kept);
+        auto& idle = node.flags[int(Flag::Idle)][word];
+        const uint64_t idleBefore = idle.load(std::memory_order_relaxed);
+        if (~kept != 0) idle.fetch_or(~kept);
+        if (level != levels - 1) continue;
+        // Chunks going idle now join the end of the idle line.
+        for (uint64_t fresh = ~kept & ~idleBefore; fresh != 0; fresh &= fresh - 1) {
+            if (Chunk* chunk = node.links[word * 64 + std::countr_zero(fresh)].publishedChunk()) {
+                std::lock_guard lock(idleMutex);
+                listIdle(*chunk);
+            }
+        }
     }
     // Children are marked purged here when a purge pass would conclude the
     // same: those a hold keeps in use, and idle ones without meshes (no
@@ -404,8 +421,8 @@ bool ChunkTree::cacheNode(Node& node, int level) {
             for (uint64_t idle = node.flags[int(Flag::Idle)][word].load(std::memory_order_relaxed) & ~before & ~settle;
                  idle != 0; idle &= idle - 1) {
                 const int i = word * 64 + std::countr_zero(idle);
-                std::shared_ptr<Chunk>* published = node.links[i].published.load(std::memory_order_acquire);
-                if (published == nullptr || (published != claimMarker() && !(*published)->mayHaveMeshes())) {
+                Chunk* published = node.links[i].published.load(std::memory_order_acquire);
+                if (published == nullptr || (published != claimMarker() && !published->mayHaveMeshes())) {
                     settle |= uint64_t(1) << (i & 63);
                 }
             }
@@ -479,7 +496,7 @@ void ChunkTree::flush(const std::function<void(std::shared_ptr<Chunk>)>& fn) {
 void ChunkTree::flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn) { flushLink(root, fn); }
 
 bool ChunkTree::flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn) {
-    if (link.publishedChunk() != nullptr) return fn(*link.published.load(std::memory_order_acquire));
+    if (link.publishedChunk() != nullptr) return fn(link.chunk);
     Node* node = link.child.load(std::memory_order_acquire);
     if (node == nullptr) return true;
     for (int word = 0; word < 2; ++word) {
@@ -514,5 +531,133 @@ void ChunkTree::updateMachinesNode(Node& node) {
             updateMachinesNode(*child);
             if ((child->withMachines[0] | child->withMachines[1]) == 0) node.clearMachines(i);
         }
+    }
+}
+
+void ChunkTree::revive(Node& node, int level, int d) {
+    if (!node.test(Flag::Idle, d)) return;
+    node.clear(Flag::Idle, d);
+    if (level != levels - 1) return;
+    if (Chunk* chunk = node.links[d].publishedChunk()) {
+        std::lock_guard lock(idleMutex);
+        if (chunk->listedIdle) unlistIdle(*chunk);
+    }
+}
+
+void ChunkTree::listIdle(Chunk& chunk) {
+    if (chunk.listedIdle) unlistIdle(chunk);
+    chunk.idlePrev = idleTail;
+    chunk.idleNext = nullptr;
+    if (idleTail != nullptr) {
+        idleTail->idleNext = &chunk;
+    } else {
+        idleHead = &chunk;
+    }
+    idleTail = &chunk;
+    chunk.listedIdle = true;
+    idleSize.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ChunkTree::unlistIdle(Chunk& chunk) {
+    if (chunk.idlePrev != nullptr) {
+        chunk.idlePrev->idleNext = chunk.idleNext;
+    } else {
+        idleHead = chunk.idleNext;
+    }
+    if (chunk.idleNext != nullptr) {
+        chunk.idleNext->idlePrev = chunk.idlePrev;
+    } else {
+        idleTail = chunk.idlePrev;
+    }
+    chunk.idlePrev = chunk.idleNext = nullptr;
+    chunk.listedIdle = false;
+    idleSize.fetch_sub(1, std::memory_order_relaxed);
+}
+
+size_t ChunkTree::evictIdle(size_t keep, size_t budget, const std::function<bool(Chunk&)>& mayFree) {
+    releaseRetired();
+    Retired batch;
+    size_t freed = 0;
+    for (size_t looked = 0; looked < budget; ++looked) {
+        Chunk* chunk;
+        {
+            std::lock_guard lock(idleMutex);
+            if (idleSize.load(std::memory_order_relaxed) <= keep) break;
+            chunk = idleHead;
+            unlistIdle(*chunk);
+        }
+        if (evict(*chunk, mayFree, batch)) {
+            ++freed;
+        } else {
+            std::lock_guard lock(idleMutex);
+            listIdle(*chunk);  // looked at again after the others
+        }
+    }
+    if (batch.chunks.empty()) return 0;
+    // Lookups remembered before the chunks went are of an older generation.
+    idleGeneration.fetch_add(1, std::memory_order_seq_cst);
+    batch.mark = markPool();
+    retired.push_back(std::move(batch));
+    return freed;
+}
+
+bool ChunkTree::evict(Chunk& chunk, const std::function<bool(Chunk&)>& mayFree, Retired& batch) {
+    const unsigned x = unsigned(chunk.origin.x), y = unsigned(chunk.origin.y), z = unsigned(chunk.origin.z);
+    Node* path[levels];
+    int digits[levels];
+    Link* link = &root;
+    for (int level = 0; level < levels; ++level) {
+        Node* node = link->child.load(std::memory_order_acquire);
+        if (node == nullptr) return false;
+        path[level] = node;
+        digits[level] = digit(level, x, y, z);
+        link = &node->links[digits[level]];
+    }
+    Node& bottom = *path[levels - 1];
+    const int d = digits[levels - 1];
+    // Only what nothing else uses or may still change: a chunk that loads,
+    // waits for a flush, or that a job, a walk or a message still holds.
+    if (link->chunk.get() != &chunk || !bottom.test(Flag::Idle, d) || bottom.test(Flag::NeedsFlush, d) ||
+        bottom.holdCounts[d] != 0 || chunk.isLoading() || link->chunk.use_count() != 1) {
+        return false;
+    }
+    if (!mayFree(chunk) || !chunk.purgeMeshes()) return false;
+    chunk.retireMachines();
+    bottom.clearMachines(d);
+    link->published.store(nullptr, std::memory_order_seq_cst);
+    batch.chunks.push_back(std::move(link->chunk));
+    liveChunks.fetch_sub(1, std::memory_order_relaxed);
+    // Nodes left with nothing below go too (the root's node stays).
+    for (int level = levels - 1; level > 0 && isEmptyNode(*path[level]); --level) {
+        Node& parent = *path[level - 1];
+        const int pd = digits[level - 1];
+        parent.links[pd].child.store(nullptr, std::memory_order_seq_cst);
+        parent.clearIfSet(Flag::NeedsFlush, pd);
+        parent.clearMachines(pd);
+        batch.nodes.push_back(path[level]);
+    }
+    return true;
+}
+
+bool ChunkTree::isEmptyNode(const Node& node) {
+    for (int word = 0; word < 2; ++word) {
+        if (node.held[word] != 0 || node.withMachines[word] != 0 ||
+            node.flags[int(Flag::NeedsFlush)][word].load(std::memory_order_relaxed) != 0) {
+            return false;
+        }
+    }
+    for (const Link& link : node.links) {
+        if (link.child.load(std::memory_order_relaxed) != nullptr ||
+            link.published.load(std::memory_order_relaxed) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ChunkTree::releaseRetired() {
+    while (!retired.empty() && poolPassed(retired.front().mark)) {
+        for (Node* node : retired.front().nodes) delete node;
+        retired.pop_front();
     }
 }

@@ -25,22 +25,34 @@
 // view gains a slab of hundreds of chunks at once, and a server with many
 // players must not pay for all of them in one tick.
 //
+// Idle chunks may be freed (evictIdle): the least recently used first, only
+// those the world says are safe to lose (saved, for a local world), and only
+// beyond the number the world keeps cached. A freed chunk's bottom link is
+// empty again, so the next creating access loads it anew through loadChunk;
+// nodes left without anything below go too.
+//
 // Threads: readers (meshing and loading workers) only walk the tree. Nodes are
 // installed with compare-and-swap and chunks are claimed before they are made,
 // so concurrent creators never make a node or a chunk twice. Flags change with
-// atomic and/or and are tested with relaxed loads. Chunks are never removed
-// while the tree exists, which is what makes raw chunk pointers from find()
-// safe to use for as long as the tree lives.
+// atomic and/or and are tested with relaxed loads. Chunks and nodes are made
+// and freed on the thread that runs the world; a freed one is first taken out
+// of the tree and kept until every worker task that may have found it before
+// has ended (Core/WorkerPool.h, PoolMark), which is what makes raw chunk
+// pointers from find() safe for a reader task's whole run. The world's own
+// thread must not keep them across a tick.
 #include <atomic>
 #include <cstdint>
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "Block/BoundingBox.h"
+#include "Core/WorkerPool.h"
 
 class Chunk;
 class World;
@@ -68,8 +80,10 @@ public:
         void loadChunk(World& world, unsigned x, unsigned y, unsigned z);
 
         std::atomic<Node*> child{nullptr};
-        // Points at `chunk` once it is installed; a claim marker meanwhile.
-        std::atomic<std::shared_ptr<Chunk>*> published{nullptr};
+        // The chunk once it is installed; a claim marker meanwhile.
+        std::atomic<Chunk*> published{nullptr};
+        // Owns the published chunk; read and written by the world's thread
+        // only (other threads go through `published`).
         std::shared_ptr<Chunk> chunk;
     };
 
@@ -167,6 +181,18 @@ public:
     // Ticks the machines of every chunk that is not idle, in tree order.
     void updateMachines();
 
+    // Frees idle chunks, least recently used first, until at most `keep`
+    // remain or `budget` have been looked at; only chunks that are loaded,
+    // not marked for a flush, owned by the tree alone and that mayFree
+    // allows (the chunks looked at and refused wait at the end of the
+    // line). Also frees what earlier calls took out once no task can still
+    // read it. Returns how many chunks it freed.
+    size_t evictIdle(size_t keep, size_t budget, const std::function<bool(Chunk&)>& mayFree);
+    // Chunks in the tree (published or being made).
+    size_t chunkCount() const { return liveChunks.load(std::memory_order_relaxed); }
+    // Chunks that went idle at a cache pass and have not been used since.
+    size_t idleCount() const { return idleSize.load(std::memory_order_relaxed); }
+
     std::atomic<int> purgeCounter{0};
     // The allowance of makeWanted in one pass; chunks made by get() and
     // retain() count against it too.
@@ -182,9 +208,12 @@ private:
     struct DrawWalk;
     // drawLevel marks and draws below a node whose box may meet the frustum;
     // markLevel only marks, below one whose box lies outside it.
-    static void drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t prefix[3], const int64_t lo[3],
+    void drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t prefix[3], const int64_t lo[3],
                           const int64_t hi[3], bool inside);
-    static void markLevel(const DrawWalk& walk, Node& node, int level, const uint32_t prefix[3]);
+    void markLevel(const DrawWalk& walk, Node& node, int level, const uint32_t prefix[3]);
+    // The chunks of a bottom node whose Idle bits the walk cleared leave the
+    // idle line, as revive does for one.
+    void unlistRevived(Node& node, const uint64_t revived[2]);
     void retainLevel(World& world, Link& link, int level, const BoundingBox<int>& box, const uint32_t prefix[3]);
     // A chunk a hold wants made: its origin and how far it lies from the
     // middle of the holder's box (squared, in chunks). Ordered nearest first,
@@ -209,18 +238,32 @@ private:
     Link* heldLink(unsigned x, unsigned y, unsigned z);
     // True when the node is settled: every child is held or purged, so the
     // parent may mark it purged without waiting for a purge pass.
-    static bool cacheNode(Node& node, int level);
+    bool cacheNode(Node& node, int level);
+    // Clears child d's Idle bit; a chunk below a bottom node leaves the
+    // idle line.
+    void revive(Node& node, int level, int d);
+    // The line of idle chunks, least recently used at the head; `idleMutex`
+    // held (creators on other threads revive chunks too).
+    void listIdle(Chunk& chunk);
+    void unlistIdle(Chunk& chunk);
+    struct Retired;
+    // Takes the chunk out of the tree if it may go (and the nodes left
+    // empty above it) into `batch`; true when it did.
+    bool evict(Chunk& chunk, const std::function<bool(Chunk&)>& mayFree, Retired& batch);
+    static bool isEmptyNode(const Node& node);
+    // Frees the retired batches no task can still read.
+    void releaseRetired();
     static bool purgeLink(Link& link);
     // False when fn stopped the flush below this link.
     static bool flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
 
     // The chunks this thread found lately, by chunk coordinates. Only positive
-    // answers are kept: a chunk never leaves its tree, and only a cache pass
-    // (which bumps the generation) can make one idle. Entries carry the
-    // generation they were found in, so a new generation costs nothing (the low
-    // 32 bits: an entry would have to sit unused for 2^32 cache passes to be
-    // taken for a fresh one).
+    // answers are kept: only a cache pass or an eviction (each bumps the
+    // generation) can make a chunk idle or take it out of the tree. Entries
+    // carry the generation they were found in, so a new generation costs
+    // nothing (the low 32 bits: an entry would have to sit unused for 2^32
+    // cache passes to be taken for a fresh one).
     struct LookupCache {
         static constexpr int bits = 13;
         static constexpr size_t size = size_t(1) << bits;
@@ -249,16 +292,31 @@ private:
         bool renewed = true;
     };
 
+    // What evictIdle took out of the tree, kept until the workers have
+    // passed the mark taken after it.
+    struct Retired {
+        std::vector<std::shared_ptr<Chunk>> chunks;
+        std::vector<Node*> nodes;
+        PoolMark mark;
+    };
+
     Link root;
     std::unordered_map<const void*, Hold> holds;
+    std::atomic<size_t> liveChunks{0};
+    std::mutex idleMutex;
+    Chunk* idleHead = nullptr;
+    Chunk* idleTail = nullptr;
+    std::atomic<size_t> idleSize{0};
+    std::deque<Retired> retired;
     // A min-heap of the chunks holds want made (std::greater on Wanted).
     std::vector<Wanted> wanted;
     uint64_t wantedOrder = 0;
     std::atomic<size_t> chunksMade{0};
     // Tells the per-thread lookup caches apart: trees may reuse an address.
     const uint64_t treeId;
-    // Bumped at the end of every cache pass, the only step that makes chunks
-    // idle: remembered lookups of an older generation are dropped.
+    // Bumped at the end of every cache pass and after evictions, the only
+    // steps that make chunks idle or take them away: remembered lookups of
+    // an older generation are dropped.
     std::atomic<uint64_t> idleGeneration{0};
 };
 

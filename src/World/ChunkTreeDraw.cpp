@@ -6,6 +6,8 @@
 // So a frame costs the nodes of the range and the chunks near the view, not
 // every chunk position of the range.
 #include <algorithm>
+#include <bit>
+#include <mutex>
 
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
@@ -67,13 +69,18 @@ struct ChildSpan {
 };
 
 // Retained set, idle and purged cleared for the children in `bits`; only
-// the words that change are written.
-void markChildren(ChunkTree::Node& node, const uint64_t bits[2]) {
+// the words that change are written. `revived` gets the children whose Idle
+// bit was cleared.
+void markChildren(ChunkTree::Node& node, const uint64_t bits[2], uint64_t revived[2]) {
     using Flag = ChunkTree::Flag;
     for (int word = 0; word < 2; ++word) {
+        revived[word] = 0;
         if (bits[word] == 0) continue;
         auto& idle = node.flags[int(Flag::Idle)][word];
-        if (const uint64_t set = idle.load(std::memory_order_relaxed) & bits[word]) idle.fetch_and(~set);
+        if (const uint64_t set = idle.load(std::memory_order_relaxed) & bits[word]) {
+            idle.fetch_and(~set);
+            revived[word] = set;
+        }
         auto& purged = node.flags[int(Flag::Purged)][word];
         if (const uint64_t set = purged.load(std::memory_order_relaxed) & bits[word]) purged.fetch_and(~set);
         auto& retained = node.flags[int(Flag::Retained)][word];
@@ -118,7 +125,9 @@ void ChunkTree::drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t 
     const ChildSpan span(level, walk.frustum, prefix);
     uint64_t bits[2];
     span.mask(bits);
-    markChildren(node, bits);
+    uint64_t revived[2];
+    markChildren(node, bits, revived);
+    if (level == levels - 1) unlistRevived(node, revived);
     if (level < levels - 1) prefetchChildren(node, span);
     for (int64_t j = span.first; j <= span.last; ++j) {
         const int d = span.digit(j);
@@ -130,7 +139,7 @@ void ChunkTree::drawLevel(DrawWalk& walk, Node& node, int level, const uint32_t 
             // The path is the chunk's origin: the chunk itself, far away in
             // memory, is not read for the test.
             const glm::ivec3 origin{int32_t(childPrefix[0]), int32_t(childPrefix[1]), int32_t(childPrefix[2])};
-            if (inside || walk.frustum.admitsChunk(origin)) walk.drawChunk(*link.published.load(std::memory_order_acquire));
+            if (inside || walk.frustum.admitsChunk(origin)) walk.drawChunk(link.chunk);
             continue;
         }
         Node* child = link.child.load(std::memory_order_acquire);
@@ -157,8 +166,12 @@ void ChunkTree::markLevel(const DrawWalk& walk, Node& node, int level, const uin
     const ChildSpan span(level, walk.frustum, prefix);
     uint64_t bits[2];
     span.mask(bits);
-    markChildren(node, bits);
-    if (level == levels - 1) return;
+    uint64_t revived[2];
+    markChildren(node, bits, revived);
+    if (level == levels - 1) {
+        unlistRevived(node, revived);
+        return;
+    }
     prefetchChildren(node, span);
     for (int64_t j = span.first; j <= span.last; ++j) {
         const int d = span.digit(j);
@@ -167,5 +180,16 @@ void ChunkTree::markLevel(const DrawWalk& walk, Node& node, int level, const uin
         uint32_t childPrefix[3] = {prefix[0], prefix[1], prefix[2]};
         childPrefix[span.axis] |= uint32_t(d) << span.shift;
         markLevel(walk, *child, level + 1, childPrefix);
+    }
+}
+
+void ChunkTree::unlistRevived(Node& node, const uint64_t revived[2]) {
+    if ((revived[0] | revived[1]) == 0) return;
+    std::lock_guard lock(idleMutex);
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t bits = revived[word]; bits != 0; bits &= bits - 1) {
+            Chunk* chunk = node.links[word * 64 + std::countr_zero(bits)].publishedChunk();
+            if (chunk != nullptr && chunk->listedIdle) unlistIdle(*chunk);
+        }
     }
 }

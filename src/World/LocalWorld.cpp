@@ -65,6 +65,7 @@ LocalWorld::LocalWorld(const std::string& directory)
     if (blockTable.empty()) blockTable.push_back("main:air");
     blockRegistry.assignBlockIds(blockTable);
     planner.write("kettlebrim.dat", serialize(seed, blockTable));
+    idleChunkLimit = configuredIdleChunkLimit();
     init();
     worldGenerator = std::make_unique<WorldGenerator>(*this);
 }
@@ -339,6 +340,27 @@ bool LocalWorld::flushChunk(Chunk& chunk, StagingBudget* budget) {
         }
         machine->stagedState = state;
         planner.write(machine->stateFileName, Bytes(state));
+    }
+    return true;
+}
+
+bool LocalWorld::mayFreeChunk(Chunk& chunk) {
+    if (chunk.cellsNeedSaving) return false;
+    // The planner holds a staged file until a save reports it durable (a
+    // failed save hands its files on to the next one).
+    if (planner.holds(chunkDirectory(chunk.origin.x, chunk.origin.y, chunk.origin.z) + "/grid.dat")) return false;
+    // A machine never staged, or changed after the last flush (by a signal,
+    // say), is not saved yet: the next flush stages it.
+    Bytes state;
+    for (const std::shared_ptr<Machine>& machine : chunk.machines) {
+        if (machine->removed) continue;
+        state.clear();
+        machine->serializeState(state);
+        if (machine->stateFileName.empty() || state != machine->stagedState) {
+            chunk.markMachinesNeedSaving();
+            return false;
+        }
+        if (planner.holds(machine->stateFileName)) return false;
     }
     return true;
 }

@@ -66,6 +66,9 @@ public:
     static inline std::function<void()> beforeFinalSave;
     bool isLocal() override { return true; }
     void beginChunkLoad(std::shared_ptr<Chunk> chunk) override;
+    // Once everything of the chunk is durable on disk: nothing left to
+    // stage, and the save holding what was staged last has finished.
+    bool mayFreeChunk(Chunk& chunk) override;
     void onPlayerUpdateBegins(Player& player) override;
     void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
     // Priority of loading the chunk at that origin; 0 here.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include <glm/common.hpp>
@@ -11,6 +12,7 @@
 #include "Block/BlockRegistry.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "Core/Settings.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/ClientDrawing.h"
@@ -167,6 +169,18 @@ void World::cacheChunks() {
     chunkTree->makeWanted(*this);
     chunkTree->cache();
     chunkTree->purge(*this);
+    chunkTree->evictIdle(idleChunkLimit, evictionsPerTick, [this](Chunk& chunk) { return mayFreeChunk(chunk); });
+}
+
+bool World::mayFreeChunk(Chunk&) { return false; }
+
+size_t World::configuredIdleChunkLimit() {
+    if (const char* text = std::getenv("KETTLEBRIM_IDLE_CHUNKS")) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(text, &end, 10);
+        if (end != text && *end == '\0') return size_t(value);
+    }
+    return size_t(std::max(settings.maxCachedChunksK, 0)) * 1000;
 }
 
 void World::drawChunks(const Frustum& frustum,

@@ -104,7 +104,18 @@ public:
     void incLoadedChunks() { loadedChunks.fetch_add(1); }
     std::shared_ptr<ChunkTree> getChunkTree() const { return chunkTree; }
     void retainChunks(int x, int y, int z, int r);
+    // The cache pass, the mesh purge, and the freeing of idle chunks beyond
+    // idleChunkLimit.
     void cacheChunks();
+    // Whether an idle chunk may be freed now: it comes back through the
+    // tree's loadChunk as it was. Never, unless a world says so.
+    virtual bool mayFreeChunk(Chunk& chunk);
+    // The idle chunks kept: maxCachedChunksK thousand, or the number in the
+    // environment variable KETTLEBRIM_IDLE_CHUNKS (tests and benchmarks
+    // keep few).
+    static size_t configuredIdleChunkLimit();
+    // Idle chunks looked at for freeing in one tick.
+    static constexpr size_t evictionsPerTick = 256;
     // The world drawing's walk over the chunk tree (ChunkTree::draw).
     void drawChunks(const Frustum& frustum, const std::function<void(const std::shared_ptr<Chunk>&)>& drawChunk);
     void updateMachines();
@@ -134,6 +145,8 @@ public:
     int32_t timeOfDay = 3600;
     std::vector<std::string> blockTable;
     std::atomic<bool> closing{false};
+    // Idle chunks kept in memory at most (no limit until a world sets one).
+    size_t idleChunkLimit = SIZE_MAX;
 
 protected:
     Block* airBlock = nullptr;  // the registry's air block, set by init()

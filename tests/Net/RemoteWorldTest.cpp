@@ -13,6 +13,7 @@
 #include "Net/RemoteWorld.h"
 #include "NetFixtures.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/Player.h"
 
 namespace {
@@ -101,6 +102,32 @@ TEST_F(RemoteWorldTest, ChunkDataAndBlockUpdatesFillTheMirror) {
     send(MessageType::ChunkData, Protocol::compressChunkData(other));
     EXPECT_EQ(world->getBlockIdAt(5, 20, 5), 0);
     EXPECT_EQ(world->getBlockIdAt(3, 20, 6), 1);
+    EXPECT_TRUE(world->getFatalError().empty());
+}
+
+TEST_F(RemoteWorldTest, IdleChunksBeyondTheLimitAreFreedAndAskedForAgain) {
+    world->idleChunkLimit = 0;
+    const int x = 1600;  // far from our player: nobody holds it
+    std::weak_ptr<Chunk> chunk = loadedChunk(x, 16, 0, 1);
+    auto request = [&] {
+        for (const Protocol::Frame& frame : test::framesWaiting(*server)) {
+            if (frame.type == uint32_t(MessageType::ChunkRequest) &&
+                frame.payload == serialize(int32_t(x), int32_t(16), int32_t(0))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(request());
+    world->update();
+    world->update();
+    EXPECT_EQ(world->getChunk(x, 16, 0, false, true), nullptr) << "an idle chunk beyond the limit was kept";
+    EXPECT_EQ(world->chunkTree->idleCount(), 0u);
+
+    // Wanted again, it is asked for again and filled by the answer.
+    loadedChunk(x, 16, 0, 2);
+    EXPECT_TRUE(request());
+    EXPECT_EQ(world->getBlockIdAt(x + 3, 20, 5), 2);
     EXPECT_TRUE(world->getFatalError().empty());
 }
 

@@ -2,11 +2,15 @@
 // what it changes is saved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
+#include "Core/Format.h"
 #include "Net/ClientConnection.h"
 #include "Net/Messenger.h"
 #include "Net/ServerLoop.h"
@@ -64,6 +68,34 @@ std::optional<Protocol::BlockUpdate> placeDirt(HeadlessClient& client) {
     if (!client.waitFor(placed, 10)) return std::nullopt;
     auto updates = client.snapshot().blockUpdates;
     return *std::find_if(updates.begin(), updates.end(), [&](auto& u) { return u.id == dirt; });
+}
+
+struct ChunkCounts {
+    size_t inMemory = 0, idle = 0;
+};
+
+// Asks the server for a report (SIGUSR1) and reads its chunk counts.
+std::optional<ChunkCounts> reportChunks(ServerProcess& server) {
+    auto reports = [](const std::string& log) {
+        size_t count = 0;
+        for (size_t at = log.find("Chunks: "); at != std::string::npos; at = log.find("Chunks: ", at + 1)) ++count;
+        return count;
+    };
+    const size_t before = reports(server.log());
+    server.sendSignal(SIGUSR1);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const std::string log = server.log();
+        if (reports(log) > before) {
+            ChunkCounts counts;
+            if (std::sscanf(log.c_str() + log.rfind("Chunks: "), "Chunks: %zu in memory, %zu idle", &counts.inMemory,
+                            &counts.idle) == 2) {
+                return counts;
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -194,6 +226,48 @@ TEST_F(Play, SavesThatFailAreToldAndTheEditsSavedOnceTheDiskIsBack) {
     alice->sender().sendChunkRequest(placed->x, placed->y, placed->z);
     ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
     const Protocol::ChunkDataPayload chunk = alice->snapshot().chunks.front();
+    const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
+    EXPECT_EQ(chunk.ids[cell], placed->id);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// With no idle chunk kept, the chunks a player leaves are freed once saved:
+// the server then holds only the chunks around the player. The edit left
+// behind is read back from its file, also after the server was killed.
+TEST_F(Play, AnEditLeftFarBehindIsFreedAndFoundAgainAlsoAfterAKill) {
+    server.setEnvironment("KETTLEBRIM_IDLE_CHUNKS", "0");
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    std::optional<Protocol::BlockUpdate> placed;
+    {
+        auto alice = test::logInAs("alice", "pw-alice", result);
+        ASSERT_TRUE(alice);
+        placed = placeDirt(*alice);
+        ASSERT_TRUE(placed);
+        alice->sendChat(formatString("/tp $+ $+ $+", placed->x + 4000, placed->y, placed->z));
+        // At view distance 3 a player holds at most 7 chunks along each axis
+        // (the chunks it left behind are as many again).
+        const size_t held = 7 * 7 * 7;
+        std::optional<ChunkCounts> counts;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            counts = reportChunks(server);
+            ASSERT_TRUE(counts) << "no chunk counts in the server's log";
+        } while ((counts->idle != 0 || counts->inMemory > held) && std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(counts->idle, 0u);
+        EXPECT_LE(counts->inMemory, held);
+        server.sendSignal(SIGKILL);
+    }
+
+    ASSERT_TRUE(server.start());
+    auto alice = test::logInAs("alice", "pw-alice", result);
+    ASSERT_TRUE(alice);
+    alice->sendChat(formatString("/tp $+ $+ $+", placed->x, placed->y + 1, placed->z));
+    alice->sender().sendChunkRequest(placed->x, placed->y, placed->z);
+    ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
+    const Protocol::ChunkDataPayload chunk = alice->snapshot().chunks.front();
+    EXPECT_EQ(glm::ivec3(chunk.x, chunk.y, chunk.z), glm::ivec3(placed->x, placed->y, placed->z) & ~15);
     const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
     EXPECT_EQ(chunk.ids[cell], placed->id);
     EXPECT_EQ(server.stop(), 0);
