@@ -44,7 +44,7 @@ protected:
     ~Decoration() = default;
 };
 
-class SingleBlockDecoration : public Decoration {
+class SingleBlockDecoration final : public Decoration {
 public:
     SingleBlockDecoration(std::string blockName, unsigned char meta) : blockName(std::move(blockName)), meta(meta) {}
     void build(Builder& builder, HashNode node, int x, int y, int z) override;
@@ -53,7 +53,7 @@ public:
     const unsigned char meta;
 };
 
-class Tree : public Decoration {
+class Tree final : public Decoration {
 public:
     // Trunk meta 1 marks a grown trunk, which an axe fells with its tree.
     static constexpr unsigned char grownTrunkMeta = 1;
