@@ -41,6 +41,7 @@ else
   targets=()
   for source in tests/Fuzz/targets/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
+if [ ${#targets[@]} -eq 0 ]; then echo "fuzz.sh: no fuzzing target found" >&2; exit 1; fi
 programs=()
 for target in "${targets[@]}"; do programs+=("fuzz_$target"); done
 nice cmake --build build-fuzz -j"${KB_FUZZ_BUILD_JOBS:-4}" --target "${programs[@]}"
@@ -60,6 +61,9 @@ fuzz_one() {
   executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$dir/log" | tail -1 | awk '{print $2}')
   findings=$(find "$dir/findings" -type f | wc -l)
   echo "$target: executions ${executions:-0}, findings $findings" > "$dir/summary"
+  # A program that ran no input (it did not start, or died before its
+  # statistics) tested nothing: that is a failure, not a clean run.
+  if [ "${executions:-0}" -eq 0 ]; then echo "$target: ran no input" >> "$dir/summary"; fi
 }
 
 running=0
@@ -76,7 +80,7 @@ wait
 status=0
 for target in "${targets[@]}"; do
   cat "$work/$target/summary"
-  if ! grep -q "findings 0$" "$work/$target/summary"; then
+  if ! grep -q "findings 0$" "$work/$target/summary" || grep -q "ran no input" "$work/$target/summary"; then
     status=1
     grep -E -A12 '^==[0-9]+==ERROR|runtime error' "$work/$target/log" | head -n 40 || true
   fi

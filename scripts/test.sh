@@ -19,20 +19,22 @@ failure_summary() {
 # run_suite DIR FILTER TARGET CMAKE-ARGS...: builds TARGET ("all" for
 # everything) and runs the tests matching FILTER (all when empty). A new
 # build directory uses Ninja (scripts/setup.sh installs it); one made
-# earlier keeps the generator it was made with.
+# earlier keeps the generator it was made with, and gets its tests turned on
+# whatever configured it before (scripts/run.sh shares build/). A run that
+# finds no test fails: an empty pass is never a green one.
 run_suite() {
   local dir=$1; shift
   local filter=$1; shift
   local target=$1; shift
   local generator=()
   if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja > /dev/null; then generator=(-G Ninja); fi
-  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > /dev/null
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKB_BUILD_TESTS=ON "$@" > /dev/null
   echo "build $dir: $target"
   local start=$SECONDS
   cmake --build "$dir" -j"$jobs" --target "$target"
   echo "build $dir: $((SECONDS - start)) s"
   start=$SECONDS
-  if ! (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600 ${filter:+-R "$filter"}); then
+  if ! (cd "$dir" && ctest -j"$jobs" --no-tests=error --output-on-failure --timeout 600 ${filter:+-R "$filter"}); then
     echo "tests $dir: $((SECONDS - start)) s, failed"
     failure_summary "$dir"
     exit 8
