@@ -75,6 +75,7 @@ void ItemEntity::act() {
         if (velocity != glm::vec3(0.0f)) moved = true;
         velocity = glm::vec3(0.0f);
     }
+    // Nor into a chunk that is not loaded: it waits where it is, as it was.
     if (position != positionBefore && !isChunkLoadedAt(position)) {
         position = positionBefore;
         velocity = velocityBefore;

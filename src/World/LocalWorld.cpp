@@ -300,8 +300,9 @@ void LocalWorld::restoreItems() {
 }
 
 void LocalWorld::stageItems() {
-    // Before the first tick the items of the file are not in the world yet.
-    if (!itemsRestored) return;
+    // A world closed before its first tick has not put the file's items back
+    // yet: they go into this save with the rest.
+    if (!itemsRestored) restoreItems();
     Bytes bytes = savedItems::encode(*this, uint32_t(getTicksMs()));
     if (bytes.empty()) {
         if (itemsFileHoldsItems) planner.clear(savedItems::fileName);

@@ -102,13 +102,16 @@ TEST_F(SavedItems, ComeBackWhereTheyLayMovingAsTheyMovedWithTheRestOfTheirTime) 
     EXPECT_TRUE(items().empty());
 }
 
-TEST_F(SavedItems, AWorldClosedBeforeItsFirstTickKeepsTheFile) {
+TEST_F(SavedItems, AWorldClosedBeforeItsFirstTickKeepsThemAndWhatWasDroppedMeanwhile) {
     world->update();
     drop({5.5, 5.5, 0.25}, {0, 0, 0}, test::coal(3));
     restart();
-    restart();  // no tick: the items were never put back
+    drop({-3.5, 2.5, 7.75}, {0, 0, 0}, test::iron(2));  // before the first tick
+    restart();
     world->update();
-    EXPECT_EQ(items().size(), 1u);
+    std::vector<ItemStack> stacks;
+    for (auto& item : items()) stacks.push_back(item->stack);
+    EXPECT_EQ(stacks, (std::vector<ItemStack>{test::iron(2), test::coal(3)}));  // in the order of their ids
 }
 
 // What does not decode is left out; the rest comes back, and a damaged file
