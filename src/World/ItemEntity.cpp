@@ -33,8 +33,19 @@ ItemEntity::ItemEntity(World& world, uint64_t id, float x, float y, float z, Ite
 
 void ItemEntity::update() {
     if (!world.isLocal()) return;
+    // A chunk that is not loaded (absent, idle, freed or still loading) reads
+    // as air: on it the item would fall through ground that is only not in
+    // memory. So, as a player waits for the chunks around it, the item waits
+    // until the chunks it lies in and on are loaded, and never moves into one
+    // that is not. It ages meanwhile.
+    if (isChunkLoadedAt(position) && isChunkLoadedAt(groundPoint())) act();
+    if (stack.isEmpty() || age(uint32_t(getTicksMs())) >= lifetimeMs) despawn();
+}
 
-    bool moved = false;
+void ItemEntity::act() {
+    const glm::dvec3 positionBefore = position;
+    const glm::vec3 velocityBefore = velocity;
+    bool pickedUp = false;
     world.forEachEntity([&](std::shared_ptr<Entity> entity) {
         if (stack.isEmpty()) return;
         auto* player = dynamic_cast<Player*>(entity.get());
@@ -43,13 +54,14 @@ void ItemEntity::update() {
         double distance = glm::length(toPlayer);
         if (distance <= 2.0) {
             player->insertStack(stack);
-            moved = true;
+            pickedUp = true;
         }
         if (distance <= 3.0 && distance != 0) position += toPlayer * (0.2 / distance);
     });
 
-    const Block* below =
-        world.getBlockAt(cellOf(position.x), cellOf(position.y), cellOf(position.z - double(0.7f)));
+    const glm::dvec3 ground = groundPoint();
+    const Block* below = world.getBlockAt(cellOf(ground.x), cellOf(ground.y), cellOf(ground.z));
+    bool moved = pickedUp;
     if (below->name == "main:air") {
         velocity.x -= 0.01f * velocity.x;
         position.x += velocity.x;
@@ -63,13 +75,24 @@ void ItemEntity::update() {
         if (velocity != glm::vec3(0.0f)) moved = true;
         velocity = glm::vec3(0.0f);
     }
+    // Nor into a chunk that is not loaded: it waits where it is, as it was.
+    if (position != positionBefore && !isChunkLoadedAt(position)) {
+        position = positionBefore;
+        velocity = velocityBefore;
+        moved = pickedUp;
+    }
 
     if (moved && !stack.isEmpty()) {
         Bytes state;
         serializeState(state);
         sendMessage(state);
     }
-    if (stack.isEmpty() || uint32_t(getTicksMs()) - spawnTime >= lifetimeMs) despawn();
+}
+
+glm::dvec3 ItemEntity::groundPoint() const { return {position.x, position.y, position.z - double(0.7f)}; }
+
+bool ItemEntity::isChunkLoadedAt(const glm::dvec3& point) const {
+    return world.isChunkLoaded(cellOf(point.x), cellOf(point.y), cellOf(point.z));
 }
 
 // Drawn by the client's world renderer.

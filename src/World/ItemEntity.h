@@ -2,8 +2,8 @@
 // A dropped stack of items lying in the world. In a local world it falls
 // until it rests on a block, is drawn toward players within 3 blocks, goes
 // into the inventory of a player within 2 blocks and disappears when it is
-// picked up or five minutes old. Copies in a client world only follow the
-// state messages.
+// picked up or five minutes old. Where its chunks are not loaded it waits,
+// ageing. Copies in a client world only follow the state messages.
 #include <cstdint>
 
 #include <glm/vec3.hpp>
@@ -27,9 +27,18 @@ public:
     // 24 bytes position, 12 bytes velocity, then the stack's byte form.
     void serializeState(Bytes& out) override;
     uint64_t deserializeState(const uint8_t* data, uint64_t length) override;
+    // Milliseconds since it was made, by the millisecond clock's reading.
+    uint32_t age(uint32_t nowMs) const { return nowMs - spawnTime; }
 
     glm::dvec3 position{0.0};
     glm::vec3 velocity{0.0f};  // blocks per tick
     ItemStack stack;
     uint32_t spawnTime = 0;  // millisecond clock when made in a local world
+
+private:
+    // Pickup, attraction and falling, with the state sent when it changed.
+    void act();
+    // The point whose cell the item rests on.
+    glm::dvec3 groundPoint() const;
+    bool isChunkLoadedAt(const glm::dvec3& point) const;
 };

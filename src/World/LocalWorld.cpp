@@ -13,6 +13,7 @@
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Entity.h"
+#include "World/SavedItems.h"
 #include "WorldGen/WorldGenerator.h"
 
 void SerialCodec<LocalWorld::ScheduledSignal>::encode(Bytes& out, const LocalWorld::ScheduledSignal& signal) {
@@ -126,6 +127,7 @@ void LocalWorld::close() {
     // belong in the final save too.
     flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
     planner.write("dynamic.dat", encodeDynamicState());
+    stageItems();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
@@ -149,6 +151,7 @@ void LocalWorld::close() {
 void LocalWorld::startBackgroundSave() {
     if (stagingBacklog || saving.load() || uint32_t(getTicksMs()) - lastSaveEnd <= 2000) return;
     saving.exchange(true);
+    stageItems();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
@@ -204,6 +207,7 @@ float LocalWorld::getChunkGenRelativeDeadline(int, int, int) { return 0; }
 
 void LocalWorld::update() {
     if (closed) return;
+    if (!itemsRestored) restoreItems();
     generatorQueue.drain(*worldGenerator);
     tellPendingSaveNews();
 
@@ -280,6 +284,34 @@ void LocalWorld::cancelSignals(int x, int y, int z) {
 }
 
 void LocalWorld::despawnEntity(uint64_t id) { entities.erase(id); }
+
+void LocalWorld::restoreItems() {
+    itemsRestored = true;
+    Bytes bytes;
+    if (!planner.read(savedItems::fileName, dataManager, bytes)) return;
+    itemsFileHoldsItems = !bytes.empty();
+    const savedItems::Restored restored = savedItems::restore(*this, bytes, uint32_t(getTicksMs()));
+    if (!restored.damaged) return;
+    // Kept beside: the next save writes the items of the world as it is.
+    const std::string aside = dataManager.setAside(savedItems::fileName);
+    Log::error(formatString("The file '$+' is damaged; it is kept as '$+'. Dropped items put back from it: $+; the "
+                            "rest is left out",
+                            savedItems::fileName, aside, restored.items));
+}
+
+void LocalWorld::stageItems() {
+    // A world closed before its first tick has not put the file's items back
+    // yet: they go into this save with the rest.
+    if (!itemsRestored) restoreItems();
+    Bytes bytes = savedItems::encode(*this, uint32_t(getTicksMs()));
+    if (bytes.empty()) {
+        if (itemsFileHoldsItems) planner.clear(savedItems::fileName);
+        itemsFileHoldsItems = false;
+        return;
+    }
+    planner.write(savedItems::fileName, std::move(bytes));
+    itemsFileHoldsItems = true;
+}
 
 std::string LocalWorld::chunkDirectory(int x, int y, int z) {
     // Not through the formatter: a tick may name a thousand chunks.

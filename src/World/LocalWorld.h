@@ -166,6 +166,11 @@ protected:
     virtual void tellPlayersAboutSaving(const std::string& text, bool problem);
 
 private:
+    // The dropped items of the world's file "items.dat" come back at the
+    // first tick (after the concrete world has made its own entities), and
+    // every save writes them as they are then (World/SavedItems.h).
+    void restoreItems();
+    void stageItems();
     void deliverSignals();
     void startBackgroundSave();
     // On the save's worker: logs a failure once per kind (and the recovery),
@@ -181,6 +186,8 @@ private:
     std::atomic<bool> finalSaveOk{true};
 
     bool closed = false;  // set by close(); the world no longer ticks
+    bool itemsRestored = false;
+    bool itemsFileHoldsItems = false;  // as last read or staged
     // The last flush left chunks for later ticks: no save starts meanwhile.
     bool stagingBacklog = false;
     // A worker is making grid buffers for the planner to keep.

@@ -163,6 +163,70 @@ TEST_F(ItemEntities, TheRegistryMakesKnownTypes) {
     EXPECT_EQ(registry.createEntity(*world, "main:dragon", 7, nullptr, 0), nullptr);
 }
 
+// A chunk that is not loaded reads as air: an item on it must wait, not fall
+// through ground that is only not in memory.
+TEST_F(ItemEntities, WaitWhileTheChunksTheyLieInOrOnOrMoveIntoAreNotLoaded) {
+    filledChunk(0, 16, 0, "main:air");  // nothing loaded below it
+    struct Case {
+        const char* what;
+        glm::dvec3 position;
+        glm::vec3 velocity;
+    };
+    const Case cases[] = {
+        {"in a chunk never loaded", {20.5, 40.5, 3.5}, {0, 0, 0}},
+        {"in a loaded chunk, on one never loaded", {5.5, 20.5, 0.3}, {0, 0, 0}},
+        {"falling from a loaded chunk into one never loaded", {5.5, 20.5, 0.9}, {0.1f, 0, -0.98f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto item = drop(c.position, test::coal(1));
+        item->position = c.position;
+        item->velocity = c.velocity;
+        for (int tick = 0; tick < 50; ++tick) item->update();
+        EXPECT_EQ(item->position, c.position);
+        EXPECT_EQ(item->velocity, c.velocity);
+        EXPECT_EQ(messagesTo(item->id), 0u) << "a waiting item sends its state";
+        EXPECT_TRUE(world->entities.contains(item->id));
+    }
+
+    // Once the chunk below is there, the falling one goes on from where it waited.
+    filledChunk(0, 16, -16, "main:air");
+    auto item = drop({5.5, 20.5, 0.9}, test::coal(1));
+    item->velocity = {0, 0, -0.98f};
+    item->update();
+    EXPECT_LT(item->position.z, 0.0);
+    EXPECT_EQ(messagesTo(item->id), 1u);
+}
+
+TEST_F(ItemEntities, WaitOnIdleChunksUntilTheyAreUsedAgain) {
+    auto item = drop({5.5, 5.5, 3.5}, test::coal(1));
+    world->update();  // falls, and its chunks go idle: nothing holds them
+    const glm::dvec3 waiting = item->position;
+    ASSERT_LT(waiting.z, 3.5);
+    const size_t messages = messagesTo(item->id);
+    for (int tick = 0; tick < 100; ++tick) world->update();
+    EXPECT_EQ(item->position, waiting);
+    EXPECT_EQ(messagesTo(item->id), messages);
+
+    world->getChunk(0, 0, 0, true, false);  // used again, and the ground below
+    world->getChunk(0, 0, -16, true, false);
+    item->update();
+    EXPECT_LT(item->position.z, waiting.z);
+    EXPECT_EQ(messagesTo(item->id), messages + 1);
+}
+
+TEST_F(ItemEntities, AWaitingItemStillDespawnsWhenFiveMinutesOld) {
+    ManualClock clock(uint64_t(ItemEntity::lifetimeMs) + 60000);
+    auto item = drop({20.5, 40.5, 3.5}, test::coal(1));  // in a chunk never loaded
+    clock.advance(ItemEntity::lifetimeMs - 1);
+    item->update();
+    EXPECT_TRUE(world->entities.contains(item->id));
+    clock.advance(1);
+    world->update();
+    EXPECT_FALSE(world->entities.contains(item->id));
+    EXPECT_EQ(world->deleted, (std::vector<uint64_t>{item->id}));
+}
+
 TEST(ItemEntityOnAClient, DoesNothingAndCannotDespawn) {
     test::ManualWorld world;  // not a local world
     auto item = std::make_shared<ItemEntity>(world, "main:itemEntity", 1);

@@ -1,0 +1,94 @@
+#include "World/SavedItems.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "World/ItemEntity.h"
+#include "World/LocalWorld.h"
+#include "World/WorldRange.h"
+
+namespace savedItems {
+
+namespace {
+
+bool isSound(const ItemEntity& item) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(item.position[axis]) || !worldRange::containsPosition(item.position[axis])) return false;
+        if (!std::isfinite(item.velocity[axis])) return false;
+    }
+    return !item.stack.isEmpty();
+}
+
+// The item of one record (its age in `age`), or null when the record is not
+// a whole, sound one.
+std::shared_ptr<ItemEntity> decodeRecord(LocalWorld& world, const uint8_t* data, uint64_t size, uint32_t& age) {
+    if (serial::decodeOne(data, size, age) == 0) return nullptr;
+    auto item = std::make_shared<ItemEntity>(world, "main:itemEntity", 0);
+    if (item->deserializeState(data + 4, size - 4) != size - 4 || !isSound(*item)) return nullptr;
+    return item;
+}
+
+}  // namespace
+
+Bytes encode(World& world, uint32_t nowMs) {
+    std::vector<ItemEntity*> items;
+    for (const auto& [id, entity] : world.entities) {
+        auto* item = dynamic_cast<ItemEntity*>(entity.get());
+        if (item && !item->stack.isEmpty() && item->age(nowMs) < ItemEntity::lifetimeMs) {
+            items.push_back(item);
+        }
+    }
+    if (items.empty()) return {};
+    std::sort(items.begin(), items.end(), [](const ItemEntity* a, const ItemEntity* b) { return a->id < b->id; });
+    Bytes out;
+    serializeInto(out, int32_t(items.size()));
+    Bytes record;
+    for (ItemEntity* item : items) {
+        record.clear();
+        serializeInto(record, item->age(nowMs));
+        item->serializeState(record);
+        serializeInto(out, int32_t(record.size()));
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+Restored restore(LocalWorld& world, const Bytes& bytes, uint32_t nowMs) {
+    const uint8_t* data = bytes.data();
+    const uint64_t size = bytes.size();
+    int32_t count = 0;
+    uint64_t position = serial::decodeOne(data, size, count);
+    Restored result;
+    result.damaged = !bytes.empty() && (position == 0 || count < 0);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t length = 0;
+        if (serial::decodeOne(data + position, size - position, length) == 0 || length < 0 ||
+            uint64_t(length) > size - position - 4) {
+            result.damaged = true;  // ends early
+            break;
+        }
+        position += 4;
+        uint32_t age = 0;
+        std::shared_ptr<ItemEntity> read = decodeRecord(world, data + position, uint64_t(length), age);
+        position += uint64_t(length);
+        if (!read) {
+            result.damaged = true;
+            continue;
+        }
+        if (age >= ItemEntity::lifetimeMs) continue;
+        // Ids are never reused: the item comes back under a new one.
+        auto item = std::make_shared<ItemEntity>(world, read->type, world.allocEntityId());
+        item->position = read->position;
+        item->velocity = read->velocity;
+        item->stack = read->stack;
+        item->spawnTime = nowMs - age;
+        world.entities.emplace(item->id, item);
+        world.sendCreateEntityMessageToClients(item);
+        ++result.items;
+    }
+    return result;
+}
+
+}  // namespace savedItems

@@ -1,0 +1,37 @@
+#pragma once
+// The dropped items of a local world, kept over a restart in the world's file
+// "items.dat": every save writes the items as they are at that tick, with
+// their ages, and the world puts them back at its first tick. An item still
+// lives five minutes in all, counted while the world runs.
+//
+// The file: an int32 count, then per item an int32 length and that many
+// bytes: the item's age in milliseconds (uint32), then its state bytes
+// (ItemEntity::serializeState: position, velocity, stack). A record that does
+// not decode whole, holds no items, lies outside the world, holds a value
+// that is not a number, or is five minutes old, is left out; a file that ends
+// early gives the items before the end.
+#include <cstddef>
+#include <cstdint>
+
+#include "Core/Serial.h"
+
+class LocalWorld;
+class World;
+
+namespace savedItems {
+
+inline constexpr const char* fileName = "items.dat";
+
+// The file's content for the world's items now, in the order of their ids;
+// empty when the world has none.
+Bytes encode(World& world, uint32_t nowMs);
+struct Restored {
+    size_t items = 0;      // put back
+    bool damaged = false;  // something was left out (not for age alone)
+};
+
+// Puts the file's items into the world under new ids and announces them to
+// its clients.
+Restored restore(LocalWorld& world, const Bytes& bytes, uint32_t nowMs);
+
+}  // namespace savedItems
