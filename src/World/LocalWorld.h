@@ -153,13 +153,11 @@ public:
     };
     // A chunk's file (grid or machine state): the staged content, else the
     // one being saved, else the one on disk. A file on disk that does not
-    // decode, whose length is not `requiredSize` (0: any) or that `decodes`
-    // (when given) refuses is set aside (WorldDataManager::setAside) and
-    // logged, `instead` saying what happens in its place. A file that cannot
-    // be read, or is damaged and cannot be moved aside, is Unreadable and
-    // logged once per file and kind of failure.
-    FileRead readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead,
-                           const std::function<bool(const Bytes&)>& decodes = {});
+    // decode, or whose length is not `requiredSize` (0: any), is set aside
+    // (WorldDataManager::setAside) and logged, `instead` saying what happens
+    // in its place. A file that cannot be read, or is damaged and cannot be
+    // moved aside, is Unreadable and logged once per file and kind of failure.
+    FileRead readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
     // Stages the player's state bytes as the file's next content.
     void stagePlayerState(const std::string& fileName, Player& player);
 

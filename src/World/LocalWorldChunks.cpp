@@ -130,8 +130,7 @@ void LocalWorld::readRecovered(const std::string& name) {
 }
 
 LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& out, size_t requiredSize,
-                                               const char* instead,
-                                               const std::function<bool(const Bytes&)>& decodes) {
+                                               const char* instead) {
     // Staged contents were made by this program and fit; a staged deletion
     // reads as missing.
     if (planner.readStaged(name, out)) return out.empty() ? FileRead::Missing : FileRead::Loaded;
@@ -147,7 +146,7 @@ LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& o
             }
             return FileRead::Unreadable;
         case WorldDataManager::ReadOutcome::Loaded:
-            if ((requiredSize == 0 || out.size() == requiredSize) && (!decodes || decodes(out))) {
+            if (requiredSize == 0 || out.size() == requiredSize) {
                 readRecovered(name);
                 return FileRead::Loaded;
             }

@@ -57,13 +57,15 @@ bool planBringsWorldFile(const std::filesystem::path& plan) {
 std::string worldDataWithoutWorldFile(const std::string& directory) {
     const std::filesystem::path folder(directory);
     if (dataFileIsThere(folder, "kettlebrim.dat")) return "";
+    const bool plan = isThere(folder / "plan.dat");
+    if (plan && planBringsWorldFile(folder / "plan.dat")) return "";
     std::vector<std::string> found;
     if (holdsAnything(folder / "chunks")) found.push_back("chunk files");
     if (holdsAnything(folder / "players") || dataFileIsThere(folder, "singleplayer.dat")) {
         found.push_back("player files");
     }
     if (dataFileIsThere(folder, "dynamic.dat")) found.push_back("\"dynamic.dat\"");
-    if (isThere(folder / "plan.dat") && !planBringsWorldFile(folder / "plan.dat")) found.push_back("a save plan");
+    if (plan) found.push_back("a save plan");
     std::string words;
     for (const std::string& what : found) words += (words.empty() ? "" : ", ") + what;
     return words;

@@ -202,7 +202,7 @@ TEST_F(ReadFaults, AMachineFileThatCannotBeReadKeepsItsChunkWaitingAndNoMachineI
     EXPECT_EQ(test::readFile(file(machineFile)), std::string("\x01\x02\x03\x04\x05", 5));
     failing = false;
     ASSERT_TRUE(tickAskingFor({0, 0, 0}, 5000));
-    world->update();  // the machines are made on the tick after the load
+    EXPECT_EQ(test::events().front(), "machine made 3 4 5");
     auto machine = std::dynamic_pointer_cast<test::TestMachine>(world->getMachine(3, 4, 5));
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(machine->savedState, (Bytes{1, 2, 3, 4, 5}));

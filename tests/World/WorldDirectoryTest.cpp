@@ -186,7 +186,6 @@ TEST_F(WorldDirectory, AFolderWithWorldDataButNoWorldFileIsRefusedAndNothingChan
         {"a plan without the world file", "plan.dat", std::string(chunkPlan.begin(), chunkPlan.end()), "a save plan"},
         {"a damaged plan", "plan.dat", "not a plan", "a save plan"},
     };
-    const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +209,6 @@ TEST_F(WorldDirectory, AFolderWithWorldDataButNoWorldFileIsRefusedAndNothingChan
     test::writeFile(dir.path() / "world/dynamic.dat", "dynamic");
     open();
     EXPECT_EQ(test::readFile(dir.path() / "world/kettlebrim.dat"), worldFile);
-    fs::current_path(previous);
 }
 
 TEST_F(WorldDirectory, ASaveWritesTheFilesUnderTheirNames) {
