@@ -38,7 +38,8 @@ int FaultyFileOps::failed(Call call, const std::string& path) {
 }
 
 int FaultyFileOps::open(const char* path, int flags, mode_t mode) {
-    if (failed(Call::Open, path) != 0) return -1;
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0;
+    if (failed(reading ? Call::OpenRead : Call::Open, path) != 0) return -1;
     int fd = FileOps::open(path, flags, mode);
     if (fd >= 0) {
         std::lock_guard hold(mutex);
@@ -49,6 +50,10 @@ int FaultyFileOps::open(const char* path, int flags, mode_t mode) {
 
 ssize_t FaultyFileOps::write(int fd, const void* data, size_t size) {
     return failed(Call::Write, pathOf(fd)) != 0 ? -1 : FileOps::write(fd, data, size);
+}
+
+ssize_t FaultyFileOps::read(int fd, void* data, size_t size) {
+    return failed(Call::Read, pathOf(fd)) != 0 ? -1 : FileOps::read(fd, data, size);
 }
 
 int FaultyFileOps::fsync(int fd) { return failed(Call::Fsync, pathOf(fd)) != 0 ? -1 : FileOps::fsync(fd); }

@@ -25,13 +25,16 @@ namespace test {
 // fail with, or 0. Installed while it lives.
 class FaultyFileOps : public FileOps {
 public:
-    enum class Call { Open, Write, Fsync, Syncfs, Close, Rename, Unlink, Mkdir };
+    // OpenRead and Read: a file opened for reading only (not a directory
+    // opened to be synced), and its reads.
+    enum class Call { Open, OpenRead, Write, Read, Fsync, Syncfs, Close, Rename, Unlink, Mkdir };
 
     explicit FaultyFileOps(std::function<int(Call, const std::string& path)> fault);
     ~FaultyFileOps() override;
 
     int open(const char* path, int flags, mode_t mode) override;
     ssize_t write(int fd, const void* data, size_t size) override;
+    ssize_t read(int fd, void* data, size_t size) override;
     int fsync(int fd) override;
     int syncfs(int fd) override;
     int close(int fd) override;

@@ -1,9 +1,9 @@
 #pragma once
 // The file system calls by which the programs write their files (world saves,
-// durable writes), behind one replaceable table. The default table calls
-// POSIX directly; a test installs its own to record every write, sync,
-// rename, unlink and directory creation (and replay power cuts between
-// them) or to make calls fail. Reads do not go through it.
+// durable writes) and read a world's data files, behind one replaceable
+// table. The default table calls POSIX directly; a test installs its own to
+// record every write, sync, rename, unlink and directory creation (and replay
+// power cuts between them) or to make calls fail.
 //
 // Directories are synced as `open(path, O_RDONLY | O_DIRECTORY)` followed by
 // `fsync`, so a recorder sees which directory's entries became durable.
@@ -21,6 +21,7 @@ public:
 
     virtual int open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
     virtual ssize_t write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+    virtual ssize_t read(int fd, void* data, size_t size) { return ::read(fd, data, size); }
     virtual int fsync(int fd) { return ::fsync(fd); }
     // Everything written on the file system of `fd` (world saves on one
     // file system: far cheaper than one fsync per file).

@@ -1,5 +1,7 @@
 #include "Machine/MachineState.h"
 
+thread_local MachineStateCheck* MachineStateCheck::current = nullptr;
+
 MachineStateReader& MachineStateReader::slots(std::vector<ItemStack>& target) {
     if (stopped) return *this;
     std::vector<ItemStack> stored;

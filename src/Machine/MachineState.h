@@ -14,9 +14,37 @@
 #include "Item/ItemStack.h"
 #include "Machine/Machine.h"
 
+// Whether the machine states read on this thread while it lives decoded
+// whole: every read of each reader found its bytes, and no bytes were left
+// over. The world makes a machine from a file under one, since a file that
+// does not decode whole is damaged (a machine itself takes what it can).
+class MachineStateCheck {
+public:
+    MachineStateCheck() : outer(current) { current = this; }
+    ~MachineStateCheck() { current = outer; }
+    MachineStateCheck(const MachineStateCheck&) = delete;
+    MachineStateCheck& operator=(const MachineStateCheck&) = delete;
+
+    bool whole() const { return allWhole; }
+
+private:
+    friend class MachineStateReader;
+    MachineStateCheck* const outer;
+    bool allWhole = true;
+    static thread_local MachineStateCheck* current;
+};
+
 class MachineStateReader {
 public:
     MachineStateReader(const uint8_t* data, uint64_t length) : data(data), length(data == nullptr ? 0 : length) {}
+    // Tells a running MachineStateCheck how far the bytes decoded.
+    ~MachineStateReader() {
+        if (MachineStateCheck::current != nullptr && (stopped || position != length)) {
+            MachineStateCheck::current->allWhole = false;
+        }
+    }
+    MachineStateReader(const MachineStateReader&) = delete;
+    MachineStateReader& operator=(const MachineStateReader&) = delete;
 
     // The slot list, first in the bytes of every machine that holds items.
     // Nothing is read from fewer than 4 bytes; a negative count or a stack

@@ -44,7 +44,8 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
     std::shared_ptr<Player> player = world.addPlayer(grant.name, grant.permissions);
     if (!player) {
         reply(*socket, ReplyCode::LoginFailed, soon);
-        Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
+        // Else its player file could not be read (logged by the world).
+        if (world.getPlayers().count(grant.name) != 0) Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
         return;
     }
     Log::info(formatString("User '$+' logged in.", grant.name));

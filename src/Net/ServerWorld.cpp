@@ -80,9 +80,9 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t
     if (players.count(name) != 0) return nullptr;
     const uint64_t id = allocEntityId();
     auto player = std::make_shared<Player>(*this, "main:player", id, name);
-    if (loadPlayerState(playerFileName(name), *player) == PlayerFileState::Damaged) {
-        player = std::make_shared<Player>(*this, "main:player", id, name);
-    }
+    const PlayerFileState state = loadPlayerState(playerFileName(name), *player);
+    if (state == PlayerFileState::Unreadable) return nullptr;
+    if (state == PlayerFileState::Damaged) player = std::make_shared<Player>(*this, "main:player", id, name);
     player->name = name;  // the account's name, whatever the file says
     player->permissions = permissions;
     sendChatToAllPlayers(formatString("'$+' joined the game.", name), Player::successChatColor);

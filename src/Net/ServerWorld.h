@@ -84,7 +84,8 @@ public:
     ServerWorld(const std::string& directory, UserDB& users);
     ~ServerWorld() override;
 
-    // Null when the name is already playing.
+    // Null when the name is already playing, or its player file cannot be
+    // read now (logged; the player must not start anew over it).
     std::shared_ptr<Player> addPlayer(const std::string& name, uint64_t permissions);
     // The connection of a player once its log-in payload is under way.
     void attachMessenger(const std::string& name, std::shared_ptr<Messenger> messenger);

@@ -1,6 +1,5 @@
 #include "World/LocalWorld.h"
 
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Entity.h"
+#include "World/NewWorld.h"
 #include "World/SavedItems.h"
 #include "WorldGen/WorldGenerator.h"
 
@@ -26,42 +26,65 @@ uint64_t SerialCodec<LocalWorld::ScheduledSignal>::decode(const uint8_t* data, u
     return deserialize(data, size, signal.x, signal.y, signal.z, signal.value);
 }
 
+namespace {
+
+[[noreturn]] void refuseToOpen(const std::string& message) {
+    Log::error(message);
+    throw WorldOpenError(message);
+}
+
+// The directory, once it is known not to hold world data without its world
+// file: the seed and the block table that data was made with would be gone,
+// and seed 0 with a fresh table would pass it off as another world. Checked
+// before anything is changed on disk (an interrupted save is replayed later).
+const std::string& withItsWorldFile(const std::string& directory) {
+    if (std::string found = worldDataWithoutWorldFile(directory); !found.empty()) {
+        refuseToOpen(formatString("The world '$+' holds $+ but no world file (kettlebrim.dat): the world is not "
+                                  "opened, and nothing in it is changed",
+                                  directory, found));
+    }
+    return directory;
+}
+
+}  // namespace
+
 LocalWorld::LocalWorld(const std::string& directory)
-    : seedNode(0), lastSaveEnd(uint32_t(getTicksMs())), dataManager(directory) {
+    : seedNode(0), lastSaveEnd(uint32_t(getTicksMs())), dataManager(withItsWorldFile(directory)) {
     dataManager.setCompressionHelpers(true);
+    // A file that cannot be read now is neither missing nor damaged: opening
+    // the world with defaults would save them over it.
+    auto readOrRefuse = [&](const char* name, Bytes& out) {
+        const WorldDataManager::ReadResult read = dataManager.readFile(name, out);
+        if (read.outcome == WorldDataManager::ReadOutcome::Unreadable) {
+            refuseToOpen(formatString("The file '$+/$+' cannot be read: $+. The world is not opened, and nothing in "
+                                      "it is changed",
+                                      directory, name, read.reason));
+        }
+        return read.outcome;
+    };
     Bytes worldFile;
     uint64_t seed = 0;
     std::vector<std::string> names;
     bool decoded = false;
-    if (planner.read("kettlebrim.dat", dataManager, worldFile) && worldFile.size() >= 8) {
+    const WorldDataManager::ReadOutcome worldFileRead = readOrRefuse("kettlebrim.dat", worldFile);
+    if (worldFileRead == WorldDataManager::ReadOutcome::Loaded && worldFile.size() >= 8) {
         serial::decodeOne(worldFile.data(), 8, seed);
         decoded = deserialize(worldFile.data() + 8, worldFile.size() - 8, names) != 0;
     }
-    if (!decoded && dataManager.exists("kettlebrim.dat")) {
-        std::string message = formatString(
-            "The world file of '$+' is damaged: the world is not opened, and nothing in it is changed", directory);
-        Log::error(message);
-        throw WorldOpenError(message);
-    }
-    // Chunks without a world file: the seed and the block table they were
-    // made with are gone, and seed 0 with a fresh table would pass them off
-    // as another world.
-    std::error_code noChunks;
-    if (!decoded && std::filesystem::directory_iterator(directory + "/chunks", noChunks) !=
-                        std::filesystem::directory_iterator()) {
-        std::string message = formatString(
-            "The world '$+' holds chunk files but no world file (kettlebrim.dat): the world is not opened, and "
-            "nothing in it is changed",
-            directory);
-        Log::error(message);
-        throw WorldOpenError(message);
+    if (!decoded && worldFileRead != WorldDataManager::ReadOutcome::Missing) {
+        refuseToOpen(formatString(
+            "The world file of '$+' is damaged: the world is not opened, and nothing in it is changed", directory));
     }
     blockTable = std::move(names);
     seedNode = GeneratorNode(seed);
 
+    // Read as far as it goes, also from a damaged compressed file.
     Bytes dynamicState;
-    planner.read("dynamic.dat", dataManager, dynamicState);
+    readOrRefuse("dynamic.dat", dynamicState);
     decodeDynamicState(dynamicState);
+    // The dropped items are read now, like the rest, and put back at the
+    // first tick.
+    savedItemsRead = readOrRefuse(savedItems::fileName, savedItemsFile);
 
     if (blockTable.empty()) blockTable.push_back("main:air");
     blockRegistry.assignBlockIds(blockTable);
@@ -209,6 +232,7 @@ void LocalWorld::update() {
     if (closed) return;
     if (!itemsRestored) restoreItems();
     generatorQueue.drain(*worldGenerator);
+    retryFailedLoads();
     tellPendingSaveNews();
 
     // A copy: entities may spawn or despawn others while they update.
@@ -287,16 +311,23 @@ void LocalWorld::despawnEntity(uint64_t id) { entities.erase(id); }
 
 void LocalWorld::restoreItems() {
     itemsRestored = true;
-    Bytes bytes;
-    if (!planner.read(savedItems::fileName, dataManager, bytes)) return;
+    const Bytes bytes = std::move(savedItemsFile);
+    savedItemsFile = {};
+    if (savedItemsRead == WorldDataManager::ReadOutcome::Missing) return;
     itemsFileHoldsItems = !bytes.empty();
     const savedItems::Restored restored = savedItems::restore(*this, bytes, uint32_t(getTicksMs()));
-    if (!restored.damaged) return;
+    if (!restored.damaged && savedItemsRead != WorldDataManager::ReadOutcome::Damaged) return;
     // Kept beside: the next save writes the items of the world as it is.
-    const std::string aside = dataManager.setAside(savedItems::fileName);
-    Log::error(formatString("The file '$+' is damaged; it is kept as '$+'. Dropped items put back from it: $+; the "
+    const WorldDataManager::Aside aside = dataManager.setAside(savedItems::fileName);
+    if (aside.moved.empty()) {
+        Log::error(formatString("The file '$+' is damaged and cannot be moved aside ($+); dropped items put back "
+                                "from it: $+, and the next save replaces it",
+                                savedItems::fileName, aside.error, restored.items));
+        return;
+    }
+    Log::error(formatString("The file '$+' is damaged; it is kept as $+. Dropped items put back from it: $+; the "
                             "rest is left out",
-                            savedItems::fileName, aside, restored.items));
+                            savedItems::fileName, dataManager.quotedPaths(aside), restored.items));
 }
 
 void LocalWorld::stageItems() {

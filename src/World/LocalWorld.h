@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/CommandQueue.h"
@@ -90,6 +91,14 @@ public:
 
     // Machines.
     std::shared_ptr<Machine> getMachine(int x, int y, int z);
+    // How long a chunk whose files could not be read waits before its load
+    // is tried again, and how long at least between two tries when it is
+    // asked for (a request tries again at once after that).
+    std::chrono::milliseconds loadRetryDelay{1000};
+    std::chrono::milliseconds loadRetryGap{100};
+    // Chunks waiting for their load to be tried again.
+    size_t failedLoadCount() const { return failedLoads.size(); }
+    void onLoadingChunkAsked(const std::shared_ptr<Chunk>& chunk) override;
     void deleteMachineState(int x, int y, int z);
 
     // Entities and seeds.
@@ -130,15 +139,25 @@ public:
     // A player's state in a file of the world: the staged content, else the
     // one being saved, else the one on disk. A file that exists but does not
     // decode is set aside (WorldDataManager::setAside) and reported Damaged;
-    // the caller then starts the player with its defaults.
-    enum class PlayerFileState { Missing, Loaded, Damaged };
+    // the caller then starts the player with its defaults. One that cannot
+    // be read now (or not moved aside) is Unreadable, logged once per kind of
+    // failure: the player must not start anew over it.
+    enum class PlayerFileState { Missing, Loaded, Damaged, Unreadable };
     PlayerFileState loadPlayerState(const std::string& fileName, Player& player);
+    // What reading one of the world's files came to.
+    enum class FileRead {
+        Loaded,      // `out` holds the content
+        Missing,     // never saved (or deleted)
+        Damaged,     // read whole but did not decode: set aside, logged
+        Unreadable,  // not readable now: nothing may be made in its place
+    };
     // A chunk's file (grid or machine state): the staged content, else the
     // one being saved, else the one on disk. A file on disk that does not
     // decode, or whose length is not `requiredSize` (0: any), is set aside
     // (WorldDataManager::setAside) and logged, `instead` saying what happens
-    // in its place; the result is then false, as for a missing file.
-    bool readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
+    // in its place. A file that cannot be read, or is damaged and cannot be
+    // moved aside, is Unreadable and logged once per file and kind of failure.
+    FileRead readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
     // Stages the player's state bytes as the file's next content.
     void stagePlayerState(const std::string& fileName, Player& player);
 
@@ -171,6 +190,38 @@ private:
     // every save writes them as they are then (World/SavedItems.h).
     void restoreItems();
     void stageItems();
+    // A machine's state as the chunk's load read it, on its worker.
+    struct LoadedMachineState {
+        Bytes state;
+        bool fromDisk = false;  // not staged: it must decode whole
+    };
+    // The load job: the grid (else generation), then the machine files, so
+    // that a file that cannot be read leaves the whole chunk loading.
+    void loadChunk(const std::shared_ptr<Chunk>& chunk);
+    FileRead readMachineState(int chunkX, int chunkY, int chunkZ, int x, int y, int z, LoadedMachineState& out);
+    // Makes the machine of a cell; `loaded` is its state as the chunk's load
+    // read it (else its file is read here). A state from disk that does not
+    // decode whole is set aside and the machine starts anew.
+    std::shared_ptr<Machine> makeMachine(int x, int y, int z, const LoadedMachineState* loaded);
+    // On the tick thread: the chunk stays loading and is tried again later.
+    void noteFailedLoad(const std::shared_ptr<Chunk>& chunk);
+    void retryFailedLoads();
+    // Logs a read failure once per file and kind; false when it was logged before.
+    bool firstReadFailure(const std::string& name, const std::string& kind);
+    // A file read again after failures: forgets them (and says so).
+    void readRecovered(const std::string& name);
+
+    struct FailedLoad {
+        std::shared_ptr<Chunk> chunk;
+        std::chrono::steady_clock::time_point failedAt;
+    };
+    // Tick thread only (loading jobs hand their failures over through the
+    // generator queue).
+    std::unordered_map<const Chunk*, FailedLoad> failedLoads;
+    std::mutex readFailuresMutex;
+    // The kinds of read failure logged for each file.
+    std::unordered_map<std::string, std::vector<std::string>> readFailures;
+
     void deliverSignals();
     void startBackgroundSave();
     // On the save's worker: logs a failure once per kind (and the recovery),
@@ -188,6 +239,9 @@ private:
     bool closed = false;  // set by close(); the world no longer ticks
     bool itemsRestored = false;
     bool itemsFileHoldsItems = false;  // as last read or staged
+    // "items.dat" as the world's opening read it, until the first tick.
+    Bytes savedItemsFile;
+    WorldDataManager::ReadOutcome savedItemsRead = WorldDataManager::ReadOutcome::Missing;
     // The last flush left chunks for later ticks: no save starts meanwhile.
     bool stagingBacklog = false;
     // A worker is making grid buffers for the planner to keep.

@@ -1,10 +1,13 @@
 // Loading chunks of the local world on the worker pool.
+#include <algorithm>
+
 #include "Block/Block.h"
 #include "Block/BlockRegistry.h"
 #include "Block/IMachineBlock.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "World/Chunk.h"
+#include "World/ChunkTree.h"
 #include "World/LocalWorld.h"
 #include "WorldGen/WorldGenerator.h"
 
@@ -35,45 +38,135 @@ std::vector<glm::ivec3> findMachineCells(const LocalWorld& world, const Chunk& c
 
 void LocalWorld::beginChunkLoad(std::shared_ptr<Chunk> chunk) {
     float priority = getChunkGenRelativeDeadline(chunk->origin.x, chunk->origin.y, chunk->origin.z);
-    runAsync(
-        [this, chunk] {
-            if (closing.load()) return;
-            std::string directory = chunkDirectory(chunk->origin.x, chunk->origin.y, chunk->origin.z);
-            Bytes grid;
-            if (readChunkFile(directory + "/grid.dat", grid, Chunk::gridBytesSize, "the chunk is generated anew")) {
-                chunk->assignGridBytes(grid);
-            } else {
-                worldGenerator->generateChunk(*chunk);
-            }
-            std::vector<glm::ivec3> machineCells = findMachineCells(*this, *chunk);
-            if (closing.load()) return;
-            if (machineCells.empty()) {
-                chunk->markLoadingComplete(*this);
-                return;
-            }
-            generatorQueue.add([this, chunk, machineCells](WorldGenerator&) {
-                chunk->markLoadingComplete(*this);
-                for (const glm::ivec3& cell : machineCells) getMachine(cell.x, cell.y, cell.z);
-            });
-        },
-        priority, PriorityClass::Secondary);
+    runAsync([this, chunk] { loadChunk(chunk); }, priority, PriorityClass::Secondary);
 }
 
-bool LocalWorld::readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead) {
+void LocalWorld::loadChunk(const std::shared_ptr<Chunk>& chunk) {
+    if (closing.load()) return;
+    // A file that cannot be read now is neither damage nor "never saved":
+    // generating in its place would have the next save write fresh terrain
+    // over the builds it holds. The chunk stays loading instead, as players
+    // see any chunk still loading, and is tried again.
+    auto failed = [this, chunk] {
+        generatorQueue.add([this, chunk](WorldGenerator&) { noteFailedLoad(chunk); });
+    };
+    const glm::ivec3 origin = chunk->origin;
+    Bytes grid;
+    switch (readChunkFile(chunkDirectory(origin.x, origin.y, origin.z) + "/grid.dat", grid, Chunk::gridBytesSize,
+                          "the chunk is generated anew")) {
+        case FileRead::Loaded: chunk->assignGridBytes(grid); break;
+        case FileRead::Missing:
+        case FileRead::Damaged: worldGenerator->generateChunk(*chunk); break;
+        case FileRead::Unreadable: return failed();
+    }
+    std::vector<glm::ivec3> machineCells = findMachineCells(*this, *chunk);
+    // Read here, not when the machines are made: a machine file that cannot
+    // be read keeps the whole chunk loading.
+    std::vector<LoadedMachineState> states(machineCells.size());
+    for (size_t i = 0; i < machineCells.size(); ++i) {
+        const glm::ivec3& cell = machineCells[i];
+        if (readMachineState(origin.x, origin.y, origin.z, cell.x, cell.y, cell.z, states[i]) == FileRead::Unreadable) {
+            return failed();
+        }
+    }
+    if (closing.load()) return;
+    if (machineCells.empty()) {
+        chunk->markLoadingComplete(*this);
+        return;
+    }
+    generatorQueue.add([this, chunk, machineCells, states = std::move(states)](WorldGenerator&) {
+        chunk->markLoadingComplete(*this);
+        for (size_t i = 0; i < machineCells.size(); ++i) {
+            makeMachine(machineCells[i].x, machineCells[i].y, machineCells[i].z, &states[i]);
+        }
+    });
+}
+
+void LocalWorld::noteFailedLoad(const std::shared_ptr<Chunk>& chunk) {
+    failedLoads[chunk.get()] = {chunk, std::chrono::steady_clock::now()};
+}
+
+void LocalWorld::retryFailedLoads() {
+    if (failedLoads.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto entry = failedLoads.begin(); entry != failedLoads.end();) {
+        const std::shared_ptr<Chunk> chunk = entry->second.chunk;
+        const glm::ivec3 origin = chunk->origin;
+        // A chunk nobody uses any more waits until it is asked for again.
+        const bool inUse = chunkTree->find(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z)) == chunk.get();
+        if (!inUse || now - entry->second.failedAt < loadRetryDelay) {
+            ++entry;
+            continue;
+        }
+        entry = failedLoads.erase(entry);
+        beginChunkLoad(chunk);
+    }
+}
+
+void LocalWorld::onLoadingChunkAsked(const std::shared_ptr<Chunk>& chunk) {
+    if (failedLoads.empty()) return;
+    auto found = failedLoads.find(chunk.get());
+    if (found == failedLoads.end() || std::chrono::steady_clock::now() - found->second.failedAt < loadRetryGap) {
+        return;
+    }
+    failedLoads.erase(found);
+    beginChunkLoad(chunk);
+}
+
+bool LocalWorld::firstReadFailure(const std::string& name, const std::string& kind) {
+    std::lock_guard hold(readFailuresMutex);
+    std::vector<std::string>& kinds = readFailures[name];
+    if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) return false;
+    kinds.push_back(kind);
+    return true;
+}
+
+void LocalWorld::readRecovered(const std::string& name) {
+    {
+        std::lock_guard hold(readFailuresMutex);
+        if (readFailures.empty() || readFailures.erase(name) == 0) return;
+    }
+    Log::info(formatString("The file '$+/$+' is read again", dataManager.getDirectory(), name));
+}
+
+LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& out, size_t requiredSize,
+                                               const char* instead) {
     // Staged contents were made by this program and fit; a staged deletion
     // reads as missing.
-    if (planner.readStaged(name, out)) return !out.empty();
-    if (dataManager.read(name, out) && (requiredSize == 0 || out.size() == requiredSize)) return true;
-    out.clear();
-    if (!dataManager.exists(name)) return false;
-    // Kept beside, so that what is saved in its place replaces nothing unseen.
+    if (planner.readStaged(name, out)) return out.empty() ? FileRead::Missing : FileRead::Loaded;
     const std::string path = formatString("$+/$+", dataManager.getDirectory(), name);
-    const std::string aside = dataManager.setAside(name);
-    if (aside.empty()) {
-        Log::error(formatString("The file '$+' is damaged and could not be moved aside; $+", path, instead));
-    } else {
-        Log::error(formatString("The file '$+' is damaged; it is kept as '$+/$+' and $+", path,
-                                dataManager.getDirectory(), aside, instead));
+    const WorldDataManager::ReadResult read = dataManager.readFile(name, out);
+    switch (read.outcome) {
+        case WorldDataManager::ReadOutcome::Missing: return FileRead::Missing;
+        case WorldDataManager::ReadOutcome::Unreadable:
+            out.clear();
+            if (firstReadFailure(name, read.reason)) {
+                Log::error(formatString("The file '$+' cannot be read: $+. Its chunk stays unloaded and is tried again",
+                                        path, read.reason));
+            }
+            return FileRead::Unreadable;
+        case WorldDataManager::ReadOutcome::Loaded:
+            if (requiredSize == 0 || out.size() == requiredSize) {
+                readRecovered(name);
+                return FileRead::Loaded;
+            }
+            break;
+        case WorldDataManager::ReadOutcome::Damaged: break;
     }
-    return false;
+    out.clear();
+    // Kept beside, so that what is saved in its place replaces nothing unseen.
+    const WorldDataManager::Aside aside = dataManager.setAside(name);
+    if (aside.moved.empty()) {
+        // Nothing is made in its place while the damaged bytes would be lost.
+        if (firstReadFailure(name, "set aside: " + aside.error)) {
+            Log::error(formatString(
+                "The file '$+' is damaged and cannot be moved aside: $+. Its chunk stays unloaded and is tried again",
+                path, aside.error));
+        }
+        return FileRead::Unreadable;
+    }
+    readRecovered(name);
+    Log::error(formatString("The file '$+' is damaged; it is kept as $+ and $+", path,
+                            dataManager.quotedPaths(aside), instead));
+    return FileRead::Damaged;
 }

@@ -1,7 +1,10 @@
 // Cell edits and machines of the local world.
 #include "Block/Block.h"
 #include "Block/IMachineBlock.h"
+#include "Core/Format.h"
+#include "Core/Log.h"
 #include "Machine/Machine.h"
+#include "Machine/MachineState.h"
 #include "World/Chunk.h"
 #include "World/ItemEntity.h"
 #include "World/LocalWorld.h"
@@ -107,7 +110,9 @@ void LocalWorld::dropStack(float x, float y, float z, ItemStack stack) {
     sendCreateEntityMessageToClients(entity);
 }
 
-std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
+std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) { return makeMachine(x, y, z, nullptr); }
+
+std::shared_ptr<Machine> LocalWorld::makeMachine(int x, int y, int z, const LoadedMachineState* loaded) {
     const auto* machineBlock = dynamic_cast<const IMachineBlock*>(getBlockAt(x, y, z));
     if (machineBlock == nullptr) return nullptr;
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, true, false);
@@ -117,14 +122,49 @@ std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) {
     if (const std::shared_ptr<Machine>* found = chunk->findMachine(Chunk::cellIndex(x & 15, y & 15, z & 15))) {
         return *found;
     }
-    Bytes state;
-    readChunkFile(machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z), state, 0,
-                  "the machine starts anew");
-    std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, x, y, z, state.data(), state.size());
+    const std::string fileName = machineFileName(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z);
+    LoadedMachineState read;
+    // Staged meanwhile (its file cleared while the chunk loaded): the staged
+    // content wins over what the load read.
+    if (loaded != nullptr && !planner.readStaged(fileName, read.state)) {
+        read = *loaded;
+    } else if (loaded == nullptr) {
+        readMachineState(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z, read);
+    }
+    std::shared_ptr<Machine> machine;
+    {
+        MachineStateCheck check;
+        machine = machineBlock->initMachine(*this, x, y, z, read.state.data(), read.state.size());
+        // The machine took what it could of its file; the rest of the file is
+        // kept beside, so the defaults saved from now on replace nothing unseen.
+        if (read.fromDisk && !check.whole()) {
+            const WorldDataManager::Aside aside = dataManager.setAside(fileName);
+            const std::string path = formatString("$+/$+", dataManager.getDirectory(), fileName);
+            if (aside.moved.empty()) {
+                Log::error(formatString("The file '$+' is damaged and could not be moved aside ($+); the machine "
+                                        "starts anew",
+                                        path, aside.error));
+            } else {
+                Log::error(formatString("The file '$+' is damaged; it is kept as $+ and the machine starts anew", path,
+                                        dataManager.quotedPaths(aside)));
+            }
+            machine = machineBlock->initMachine(*this, x, y, z, nullptr, 0);
+        }
+    }
     chunk->machines.push_back(machine);
     chunk->machinesChanged();
     chunk->markHasMachines();
     return machine;
+}
+
+LocalWorld::FileRead LocalWorld::readMachineState(int chunkX, int chunkY, int chunkZ, int x, int y, int z,
+                                                  LoadedMachineState& out) {
+    const std::string fileName = machineFileName(chunkX, chunkY, chunkZ, x, y, z);
+    out.fromDisk = false;
+    if (planner.readStaged(fileName, out.state)) return out.state.empty() ? FileRead::Missing : FileRead::Loaded;
+    const FileRead read = readChunkFile(fileName, out.state, 0, "the machine starts anew");
+    out.fromDisk = read == FileRead::Loaded;
+    return read;
 }
 
 void LocalWorld::deleteMachineState(int x, int y, int z) {

@@ -15,14 +15,31 @@ LocalWorld::PlayerFileState LocalWorld::loadPlayerState(const std::string& fileN
         Log::error(formatString("The staged player state '$+' does not decode; the player starts anew", fileName));
         return PlayerFileState::Damaged;
     }
-    if (!dataManager.exists(fileName)) return PlayerFileState::Missing;
-    if (dataManager.read(fileName, bytes) && player.deserializeState(bytes.data(), bytes.size()) != 0) {
+    const std::string path = formatString("$+/$+", dataManager.getDirectory(), fileName);
+    const WorldDataManager::ReadResult read = dataManager.readFile(fileName, bytes);
+    if (read.outcome == WorldDataManager::ReadOutcome::Missing) return PlayerFileState::Missing;
+    if (read.outcome == WorldDataManager::ReadOutcome::Unreadable) {
+        // Not damage: starting the player anew would have its defaults saved over it.
+        if (firstReadFailure(fileName, read.reason)) {
+            Log::error(formatString("The player file '$+' cannot be read: $+", path, read.reason));
+        }
+        return PlayerFileState::Unreadable;
+    }
+    if (read.outcome == WorldDataManager::ReadOutcome::Loaded && player.deserializeState(bytes.data(), bytes.size()) != 0) {
+        readRecovered(fileName);
         return PlayerFileState::Loaded;
     }
     // Kept beside, so that the defaults saved from now on replace nothing unseen.
-    std::string aside = dataManager.setAside(fileName);
-    Log::error(formatString("The player file '$+' is damaged; it is kept as '$+' and the player starts anew", fileName,
-                            aside));
+    const WorldDataManager::Aside aside = dataManager.setAside(fileName);
+    if (aside.moved.empty()) {
+        if (firstReadFailure(fileName, "set aside: " + aside.error)) {
+            Log::error(formatString("The player file '$+' is damaged and cannot be moved aside: $+", path, aside.error));
+        }
+        return PlayerFileState::Unreadable;
+    }
+    readRecovered(fileName);
+    Log::error(formatString("The player file '$+' is damaged; it is kept as $+ and the player starts anew", path,
+                            dataManager.quotedPaths(aside)));
     return PlayerFileState::Damaged;
 }
 

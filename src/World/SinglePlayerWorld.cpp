@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Core/Format.h"
 #include "World/Player.h"
 
 namespace {
@@ -16,7 +17,14 @@ SinglePlayerWorld::SinglePlayerWorld(const std::string& directory) : LocalWorld(
     // every opening.
     const uint64_t id = allocEntityId();
     std::shared_ptr<Player> made = makePlayer(id);
-    if (loadPlayerState(playerFile, *made) == PlayerFileState::Damaged) made = makePlayer(id);
+    const PlayerFileState state = loadPlayerState(playerFile, *made);
+    // Starting anew over a player file that cannot be read now would save the
+    // defaults over it: the world is not opened (the error is logged).
+    if (state == PlayerFileState::Unreadable) {
+        throw WorldOpenError(formatString("The player file of '$+' cannot be read now: the world is not opened",
+                                          directory));
+    }
+    if (state == PlayerFileState::Damaged) made = makePlayer(id);
     entities[id] = made;
     player = made;
 }

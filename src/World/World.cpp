@@ -50,7 +50,10 @@ Block* World::fallbackBlock() { return blockRegistry.getAirBlock(); }
 std::shared_ptr<Chunk> World::getChunk(int x, int y, int z, bool create, bool peek) {
     // Callers pass chunk origins, but a peer's request may carry any numbers:
     // no chunk is ever made with an origin off the 16-cell grid.
-    return chunkTree->get(*this, unsigned(x & ~15), unsigned(y & ~15), unsigned(z & ~15), create, peek);
+    std::shared_ptr<Chunk> chunk =
+        chunkTree->get(*this, unsigned(x & ~15), unsigned(y & ~15), unsigned(z & ~15), create, peek);
+    if (create && chunk && chunk->isLoading()) onLoadingChunkAsked(chunk);
+    return chunk;
 }
 
 int World::getBlockId(const std::string& name) const {

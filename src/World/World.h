@@ -56,6 +56,9 @@ public:
     virtual bool isLocal() = 0;
     // Starts filling a chunk the tree has just made and set loading.
     virtual void beginChunkLoad(std::shared_ptr<Chunk> chunk) = 0;
+    // getChunk with `create` found the chunk still loading (a local world
+    // tries a load that could not read its files again).
+    virtual void onLoadingChunkAsked(const std::shared_ptr<Chunk>&) {}
     // Keeps the chunks around the player loaded: those within the view
     // distance of the player's chunk, or of a neighbour the player has
     // stepped less than boxSlack cells out of.

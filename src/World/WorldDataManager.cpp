@@ -61,6 +61,69 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// The largest content a data file may decompress to: far beyond any file
+// the world writes, small enough that a forged file cannot exhaust memory.
+constexpr size_t maxContentSize = size_t(256) << 20;
+
+// Reads an open file to its end into `out`. False (errno set) on a read error.
+bool readAll(FileOps& ops, int fd, Bytes& out) {
+    struct stat info;
+    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    // One byte more than expected: the end shows as a read of nothing.
+    out.resize(std::min(expected, maxContentSize) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == out.size()) {
+            if (out.size() > maxContentSize) {
+                errno = EFBIG;
+                return false;
+            }
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ops.read(fd, out.data() + filled, out.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        filled += size_t(n);
+    }
+    out.resize(filled);
+    return true;
+}
+
+// Decompresses one gzip stream into `out` (as far as it goes). True only
+// when the bytes are exactly one whole stream, as a save writes them: a cut,
+// changed or headerless file, or bytes after the stream, are damage.
+bool gunzipWhole(const Bytes& in, Bytes& out) {
+    out.clear();
+    if (in.size() > UINT_MAX) return false;
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = uInt(in.size());
+    out.resize(std::max(gzipPiece, in.size() * 4));
+    size_t produced = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (produced == out.size()) {
+            if (out.size() >= maxContentSize) break;
+            out.resize(std::min(out.size() * 2, maxContentSize));
+        }
+        stream.next_out = out.data() + produced;
+        stream.avail_out = uInt(std::min(out.size() - produced, size_t(UINT_MAX)));
+        const uInt room = stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        produced += room - stream.avail_out;
+    }
+    out.resize(produced);
+    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole;
+}
+
+int openForReading(FileOps& ops, const std::string& path) {
+    return ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+}
+
 
 void appendUint32(Bytes& out, size_t value) {
     if (value > UINT32_MAX) crash("A world file is too large for the save plan! Aborting to avoid corruption!");
@@ -150,6 +213,12 @@ void WorldDataManager::compress(BatchFile& file) {
 
 WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::move(directoryPath)) {
     if (std::string problem = createDirectoriesDurably(directory); !problem.empty()) throw WorldOpenError(problem);
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0) {
+        throw WorldOpenError(formatString("Failed to find the world directory '$+': $+", directory, reasonOf(errno)));
+    }
+    openedDevice = info.st_dev;
+    openedInode = info.st_ino;
     // A plan cut short under its temporary name was never a plan.
     removeFile(FileOps::current(), pathOf("plan.dat.tmp"));
     std::ifstream plan(pathOf("plan.dat"), std::ios::binary);
@@ -169,35 +238,47 @@ std::string WorldDataManager::pathOf(const std::string& name) const {
     return formatString("$+/$+", directory, name);
 }
 
-bool WorldDataManager::read(const std::string& name, Bytes& out) {
+WorldDataManager::ReadResult WorldDataManager::readFile(const std::string& name, Bytes& out) {
     std::shared_lock guard(lock);
+    FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in.is_open() && in.seekg(0, std::ios::end)) {
-            std::streamoff size = in.tellg();
-            in.seekg(0, std::ios::beg);
-            if (size >= 0) {
-                out.resize(static_cast<size_t>(size));
-                if (size == 0 || in.read(reinterpret_cast<char*>(out.data()), size)) return true;
-            }
-        }
-    }
+    const std::string compressedPath = path + ".gz";
+    auto unreadable = [](int error) { return ReadResult{ReadOutcome::Unreadable, reasonOf(error)}; };
     out.clear();
-    gzFile gz = gzopen((path + ".gz").c_str(), "rb");
-    if (gz == nullptr) return false;
-    out.reserve(gzipPiece);
-    uint8_t buffer[gzipPiece];
-    int n;
-    while ((n = gzread(gz, buffer, sizeof buffer)) > 0) out.insert(out.end(), buffer, buffer + n);
-    // A damaged or cut stream ends with an error, never as a complete read.
-    // zlib passes bytes without the gzip header through as they are, so a
-    // file cut before its header (even an empty one) would read as complete.
-    int error = Z_OK;
-    gzerror(gz, &error);
-    bool complete = n == 0 && gzeof(gz) != 0 && error == Z_OK && gzdirect(gz) == 0;
-    gzclose(gz);
-    return complete;
+    if (int fd = openForReading(ops, path); fd >= 0) {
+        const bool whole = readAll(ops, fd, out);
+        const int error = errno;
+        ops.close(fd);
+        if (!whole) {
+            out.clear();
+            return unreadable(error);
+        }
+        return {ReadOutcome::Loaded, ""};
+    }
+    if (errno != ENOENT) return unreadable(errno);
+    if (int fd = openForReading(ops, compressedPath); fd >= 0) {
+        Bytes compressed;
+        const bool whole = readAll(ops, fd, compressed);
+        const int error = errno;
+        ops.close(fd);
+        if (!whole) return unreadable(error);
+        return {gunzipWhole(compressed, out) ? ReadOutcome::Loaded : ReadOutcome::Damaged, ""};
+    }
+    if (errno != ENOENT) return unreadable(errno);
+    // Neither variant opened. One that is there after all (it failed to open
+    // for a passing reason) is no missing file, and nothing is missing while
+    // the folder is not the world's own: every file of a folder that went
+    // away reads as missing.
+    if (fileExists(path) || fileExists(compressedPath)) return unreadable(ENOENT);
+    if (!isTheOpenedFolder()) {
+        return {ReadOutcome::Unreadable, "the world directory is gone or another folder is in its place"};
+    }
+    return {ReadOutcome::Missing, ""};
+}
+
+bool WorldDataManager::isTheOpenedFolder() const {
+    struct stat info;
+    return ::stat(directory.c_str(), &info) == 0 && info.st_dev == openedDevice && info.st_ino == openedInode;
 }
 
 bool WorldDataManager::exists(const std::string& name) {
@@ -206,12 +287,12 @@ bool WorldDataManager::exists(const std::string& name) {
     return fileExists(path) || fileExists(path + ".gz");
 }
 
-std::string WorldDataManager::setAside(const std::string& name) {
+WorldDataManager::Aside WorldDataManager::setAside(const std::string& name) {
     std::unique_lock guard(lock);
     FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
     const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
-    if (!plain && !compressed) return "";
+    if (!plain && !compressed) return {"", {}, reasonOf(ENOENT)};
     // A free name for both variants, so no earlier damaged copy is replaced.
     std::string aside;
     for (int n = 1;; ++n) {
@@ -221,10 +302,21 @@ std::string WorldDataManager::setAside(const std::string& name) {
     if ((plain && ops.rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
         (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0) ||
         !syncDirectory(ops, parentDirectoryOf(path).c_str())) {
-        Log::error(formatString("Failed to move the damaged file '$+' aside: $+", path, reasonOf(errno)));
-        return "";
+        return {"", {}, reasonOf(errno)};
     }
-    return aside;
+    Aside moved{aside, {}, ""};
+    if (plain) moved.files.push_back(aside);
+    if (compressed) moved.files.push_back(aside + ".gz");
+    return moved;
+}
+
+std::string WorldDataManager::quotedPaths(const Aside& aside) const {
+    std::string text;
+    for (const std::string& file : aside.files) {
+        if (!text.empty()) text += " and ";
+        text += formatString("'$+/$+'", directory, file);
+    }
+    return text;
 }
 
 Bytes WorldDataManager::encodePlan(const StagedFiles& batch) {
@@ -259,6 +351,16 @@ SaveResult WorldDataManager::update(const StagedFiles& batch) {
     }
 
     std::unique_lock guard(lock);
+    // Not into a folder that took the world's place (a mount point left
+    // behind by an unmounted disk): the files would split between the two.
+    if (struct stat info; ::stat(directory.c_str(), &info) != 0) {
+        return failed("find the world directory", directory, errno);
+    } else if (info.st_dev != openedDevice || info.st_ino != openedInode) {
+        return {false, "find the world directory: another folder is in its place",
+                formatString("Failed to find the world directory '$+': another folder is in its place. The world "
+                             "on disk stays as its last complete save",
+                             directory)};
+    }
     // The plan must be on the device before any data file is touched:
     // otherwise a power loss could leave neither the old nor the new content.
     // Written aside and renamed, so "plan.dat" never names a partial plan; it
@@ -376,9 +478,10 @@ SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helper
     return {};
 }
 
-StagedFiles WorldDataManager::decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits) {
-    auto rollBack = [](const char* message) {
-        Log::error(message);
+StagedFiles WorldDataManager::decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits,
+                                         bool report) {
+    auto rollBack = [report](const char* message) {
+        if (report) Log::error(message);
         return StagedFiles{};
     };
     in.seekg(0, std::ios::end);
@@ -423,7 +526,7 @@ StagedFiles WorldDataManager::decodePlan(std::istream& in, const std::function<b
             }
             if (stored != expected) return rollBack("Invalid hash in plan: rolling back");
             if (!namesFitTogether(batch) || (fits && !fits(batch))) return rollBack(invalidNameLine);
-            Log::error("Found consistent plan: replaying");
+            if (report) Log::error("Found consistent plan: replaying");
             return batch;
         }
         // Lengths are checked against the file before anything is allocated.

@@ -19,6 +19,8 @@
 //
 // Contents of 256 bytes or less are stored plain, larger ones gzip-compressed
 // under the name + ".gz"; an empty content deletes both variants.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,9 +34,9 @@
 #include "Core/Serial.h"
 #include "World/DataUpdatePlanner.h"
 
-// A world directory that cannot be opened: its world file exists but does not
-// decode, it holds chunks but no world file, or it cannot be created or its
-// interrupted save completed. Nothing on disk is changed by the refusal.
+// A world directory that cannot be opened: its world file or dynamic state
+// exists but cannot be read or does not decode, it holds world data but no
+// world file, or it cannot be created or its interrupted save completed. Nothing on disk is changed by the refusal.
 class WorldOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -58,17 +60,45 @@ public:
     // and recovers an interrupted save. Throws WorldOpenError when either fails.
     explicit WorldDataManager(std::string directory);
 
-    // Any thread; sees each file either before or after a save, never half-written.
-    bool read(const std::string& name, Bytes& out);
+    // What reading a file found. Only a file read whole can be Damaged (a
+    // compressed one that does not decompress whole); a file that is there
+    // but cannot be opened or read now is Unreadable, and so is every file
+    // while the world's folder is not the one opened (moved away, or another
+    // folder in its place): a file is Missing only when neither variant is
+    // there and the folder is.
+    enum class ReadOutcome { Loaded, Missing, Damaged, Unreadable };
+    struct ReadResult {
+        ReadOutcome outcome = ReadOutcome::Missing;
+        std::string reason;  // why it is Unreadable (the system's error text)
+    };
+
+    // Any thread; sees each file either before or after a save, never
+    // half-written. Damaged: `out` keeps what was decoded.
+    ReadResult readFile(const std::string& name, Bytes& out);
+    // The same, true only for a file read whole.
+    bool read(const std::string& name, Bytes& out) { return readFile(name, out).outcome == ReadOutcome::Loaded; }
     // Whether either variant of the file is on disk (also when it cannot be read).
     bool exists(const std::string& name);
+    // Whether the directory is still the one opened (the same file system
+    // object), not gone, moved away or replaced by another folder.
+    bool isTheOpenedFolder() const;
     // Saves a batch; nothing at all for an empty one. One save at a time.
     SaveResult update(const StagedFiles& batch);
     // Moves both variants of a damaged file to a free name beside it (the name
     // + ".damaged", else + ".damaged2", ...), so that nothing written later
-    // replaces it unseen. Returns the new name, or "" when no variant existed
-    // or the move failed (logged).
-    std::string setAside(const std::string& name);
+    // replaces it unseen. `moved` is the name moved to ("" when no variant
+    // existed or the move failed, `error` saying why) and `files` the files
+    // as they now lie on disk, relative to the directory ("x.damaged.gz" for
+    // a compressed one; two when both variants existed).
+    struct Aside {
+        std::string moved;
+        std::vector<std::string> files;
+        std::string error;
+    };
+    Aside setAside(const std::string& name);
+    // The files of a set-aside as the log names them: "'DIR/a'", or
+    // "'DIR/a' and 'DIR/b'".
+    std::string quotedPaths(const Aside& aside) const;
 
     // Lets saves compress their large files on the worker pool too (the
     // saving thread works along). Off by default: the pool may not run.
@@ -76,7 +106,9 @@ public:
 
     // Reads and checks a plan; an empty batch means roll back. `fits`, when
     // given, also checks the batch before it is taken.
-    static StagedFiles decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits = {});
+    // `report` false logs nothing (a look at a plan before it is replayed).
+    static StagedFiles decodePlan(std::istream& in, const std::function<bool(const StagedFiles&)>& fits = {},
+                                  bool report = true);
     // Whether every file of the batch can be written beside the others: no
     // name is also a directory of another (or of its ".gz" variant), no
     // directory is named like one of the world's files ("*.dat"), and no
@@ -110,6 +142,9 @@ private:
     bool fitsOnDisk(const StagedFiles& batch) const;
 
     const std::string directory;
+    // The directory as opened: device and inode.
+    dev_t openedDevice = 0;
+    ino_t openedInode = 0;
     std::shared_mutex lock;
     std::atomic<bool> compressionHelpers{false};
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Core/Serial.h"
 #include "Core/Settings.h"
 #include "Core/WorkerPool.h"
 #include "World/GameContent.h"
@@ -73,6 +74,14 @@ std::string freshDirectory() {
     static std::atomic<uint64_t> next{0};
     std::string path = scratch() + "/input" + std::to_string(next.fetch_add(1));
     std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string freshWorldDirectory() {
+    std::string path = freshDirectory();
+    const Bytes worldFile = serialize(uint64_t(0), std::vector<std::string>{});
+    std::ofstream(path + "/kettlebrim.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(worldFile.data()), std::streamsize(worldFile.size()));
     return path;
 }
 

@@ -44,6 +44,9 @@ struct Registration {
 void setUp();
 // A new empty directory inside the scratch directory, for one input.
 std::string freshDirectory();
+// freshDirectory with a world file (seed 0, no block table) in it: a world's
+// other files are read only beside one.
+std::string freshWorldDirectory();
 // Removes a directory made by freshDirectory.
 void removeDirectory(const std::string& path);
 // A finding: stops the program with the message when `ok` is false.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Block/BlockRegistry.h"
+#include "Block/IMachineBlock.h"
 #include "Core/Format.h"
 #include "Machine/MAccumulator.h"
 #include "Machine/MBarrel.h"
@@ -17,6 +18,7 @@
 #include "Machine/MPot.h"
 #include "Machine/MPump.h"
 #include "Machine/MSteamGenerator.h"
+#include "Machine/MachineState.h"
 #include "MachineTestSupport.h"
 
 using namespace test;
@@ -177,6 +179,39 @@ TEST(MachineState, EveryMachineReadsItsRecordInFieldOrderAndWritesItBack) {
         EXPECT_EQ(kind.report(*m), kind.expected);
         EXPECT_EQ(stateOf(*m), kind.record);
         x += 3;
+    }
+}
+
+// The world takes a machine file that does not decode whole for damaged:
+// what every machine writes must read back whole.
+TEST(MachineState, EveryMachinesOwnStateDecodesWhole) {
+    GameWorld world;
+    std::vector<std::string> names;
+    blockRegistry.assignBlockIds(names);
+    int machines = 0;
+    for (const std::string& name : names) {
+        const auto* block = dynamic_cast<const IMachineBlock*>(blockRegistry.getBlockByName(name));
+        if (block == nullptr) continue;
+        SCOPED_TRACE(name);
+        ++machines;
+        const Bytes defaults = stateOf(*block->initMachine(*world, 0, 5, 5, nullptr, 0));
+        if (defaults.empty()) continue;  // an empty content is never stored
+        MachineStateCheck check;
+        EXPECT_EQ(stateOf(*block->initMachine(*world, 0, 5, 5, defaults.data(), defaults.size())), defaults);
+        EXPECT_TRUE(check.whole());
+    }
+    EXPECT_GT(machines, 0);
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.block);
+        const auto* block = dynamic_cast<const IMachineBlock*>(blockRegistry.getBlockByName(kind.block));
+        ASSERT_NE(block, nullptr);
+        MachineStateCheck check;
+        block->initMachine(*world, 0, 5, 5, kind.record.data(), kind.record.size());
+        EXPECT_TRUE(check.whole());
+        const Bytes cut(kind.record.begin(), kind.record.end() - 1);
+        MachineStateCheck cutCheck;
+        block->initMachine(*world, 0, 5, 5, cut.data(), cut.size());
+        EXPECT_FALSE(cutCheck.whole()) << "a record cut short";
     }
 }
 

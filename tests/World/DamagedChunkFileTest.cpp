@@ -1,11 +1,15 @@
 // Chunk files on disk that do not decode: each is kept beside under a free
 // name, reported by name, and its chunk generated (or its machine made anew),
 // so no later save replaces the damaged bytes unseen.
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "Core/Log.h"
+#include "GameWorld.h"
+#include "Machine/Machine.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Gzip.h"
@@ -101,8 +105,9 @@ TEST_F(DamagedChunkFiles, AGridThatDoesNotDecodeIsKeptBesideReportedAndItsChunkG
         const std::string asideVariant = std::string(c.name).ends_with(".gz") ? aside + ".gz" : aside;
         EXPECT_EQ(test::readFile(file("chunks/x0/y0/z0/" + asideVariant)), text(c.bytes));
         const std::string logText = log();
+        // The file as it lies on disk, with ".gz" where it has one.
         EXPECT_NE(logText.find("[ERROR] The file '" + file("chunks/x0/y0/z0/grid.dat").string() +
-                               "' is damaged; it is kept as '" + file("chunks/x0/y0/z0/" + aside).string() +
+                               "' is damaged; it is kept as '" + file("chunks/x0/y0/z0/" + asideVariant).string() +
                                "' and the chunk is generated anew"),
                   std::string::npos)
             << logText;
@@ -136,10 +141,81 @@ TEST_F(DamagedChunkFiles, AMachineFileThatDoesNotDecodeIsKeptBesideAndTheMachine
     saveNow();
     EXPECT_EQ(test::readFile(file(machineFile + ".damaged.gz")), text(cut));
     EXPECT_NE(log().find("[ERROR] The file '" + file(machineFile).string() + "' is damaged; it is kept as '" +
-                         file(machineFile + ".damaged").string() + "' and the machine starts anew"),
+                         file(machineFile + ".damaged.gz").string() + "' and the machine starts anew"),
               std::string::npos);
     Bytes saved;
     EXPECT_TRUE(world->dataManager.read(machineFile, saved));
+}
+
+// Machine files of 256 bytes or less are stored plain (every crate's is 64
+// bytes): one that does not decode to a whole state is damaged exactly as a
+// compressed one.
+TEST(DamagedMachineFiles, APlainMachineFileThatDoesNotDecodeWholeIsKeptBesideAndTheMachineStartsAnew) {
+    test::registerGame();
+    test::TempDir dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string worldDirectory = (dir.path() / "world").string();
+    const std::string machineFile = LocalWorld::machineFileName(0, 0, 0, 3, 4, 5);
+    const fs::path path = dir.path() / "world" / machineFile;
+    auto closeWorld = [](LocalWorld& world) {
+        world.update();
+        world.close();
+        test::waitIdle(world);
+    };
+    Bytes defaults;
+    {
+        test::RecordingWorld world(worldDirectory);
+        test::loadChunk(world, 0, 0, 0);
+        ASSERT_TRUE(world.setBlockAt(3, 4, 5, "main:crate", 0, false));
+        world.getMachine(3, 4, 5)->serializeState(defaults);
+        closeWorld(world);
+    }
+    ASSERT_EQ(defaults.size(), 64u);
+    ASSERT_EQ(test::readFile(path), text(defaults));
+
+    Bytes allSlots = defaults;
+    std::fill(allSlots.begin(), allSlots.begin() + 4, uint8_t(0xFF));
+    Bytes random(64);
+    std::mt19937 bytes(36);
+    for (uint8_t& byte : random) byte = uint8_t(bytes());
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"cut to 2 bytes", Bytes(defaults.begin(), defaults.begin() + 2)},
+        {"slot count 0xFFFFFFFF", allSlots},
+        {"emptied", {}},
+        {"64 random bytes", random},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::writeFile(path, text(c.bytes));
+        Log::init();
+        const std::string aside = ++kept == 1 ? machineFile + ".damaged" : machineFile + ".damaged" + std::to_string(kept);
+        {
+            test::RecordingWorld world(worldDirectory);
+            test::loadChunk(world, 0, 0, 0);
+            std::shared_ptr<Machine> machine = world.getMachine(3, 4, 5);
+            ASSERT_NE(machine, nullptr);
+            Bytes state;
+            machine->serializeState(state);
+            EXPECT_EQ(state, defaults) << "the machine starts from its defaults";
+            EXPECT_EQ(test::readFile(dir.path() / "world" / aside), text(c.bytes));
+            closeWorld(world);
+        }
+        Log::close();
+        const std::string logText = test::readFile(dir.path() / "kettlebrim-client.log");
+        EXPECT_NE(logText.find("[ERROR] The file '" + path.string() + "' is damaged; it is kept as '" +
+                               (dir.path() / "world" / aside).string() + "' and the machine starts anew"),
+                  std::string::npos)
+            << logText;
+        EXPECT_EQ(test::readFile(path), text(defaults)) << "the next save writes the fresh state";
+        EXPECT_EQ(test::readFile(dir.path() / "world" / aside), text(c.bytes)) << "beside it, the damaged bytes";
+    }
+    fs::current_path(previous);
 }
 
 TEST_F(DamagedChunkFiles, AMissingGridIsGeneratedWithoutAnyReport) {

@@ -322,6 +322,9 @@ TEST_F(LocalWorldTick, DynamicStateReadsAsFarAsItGoes) {
         close();
         std::filesystem::remove_all(dir.path() / "world");
         std::filesystem::create_directories(dir.path() / "world");
+        // Beside its world file: "dynamic.dat" alone is refused.
+        const Bytes worldFile = serialize(uint64_t(0), std::vector<std::string>{});
+        test::writeFile(dir.path() / "world" / "kettlebrim.dat", std::string(worldFile.begin(), worldFile.end()));
         test::writeFile(dir.path() / "world" / "dynamic.dat", std::string(bytes.begin(), bytes.begin() + c.length));
         open();
         EXPECT_EQ(world->tick, c.tick) << c.length;

@@ -49,6 +49,10 @@ protected:
         close();
         std::filesystem::remove_all(dir.path() / "world");
         std::filesystem::create_directories(dir.path() / "world");
+        // Beside its world file: "items.dat" alone is refused.
+        const Bytes worldFile = serialize(uint64_t(0), std::vector<std::string>{});
+        std::ofstream(file("kettlebrim.dat"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(worldFile.data()), std::streamsize(worldFile.size()));
         std::ofstream(file(savedItems::fileName), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         open();

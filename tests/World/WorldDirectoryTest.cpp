@@ -165,6 +165,52 @@ TEST_F(WorldDirectory, AWorldFileThatDoesNotDecodeIsRefusedAndNothingChanges) {
     EXPECT_EQ(world->getBlockTable().front(), "main:air");
 }
 
+// Player files, "dynamic.dat" or a plan without the world file: their seed
+// and block table are gone, so the folder is refused rather than opened as a
+// new world of seed 0 (which would save over them).
+TEST_F(WorldDirectory, AFolderWithWorldDataButNoWorldFileIsRefusedAndNothingChanges) {
+    close();
+    const Bytes chunkPlan = WorldDataManager::encodePlan({{"chunks/x0/y0/z0/grid.dat", Bytes(20480, 1)}});
+    const std::string worldFile = worldFileBytes(5, {});
+    const Bytes worldFilePlan = WorldDataManager::encodePlan({{"kettlebrim.dat", Bytes(worldFile.begin(), worldFile.end())}});
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"a player file", "players/alice.dat", "state", "player files"},
+        {"the single player's file", "singleplayer.dat.gz", "state", "player files"},
+        {"the dynamic state", "dynamic.dat", "dynamic", "\"dynamic.dat\""},
+        {"a plan without the world file", "plan.dat", std::string(chunkPlan.begin(), chunkPlan.end()), "a save plan"},
+        {"a damaged plan", "plan.dat", "not a plan", "a save plan"},
+    };
+    fs::current_path(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "world");
+        fs::create_directories((dir.path() / "world" / c.name).parent_path());
+        test::writeFile(dir.path() / "world" / c.name, c.bytes);
+        const auto before = snapshot(dir.path() / "world");
+        Log::init();
+        EXPECT_THROW(open(), WorldOpenError);
+        Log::close();
+        EXPECT_NE(test::readFile(dir.path() / "kettlebrim-client.log")
+                      .find(std::string("holds ") + c.found + " but no world file (kettlebrim.dat)"),
+                  std::string::npos);
+        EXPECT_EQ(snapshot(dir.path() / "world"), before);
+    }
+    // A plan that brings the world file back (a new world's first save, cut
+    // short) is replayed.
+    fs::remove_all(dir.path() / "world");
+    fs::create_directories(dir.path() / "world");
+    test::writeFile(dir.path() / "world/plan.dat", std::string(worldFilePlan.begin(), worldFilePlan.end()));
+    test::writeFile(dir.path() / "world/dynamic.dat", "dynamic");
+    open();
+    EXPECT_EQ(test::readFile(dir.path() / "world/kettlebrim.dat"), worldFile);
+}
+
 TEST_F(WorldDirectory, ASaveWritesTheFilesUnderTheirNames) {
     auto chunk = filledChunk(-16, 0, 32, "test:stone");
     world->setBlockAt(-5, 3, 40, "main:testMachine", 0, false);

@@ -11,7 +11,7 @@ namespace {
 
 void run(const uint8_t* data, size_t size) {
     fuzz::setUp();
-    const std::string directory = fuzz::freshDirectory();
+    const std::string directory = fuzz::freshWorldDirectory();
     std::ofstream(directory + "/dynamic.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     {

@@ -22,7 +22,7 @@ size_t itemsIn(LocalWorld& world) {
 void run(const uint8_t* data, size_t size) {
     fuzz::setUp();
     ManualClock clock(1000000);  // no item comes of age between the two worlds
-    const std::string directory = fuzz::freshDirectory();
+    const std::string directory = fuzz::freshWorldDirectory();
     std::ofstream(directory + "/" + savedItems::fileName, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     size_t before = 0;
