@@ -141,6 +141,9 @@ TEST_F(StoppedServer, LeavingAndClosingTheWindowNeverWaitForIt) {
     server.sendSignal(SIGSTOP);
     const Clock::time_point leftAt = Clock::now();
     client.click(saveAndQuit);
+    // "Closing world..." meanwhile (a frame of it kept, its time counted in).
+    ASSERT_TRUE(client.waitForFrame([&] { return !client.buttonAt(saveAndQuit); }, 30s));
+    if (!mainMenuShown()) client.keep("closing-world");
     ASSERT_TRUE(client.waitForFrame([&] { return mainMenuShown(); }, 30s));
     const auto leaving = Clock::now() - leftAt;
     client.keep("main-menu-after-leaving");
