@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Net/Socket.h"
@@ -30,7 +31,7 @@ class ReadAhead {
 public:
     static constexpr uint32_t capacity = 64 * 1024;
 
-    explicit ReadAhead(int socket) : socket(socket), buffer(capacity) {}
+    ReadAhead(int socket, ReadDeadline deadline) : socket(socket), deadline(std::move(deadline)), buffer(capacity) {}
 
     bool read(uint8_t* out, uint32_t n) {
         for (;;) {
@@ -41,23 +42,27 @@ public:
             n -= taken;
             if (n == 0) return true;
             // A large request reads straight into its destination.
-            if (n >= capacity) return readSocket(socket, reinterpret_cast<char*>(out), n);
+            const NetClock::time_point until = deadline ? deadline() : NetClock::time_point::max();
+            if (n >= capacity) return readSocket(socket, reinterpret_cast<char*>(out), n, until);
             begin = 0;
-            end = readSocketSome(socket, reinterpret_cast<char*>(buffer.data()), capacity);
+            end = readSocketSome(socket, reinterpret_cast<char*>(buffer.data()), capacity, until);
             if (end == 0) return false;
         }
     }
 
 private:
     const int socket;
+    const ReadDeadline deadline;
     std::vector<uint8_t> buffer;
     uint32_t begin = 0, end = 0;
 };
 
 }  // namespace
 
-ByteSource bufferedSocketSource(int socket) {
-    auto readAhead = std::make_shared<ReadAhead>(socket);
+ByteSource bufferedSocketSource(int socket) { return bufferedSocketSource(socket, nullptr); }
+
+ByteSource bufferedSocketSource(int socket, ReadDeadline deadline) {
+    auto readAhead = std::make_shared<ReadAhead>(socket, std::move(deadline));
     return [readAhead](uint8_t* buffer, uint32_t n) { return readAhead->read(buffer, n); };
 }
 

@@ -7,6 +7,7 @@
 
 #include "Core/Serial.h"
 #include "Net/Protocol.h"
+#include "Net/Socket.h"
 
 namespace Protocol {
 
@@ -30,5 +31,10 @@ ByteSource socketSource(int socket);
 // per system call. Bytes it has read ahead belong to it alone: only for the
 // last reader of a socket (a connection's frame loop).
 ByteSource bufferedSocketSource(int socket);
+// The same, where no wait lasts past the time `deadline` gives at the start
+// of that wait (NetClock::time_point::max() for none): a reader whose end is
+// decided on another thread asks for it each time.
+using ReadDeadline = std::function<NetClock::time_point()>;
+ByteSource bufferedSocketSource(int socket, ReadDeadline deadline);
 
 }  // namespace Protocol

@@ -56,7 +56,12 @@ RemoteWorld::~RemoteWorld() {
 }
 
 void RemoteWorld::readerMain() {
-    const Protocol::ByteSource read = Protocol::bufferedSocketSource(socket->handle());
+    // No wait outlasts the log-out's limit once it is set.
+    const Protocol::ByteSource read =
+        Protocol::bufferedSocketSource(socket->handle(), [this] { return logoutDeadline.load(); });
+    const auto logoutOverdue = [this] {
+        return connectionState.load() == LoggingOut && NetClock::now() >= logoutDeadline.load();
+    };
     for (;;) {
         auto frame = std::make_shared<Protocol::Frame>();
         Protocol::FrameReadResult result = Protocol::readFrame(read, Protocol::maxPayloadFromServer, *frame);
@@ -67,7 +72,8 @@ void RemoteWorld::readerMain() {
         if (result != Protocol::FrameReadResult::Ok) {
             // After our log-out the server closing the connection is the
             // expected end, no failure.
-            if (closing) Log::info("Disconnected from the server.");
+            if (logoutOverdue()) Log::warn("The server did not end the connection after the log-out; it is closed.");
+            else if (closing) Log::info("Disconnected from the server.");
             else Log::error(disconnectedText);
             break;
         }
@@ -75,8 +81,14 @@ void RemoteWorld::readerMain() {
             world.onMessage(frame->type, frame->payload.data(), uint32_t(frame->payload.size()));
         });
         // A server that keeps sending after our log-out holds it no longer.
-        if (connectionState.load() == LoggingOut && getTicksMs() - logoutTime.load() > logoutWaitMs) break;
+        if (logoutOverdue()) {
+            Log::warn("The server did not end the connection after the log-out; it is closed.");
+            break;
+        }
     }
+    // Closed on our side as well: a send blocked on a server that takes
+    // nothing fails at once, and the server sees the connection end.
+    socket->shutdown();
     queue.add([](RemoteWorld& world) {
         if (world.fatalError.empty()) world.fatalError = disconnectedText;
     });
@@ -92,9 +104,10 @@ void RemoteWorld::close() {
     // Busy first: the reader may end at any moment and then gives the count
     // back only if it finds the log-out under way.
     busyCount.fetch_add(1);
-    logoutTime = getTicksMs();
+    const NetClock::time_point deadline = NetClock::now() + logoutWait;
     int open = Open;
-    if (!connectionState.compare_exchange_strong(open, LoggingOut)) busyCount.fetch_sub(1);
+    if (connectionState.compare_exchange_strong(open, LoggingOut)) logoutDeadline = deadline;
+    else busyCount.fetch_sub(1);
     messenger->sendEmpty(Protocol::MessageType::Logout);
 }
 

@@ -9,6 +9,7 @@
 // Anything wrong from the server ends the game through the fatal error text
 // (getFatalError), which the in-game screen shows.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,11 +19,11 @@
 #include "Core/CommandQueue.h"
 #include "Core/Serial.h"
 #include "Net/Protocol.h"
+#include "Net/Socket.h"
 #include "World/World.h"
 
 class Messenger;
 class Player;
-class Socket;
 
 class RemoteWorld : public World {
 public:
@@ -50,11 +51,13 @@ public:
     void onMessage(uint32_t type, const uint8_t* payload, uint32_t length);
 
     // Longest wait for the server to end the connection after our log-out.
-    static constexpr uint64_t logoutWaitMs = 3000;
+    static constexpr std::chrono::milliseconds logoutWait{3000};
 
     // World. `close` sends the log-out; the world then counts as busy until
-    // the server has ended the connection (or logoutWaitMs passed), so the
-    // log-out is written before the screen lets the world go.
+    // the server has ended the connection, so the log-out is written before
+    // the screen lets the world go. A server that does not end it within
+    // logoutWait (stopped, cut off, or trickling bytes) is cut off from our
+    // side: leaving never waits longer, whatever the server does.
     void close() override;
     void update() override;
     void sendMessageToEntity(uint64_t id, const uint8_t* data, uint64_t length) override;
@@ -86,6 +89,7 @@ private:
     // Open, log-out sent (one busy count held for it), or the reader ended.
     enum ConnectionState : int { Open, LoggingOut, Ended };
     std::atomic<int> connectionState{Open};
-    std::atomic<uint64_t> logoutTime{0};
+    // When the reader gives up on the server's end; none before the log-out.
+    std::atomic<NetClock::time_point> logoutDeadline{NetClock::time_point::max()};
     std::thread reader;
 };

@@ -78,7 +78,11 @@ bool readSocket(SocketHandle socket, char* buffer, uint32_t n, NetClock::time_po
 }
 
 uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity) {
-    return capacity == 0 ? 0 : transferSome(socket, buffer, capacity, true, never());
+    return readSocketSome(socket, buffer, capacity, never());
+}
+
+uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity, NetClock::time_point deadline) {
+    return capacity == 0 ? 0 : transferSome(socket, buffer, capacity, true, deadline);
 }
 
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n) { return writeSocket(socket, data, n, never()); }

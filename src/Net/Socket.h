@@ -27,6 +27,9 @@ bool readSocket(SocketHandle socket, char* buffer, uint32_t n, NetClock::time_po
 // Reads what has arrived, at least one byte and at most `capacity`: the
 // count, or 0 on a time-out, an error or a closed peer.
 uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity);
+// The same, waiting no longer than until `deadline` (bytes already there are
+// still taken after it).
+uint32_t readSocketSome(SocketHandle socket, char* buffer, uint32_t capacity, NetClock::time_point deadline);
 // Writes exactly n bytes; false on a time-out, an error or a closed peer.
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n);
 bool writeSocket(SocketHandle socket, const char* data, uint32_t n, NetClock::time_point deadline);

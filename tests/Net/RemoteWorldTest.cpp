@@ -2,6 +2,9 @@
 // each server message does, and which end the game.
 #include <zlib.h>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -25,6 +28,11 @@ protected:
     void SetUp() override {
         test::registerGame();
         settings.viewDistance = 1;
+        connect();
+    }
+    // A new world on a new connection (the old one is let go first).
+    void connect() {
+        world.reset();
         auto [ours, theirs] = test::socketPair();
         server = theirs;
         RemoteWorld::ConnectionData data;
@@ -242,6 +250,57 @@ TEST_F(RemoteWorldTest, LeavingHoldsTheWorldUntilTheServerEndsTheConnection) {
 
     world->close();  // again, after the end
     EXPECT_FALSE(world->isBusy());
+}
+
+// Whether the peer ends the connection within `limit`; what arrives
+// meanwhile is read and dropped.
+bool connectionEndsWithin(const Socket& socket, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        const ssize_t count = ::recv(socket.handle(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+        if (count < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A server that does not end the connection after the log-out holds the
+// world no longer than the log-out's wait, whatever it sends meanwhile, and
+// the connection is closed from our side (a leaving player is never kept by
+// a stopped server, a dead link or one that trickles bytes).
+TEST_F(RemoteWorldTest, LeavingCutsOffAServerThatDoesNotEndTheConnection) {
+    enum class Server { Silent, SendsWholeFrames, TricklesAFrame };
+    using namespace std::chrono_literals;
+    for (const Server kind : {Server::Silent, Server::SendsWholeFrames, Server::TricklesAFrame}) {
+        SCOPED_TRACE(int(kind));
+        connect();
+        world->closing = true;
+        const auto closedAt = std::chrono::steady_clock::now();
+        world->close();
+        // A chunk's frame announced, its bytes sent one at a time.
+        Bytes trickled(8);
+        Protocol::encodeFrameHeader(trickled.data(), {uint32_t(MessageType::ChunkData), 1000});
+        trickled.resize(8 + 1000, 7);
+        size_t sent = 0;
+        Bytes timeOfDay;
+        const Bytes time = serialize(uint32_t(1000));
+        Protocol::appendFrame(timeOfDay, uint32_t(MessageType::TimeOfDay), time.data(), time.size());
+        // Bounded far beyond the wait: a world held for ever fails here.
+        while (world->isBusy() && std::chrono::steady_clock::now() - closedAt < 10s) {
+            if (kind == Server::SendsWholeFrames) {
+                writeSocket(server->handle(), reinterpret_cast<const char*>(timeOfDay.data()), uint32_t(timeOfDay.size()));
+            } else if (kind == Server::TricklesAFrame && sent < trickled.size()) {
+                writeSocket(server->handle(), reinterpret_cast<const char*>(&trickled[sent++]), 1);
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        const auto held = std::chrono::steady_clock::now() - closedAt;
+        EXPECT_FALSE(world->isBusy());
+        EXPECT_GE(held, RemoteWorld::logoutWait / 2) << "a server gets its time to end the connection";
+        EXPECT_LT(held, RemoteWorld::logoutWait + 1s);
+        EXPECT_TRUE(connectionEndsWithin(*server, 1s));
+    }
 }
 
 }  // namespace
