@@ -4,8 +4,6 @@
 // 127.0.0.2, everybody else from 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -28,27 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A blocking connection to the test server from a chosen loopback address;
-// null when it cannot be made.
-std::shared_ptr<Socket> connectFrom(const char* source) {
-    SocketHandle handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (handle < 0) return nullptr;
-    auto socket = std::make_shared<Socket>(handle);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(serverPort);
-    ::inet_pton(AF_INET, testHost, &to.sin_addr);
-    if (::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        return nullptr;
-    }
-    setSocketBlocking(handle, false);
-    return socket;
-}
 
 // True when the peer has closed or reset the connection.
 bool closedByPeer(const Socket& socket) {
@@ -91,7 +68,7 @@ private:
                     reopens.fetch_add(1);
                 }
                 if (!sockets[i]) {
-                    sockets[i] = connectFrom("127.0.0.2");
+                    sockets[i] = test::connectFrom("127.0.0.2");
                     sent[i] = 0;
                     continue;
                 }
@@ -118,7 +95,7 @@ private:
 int probeAtOnce(int count) {
     std::vector<std::shared_ptr<Socket>> sockets;
     for (int i = 0; i < count; ++i) {
-        if (auto socket = connectFrom(testHost)) sockets.push_back(socket);
+        if (auto socket = test::connectFrom(testHost)) sockets.push_back(socket);
     }
     const Bytes greeting = test::greeting(0);
     for (auto& socket : sockets) test::sendBytes(*socket, greeting);

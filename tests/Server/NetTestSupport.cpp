@@ -1,5 +1,7 @@
 #include "NetTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -14,6 +16,25 @@ namespace test {
 std::shared_ptr<Socket> rawConnect() {
     SocketHandle handle = connectToHost(testHost, serverPort);
     return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
+}
+
+std::shared_ptr<Socket> connectFrom(const char* source) {
+    SocketHandle handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0) return nullptr;
+    auto socket = std::make_shared<Socket>(handle);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(serverPort);
+    ::inet_pton(AF_INET, testHost, &to.sin_addr);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        return nullptr;
+    }
+    setSocketBlocking(handle, false);
+    return socket;
 }
 
 void sendBytes(const Socket& socket, const Bytes& bytes) {

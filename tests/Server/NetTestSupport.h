@@ -12,6 +12,10 @@ namespace test {
 
 // A connection to the test server's port on loopback.
 std::shared_ptr<Socket> rawConnect();
+// A connection to the test server's port from a chosen loopback address
+// (any of 127/8), made blocking and then switched to non-blocking; null
+// when it cannot be made.
+std::shared_ptr<Socket> connectFrom(const char* source);
 void sendBytes(const Socket& socket, const Bytes& bytes);
 // Everything the server sends until it closes the connection (at most
 // `seconds`; a server that keeps it open past that gives what came so far).

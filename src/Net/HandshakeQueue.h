@@ -1,0 +1,59 @@
+#pragma once
+// The order in which connections that are ready for their handshake get a
+// handshake thread: round-robin by address, one connection of an address at
+// a time. An address with many connections waiting gets one turn per
+// round like an address with one, so a quiet address waits at most one
+// round whatever others send, and at most one of an address's password
+// checks runs or waits at a time. Not thread-safe: its owner locks.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+#include "Net/Socket.h"
+
+struct PeerAddressHash {
+    size_t operator()(const PeerAddress& peer) const {
+        return std::hash<uint64_t>()(peer.bits * 0x9E3779B97F4A7C15ull + peer.family);
+    }
+};
+
+class HandshakeQueue {
+public:
+    struct Turn {
+        PeerAddress peer;
+        uint64_t id = 0;
+    };
+
+    // A connection of the address is ready; it waits behind the address's
+    // earlier ones.
+    void push(const PeerAddress& peer, uint64_t id);
+    // The next connection to serve, its address then running until
+    // finished(); nothing when every address with a ready connection runs one.
+    std::optional<Turn> take();
+    // The address's running connection is done.
+    void finished(const PeerAddress& peer);
+    // Takes a waiting connection out (closed, or dropped for a newcomer);
+    // false when it was not waiting.
+    bool remove(const PeerAddress& peer, uint64_t id);
+    // Connections waiting for a turn.
+    size_t waiting() const { return count; }
+    // Whether take() would give a turn now.
+    bool hasTurn() const { return !ring.empty(); }
+    void clear();
+
+private:
+    struct Address {
+        std::deque<uint64_t> ready;
+        bool running = false;
+    };
+    // Under way: the address is in the ring exactly when it has a ready
+    // connection and none running.
+    void enterRing(const PeerAddress& peer, Address& address);
+    void forgetIfIdle(const PeerAddress& peer);
+
+    std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
+    std::deque<PeerAddress> ring;
+    size_t count = 0;
+};
