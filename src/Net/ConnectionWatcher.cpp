@@ -283,11 +283,9 @@ void ConnectionWatcher::refuse(Connection& connection) {
 }
 
 void ConnectionWatcher::ensureThread() {
-    if (idleWorkers > 0) {
-        turnReady.notify_one();
-        return;
-    }
-    if (workers >= limits.handshakeThreads) return;
+    turnReady.notify_one();
+    // Idle threads may not have woken yet for the turns before this one.
+    if (queue.turns() <= size_t(idleWorkers) || workers >= limits.handshakeThreads) return;
     ++workers;
     if (!threads.start(ServerThreadKind::Handshake, nullptr, [this] { threadMain(); })) --workers;
 }

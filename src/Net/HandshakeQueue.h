@@ -39,8 +39,9 @@ public:
     bool remove(const PeerAddress& peer, uint64_t id);
     // Connections waiting for a turn.
     size_t waiting() const { return count; }
-    // Whether take() would give a turn now.
+    // Whether take() would give a turn now, and how many it would give in a row.
     bool hasTurn() const { return !ring.empty(); }
+    size_t turns() const { return ring.size(); }
     void clear();
 
 private:
