@@ -336,13 +336,14 @@ void ConnectionWatcher::threadMain() {
         const Bytes opening = std::move(connection.opening);
         const bool stale = NetClock::now() > connection.accepted + limits.whole + staleAfterDeadline;
         lock.unlock();
+        bool wrongPassword = false;
         if (!stale) {
             threads.track(socket);
-            serve(socket, opening);
+            wrongPassword = serve(socket, opening);
             threads.release(socket);
         }
         lock.lock();
-        queue.finished(turn.peer);
+        queue.finished(turn.peer, wrongPassword);
         drop(turn.id, false);
     }
 }

@@ -42,13 +42,15 @@ public:
     struct Limits {
         int maxConnections = 16384;
         int perAddress = 256;
-        int handshakeThreads = 16;
+        // Handshake threads wait on no peer (their requests are in), only on
+        // the password hash, of which four run at once, and the user files.
+        int handshakeThreads = 8;
         std::chrono::milliseconds greeting{3000};
         std::chrono::milliseconds whole{10000};
     };
     // Runs the handshake of a connection whose opening has been gathered, on
-    // a handshake thread.
-    using Serve = std::function<void(const std::shared_ptr<Socket>& socket, const Bytes& opening)>;
+    // a handshake thread; true when it refused a wrong password.
+    using Serve = std::function<bool(const std::shared_ptr<Socket>& socket, const Bytes& opening)>;
 
     // Starts watching the listener (non-blocking) at once.
     ConnectionWatcher(SocketHandle listener, ServerThreads& threads, Limits limits, Serve serve);

@@ -92,19 +92,20 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
     });
 }
 
-void respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socket, Version clientVersion,
+// True when it refused a wrong password.
+bool respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socket, Version clientVersion,
                     const Protocol::ByteSource& read, NetClock::time_point deadline) {
     if (clientVersion != Version::ofThisBuild) {
         reply(*socket, ReplyCode::IncompatibleVersion, deadline);
-        return;
+        return false;
     }
     Protocol::LoginRequest request;
     switch (Protocol::readLoginRequest(read, request)) {
     case Protocol::RequestRead::Closed:
-        return;
+        return false;
     case Protocol::RequestRead::Malformed:
         reply(*socket, ReplyCode::LoginFailed, deadline);
-        return;
+        return false;
     case Protocol::RequestRead::Ok:
         break;
     }
@@ -117,7 +118,7 @@ void respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socke
             // The server's own failure is not the client's stale session.
             reply(*socket, check == UserDB::SessionCheck::Failed ? ReplyCode::LoginFailed : ReplyCode::SessionInvalid,
                   deadline);
-            return;
+            return false;
         }
         grant.session = request.session;
     } else {
@@ -127,15 +128,16 @@ void respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socke
             // password: the player must not be told it was wrong.
             reply(*socket, result == UserDB::LoginResult::Failed ? ReplyCode::LoginFailed : ReplyCode::WrongPassword,
                   deadline);
-            return;
+            return result != UserDB::LoginResult::Failed;
         }
         if (user.state == UserDB::Banned || user.state == UserDB::AwaitingApproval) {
             reply(*socket, user.state == UserDB::Banned ? ReplyCode::Banned : ReplyCode::AwaitingApproval, deadline);
-            return;
+            return false;
         }
     }
     grant.permissions = user.permissions;
     context.queue.add([&context, socket, grant](ServerWorld& world) { completeLogin(context, world, socket, grant); });
+    return false;
 }
 
 void respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, const Protocol::ByteSource& read,
@@ -163,25 +165,24 @@ void respondToRegister(ServerContext& context, Socket& socket, Version clientVer
 
 }  // namespace
 
-void serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening) {
+bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening) {
     // The request's bytes are all here: only the reply is written, to a
     // client that waits for it.
     const NetClock::time_point deadline = NetClock::now() + std::chrono::seconds(3);
-    if (opening.size() < Protocol::Greeting::byteSize) return;
+    if (opening.size() < Protocol::Greeting::byteSize) return false;
     std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(opening.data());
-    if (!greeting) return;
+    if (!greeting) return false;
     const Protocol::ByteSource read = Protocol::memorySource(opening.data() + Protocol::Greeting::byteSize,
                                                              opening.size() - Protocol::Greeting::byteSize);
     switch (Protocol::GreetingKind(greeting->kindOrCode)) {
     case Protocol::GreetingKind::Login:
-        respondToLogin(context, socket, greeting->version, read, deadline);
-        return;
+        return respondToLogin(context, socket, greeting->version, read, deadline);
     case Protocol::GreetingKind::Register:
         respondToRegister(context, *socket, greeting->version, read, deadline);
-        return;
+        return false;
     default:
         // Information probes are answered before a thread is needed.
-        return;
+        return false;
     }
 }
 

@@ -25,8 +25,8 @@ struct ServerContext {
 };
 
 // Answers a connection whose opening (see HandshakeRequest.h) is `opening`:
-// what it lacks counts as never sent.
-void serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening);
+// what it lacks counts as never sent. True when it refused a wrong password.
+bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening);
 
 // The receiving thread of a logged-in player: reads its frames and hands
 // them to the world thread until the connection ends or the player logs out.

@@ -163,7 +163,7 @@ bool startServer() {
         watcher = std::make_unique<ConnectionWatcher>(
             listener, threads, limits,
             [&context](const std::shared_ptr<Socket>& socket, const Bytes& opening) {
-                serveOpening(context, socket, opening);
+                return serveOpening(context, socket, opening);
             });
     } catch (const std::exception& failure) {
         Log::error(formatString("The server stops: it cannot watch for connections ($+)", failure.what()));

@@ -115,6 +115,32 @@ TEST(HandshakeQueue, OneConnectionOfAnAddressRunsAtATime) {
     EXPECT_EQ(second->id, 2u);
 }
 
+TEST(HandshakeQueue, AddressesThatGaveWrongPasswordsWaitBehindQuietOnes) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    // 1 and 2 guess passwords; 3 comes later, having guessed nothing.
+    for (uint64_t a = 1; a <= 2; ++a) {
+        queue.push(address(a), a * 10, now);
+        auto turn = queue.take();
+        ASSERT_TRUE(turn);
+        queue.finished(turn->peer, true, now);
+    }
+    queue.push(address(1), 11, now);
+    queue.push(address(2), 21, now);
+    queue.push(address(3), 30, now);
+    std::vector<uint64_t> order;
+    while (auto turn = queue.take()) {
+        order.push_back(turn->id);
+        queue.finished(turn->peer, false, now);
+    }
+    EXPECT_EQ(order, (std::vector<uint64_t>{30, 11, 21}));
+    // Forgiven once their time is up.
+    const NetClock::time_point later = now + HandshakeQueue::suspectFor + std::chrono::seconds(1);
+    queue.push(address(1), 12, later);
+    queue.push(address(3), 31, later);
+    EXPECT_EQ(queue.take()->id, 12u);
+}
+
 TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {
     HandshakeQueue queue;
     queue.push(address(1), 1);

@@ -27,14 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// True when the peer has closed or reset the connection.
-bool closedByPeer(const Socket& socket) {
-    pollfd entry{socket.handle(), POLLIN, 0};
-    if (::poll(&entry, 1, 0) <= 0) return false;
-    char byte;
-    return ::recv(socket.handle(), &byte, 1, MSG_DONTWAIT) <= 0;
-}
-
 // `count` connections from 127.0.0.2, every other one silent, the rest
 // trickling a greeting and then junk, a byte a second each. A connection the
 // server closes is opened again at once, as a persistent attacker would.
@@ -63,7 +55,7 @@ private:
             const bool trickleNow = secondsSince(lastTrickle) >= 1.0;
             if (trickleNow) lastTrickle = Clock::now();
             for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
-                if (sockets[i] && closedByPeer(*sockets[i])) {
+                if (sockets[i] && test::closedByPeer(*sockets[i])) {
                     sockets[i].reset();
                     reopens.fetch_add(1);
                 }

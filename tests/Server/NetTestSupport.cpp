@@ -41,6 +41,13 @@ void sendBytes(const Socket& socket, const Bytes& bytes) {
     writeSocket(socket.handle(), reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
 }
 
+bool closedByPeer(const Socket& socket) {
+    pollfd entry{socket.handle(), POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0) return false;
+    char byte;
+    return ::recv(socket.handle(), &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
 Bytes readUntilClosed(const Socket& socket, double seconds) {
     Bytes bytes;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

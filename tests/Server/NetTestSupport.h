@@ -17,6 +17,8 @@ std::shared_ptr<Socket> rawConnect();
 // when it cannot be made.
 std::shared_ptr<Socket> connectFrom(const char* source);
 void sendBytes(const Socket& socket, const Bytes& bytes);
+// True when the peer has closed or reset the connection.
+bool closedByPeer(const Socket& socket);
 // Everything the server sends until it closes the connection (at most
 // `seconds`; a server that keeps it open past that gives what came so far).
 Bytes readUntilClosed(const Socket& socket, double seconds = 10);
