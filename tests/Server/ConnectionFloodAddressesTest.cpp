@@ -293,7 +293,7 @@ TEST_F(ConnectionFloodAddresses, HandshakeThreadsStayWithinTheirBoundUnderAFlood
     EXPECT_LT(probe, 1.0);
 }
 
-TEST_F(ConnectionFloodAddresses, AThreadThatCannotStartRefusesItsLogInAndTheServerRunsOn) {
+TEST_F(ConnectionFloodAddresses, ThreadsThatCannotStartRefuseTheirLogInsAndTheServerRunsOn) {
     PidsCgroup cgroup;
     if (!cgroup.ok()) GTEST_SKIP() << "no limit on the server's threads can be set here: " << cgroup.why();
     ASSERT_TRUE(server.start());
