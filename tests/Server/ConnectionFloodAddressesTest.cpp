@@ -8,7 +8,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,12 +225,7 @@ class ConnectionFloodAddresses : public test::InTempDir {
 protected:
     void SetUp() override {
         test::InTempDir::SetUp();
-        // Floods of thousands of connections need more descriptors than a
-        // default soft limit gives.
-        rlimit limit{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-        limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 8192));
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        test::raiseDescriptorLimit(8192);
         server.writeWorld(7);
         server.addUser("alice", "pw", false);
         server.addUser("bob", "pw", false);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,12 +103,7 @@ class ConnectionFlood : public test::InTempDir {
 protected:
     void SetUp() override {
         test::InTempDir::SetUp();
-        // The flood and the crowd need more descriptors than a default
-        // soft limit may give.
-        rlimit limit{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-        limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        test::raiseDescriptorLimit(4096);
         server.writeWorld(7);
         server.addUser("alice", "pw", false);
         ASSERT_TRUE(server.start());

@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Core/Version.h"
@@ -16,6 +18,13 @@ namespace test {
 std::shared_ptr<Socket> rawConnect() {
     SocketHandle handle = connectToHost(testHost, serverPort);
     return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
+}
+
+void raiseDescriptorLimit(unsigned long wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, wanted));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::shared_ptr<Socket> connectFrom(const char* source) {

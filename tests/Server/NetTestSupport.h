@@ -12,6 +12,10 @@ namespace test {
 
 // A connection to the test server's port on loopback.
 std::shared_ptr<Socket> rawConnect();
+// Raises this process's soft descriptor limit to `wanted` (or the hard
+// limit, when that is lower): floods of connections need more than a default
+// soft limit gives.
+void raiseDescriptorLimit(unsigned long wanted);
 // A connection to the test server's port from a chosen loopback address
 // (any of 127/8), made blocking and then switched to non-blocking; null
 // when it cannot be made.
