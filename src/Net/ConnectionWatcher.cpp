@@ -322,13 +322,14 @@ void ConnectionWatcher::threadMain() {
     std::unique_lock lock(mutex);
     for (;;) {
         ++idleWorkers;
-        turnReady.wait(lock, [this] { return stopping || queue.hasTurn(); });
+        turnReady.wait(lock, [this] { return stopping || queue.hasTurn(mayServeSuspect()); });
         --idleWorkers;
         if (stopping) {
             --workers;
             return;
         }
-        const HandshakeQueue::Turn turn = *queue.take();
+        const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
+        if (turn.suspect) ++suspectWorkers;
         Connection& connection = table.at(turn.id);
         connection.stage = Stage::Running;
         addresses[turn.peer].waiting.erase(connection.inWaiting);
@@ -345,5 +346,10 @@ void ConnectionWatcher::threadMain() {
         lock.lock();
         queue.finished(turn.peer, wrongPassword);
         drop(turn.id, false);
+        if (turn.suspect) {
+            --suspectWorkers;
+            // A thread that waits for a suspect's turn may take one now.
+            turnReady.notify_all();
+        }
     }
 }

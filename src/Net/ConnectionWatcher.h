@@ -12,7 +12,8 @@
 //
 // Handshake threads: at most `handshakeThreads`, started as they are needed
 // and kept; they take ready connections round-robin by address, one per
-// address at a time (HandshakeQueue.h).
+// address at a time, addresses that gave wrong passwords lately last and on
+// at most `suspectThreads` of them (HandshakeQueue.h).
 //
 // Admission: at most `maxConnections` connections in their handshake (from
 // the accept until the handshake thread is done with them), and
@@ -45,6 +46,11 @@ public:
         // Handshake threads wait on no peer (their requests are in), only on
         // the password hash, of which four run at once, and the user files.
         int handshakeThreads = 8;
+        // Of them, how many may serve addresses that gave wrong passwords
+        // lately: as many as password checks run at once, so theirs never
+        // queue in front of a quiet address's check, and the other threads
+        // are free for quiet addresses.
+        int suspectThreads = 4;
         std::chrono::milliseconds greeting{3000};
         std::chrono::milliseconds whole{10000};
     };
@@ -108,6 +114,7 @@ private:
     void drop(uint64_t id, bool reset);
     void setHeld(const PeerAddress& peer, Address& address, int held);
     void ensureThread();
+    bool mayServeSuspect() const { return suspectWorkers < limits.suspectThreads; }
     void threadMain();
     std::chrono::milliseconds nextWait(NetClock::time_point now);
 
@@ -127,7 +134,7 @@ private:
     std::deque<std::pair<NetClock::time_point, uint64_t>> greetingDue, wholeDue;
     uint64_t nextId = 1;
     int total = 0;
-    int workers = 0, idleWorkers = 0;
+    int workers = 0, idleWorkers = 0, suspectWorkers = 0;
     bool stopping = false;
     bool listening = true;
     NetClock::time_point listenAgain{};

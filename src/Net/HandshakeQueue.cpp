@@ -28,13 +28,15 @@ void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_p
     if (!address.running && address.ready.size() == 1) enterRing(peer, now);
 }
 
-std::optional<HandshakeQueue::Turn> HandshakeQueue::take() {
-    std::deque<PeerAddress>& from = ring.empty() ? suspectRing : ring;
+std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo) {
+    const bool suspect = ring.empty();
+    if (suspect && !suspectsToo) return std::nullopt;
+    std::deque<PeerAddress>& from = suspect ? suspectRing : ring;
     if (from.empty()) return std::nullopt;
     const PeerAddress peer = from.front();
     from.pop_front();
     Address& address = addresses[peer];
-    Turn turn{peer, address.ready.front()};
+    Turn turn{peer, address.ready.front(), suspect};
     address.ready.pop_front();
     address.running = true;
     --count;

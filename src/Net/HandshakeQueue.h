@@ -31,6 +31,7 @@ public:
     struct Turn {
         PeerAddress peer;
         uint64_t id = 0;
+        bool suspect = false;  // taken from the second round
     };
 
     static constexpr std::chrono::seconds suspectFor{60};
@@ -42,8 +43,9 @@ public:
     // earlier ones.
     void push(const PeerAddress& peer, uint64_t id, NetClock::time_point now = NetClock::now());
     // The next connection to serve, its address then running until
-    // finished(); nothing when every address with a ready connection runs one.
-    std::optional<Turn> take();
+    // finished(); nothing when every address with a ready connection runs
+    // one. The second round only when `suspectsToo`.
+    std::optional<Turn> take(bool suspectsToo = true);
     // The address's running connection is done; `wrongPassword` when it
     // was refused for one.
     void finished(const PeerAddress& peer, bool wrongPassword = false, NetClock::time_point now = NetClock::now());
@@ -53,7 +55,7 @@ public:
     // Connections waiting for a turn.
     size_t waiting() const { return count; }
     // Whether take() would give a turn now, and how many it would give in a row.
-    bool hasTurn() const { return !ring.empty() || !suspectRing.empty(); }
+    bool hasTurn(bool suspectsToo = true) const { return !ring.empty() || (suspectsToo && !suspectRing.empty()); }
     size_t turns() const { return ring.size() + suspectRing.size(); }
     void clear();
 

@@ -134,6 +134,14 @@ TEST(HandshakeQueue, AddressesThatGaveWrongPasswordsWaitBehindQuietOnes) {
         queue.finished(turn->peer, false, now);
     }
     EXPECT_EQ(order, (std::vector<uint64_t>{30, 11, 21}));
+    // A taker that may not serve suspects leaves their turns waiting.
+    queue.push(address(1), 13, now);
+    EXPECT_FALSE(queue.hasTurn(false));
+    EXPECT_FALSE(queue.take(false));
+    auto turn = queue.take(true);
+    ASSERT_TRUE(turn);
+    EXPECT_TRUE(turn->suspect);
+    queue.finished(turn->peer, false, now);
     // Forgiven once their time is up.
     const NetClock::time_point later = now + HandshakeQueue::suspectFor + std::chrono::seconds(1);
     queue.push(address(1), 12, later);

@@ -316,7 +316,7 @@ TEST_F(ConnectionFloodAddresses, ThreadsThatCannotStartRefuseTheirLogInsAndTheSe
         ++refused;
     }
     EXPECT_GE(refused, 1);
-    EXPECT_EQ(::kill(pid, 0), 0) << "the server ended";
+    EXPECT_EQ(::kill(pid, 0), 0) << "the server ended: " << test::readFile(server.dir / "stdout.txt");
     EXPECT_GE(probeFrom(testHost), 0) << "the server does not answer";
     EXPECT_NE(server.log().find("Could not start a"), std::string::npos) << server.log();
 
