@@ -245,6 +245,13 @@ protected:
 
 TEST_F(ConnectionFloodAddresses, SilentConnectionsDelayNobodyFromTheirOwnAddress) {
     ASSERT_TRUE(server.start());
+    // What a log-in takes here without a flood: the password check's cost
+    // on this machine, however busy it is.
+    auto quietStart = Clock::now();
+    LoginResult quietResult;
+    ASSERT_TRUE(test::logInAs("bob", "pw", quietResult)) << quietResult.message;
+    const double quiet = secondsSince(quietStart);
+
     const auto silent = openSilent({testHost}, 200);
     ASSERT_EQ(silent.size(), 200u);
     const double probe = probeFrom(testHost);
@@ -254,7 +261,7 @@ TEST_F(ConnectionFloodAddresses, SilentConnectionsDelayNobodyFromTheirOwnAddress
     LoginResult result;
     auto alice = test::logInAs("alice", "pw", result);
     EXPECT_TRUE(alice) << result.message;
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_LT(secondsSince(start), quiet + 1.0);
 }
 
 TEST_F(ConnectionFloodAddresses, HandshakeThreadsStayWithinTheirBoundUnderAFloodFrom1000Addresses) {
