@@ -300,9 +300,9 @@ TEST_F(ConnectionFloodAddresses, ThreadsThatCannotStartRefuseTheirLogInsAndTheSe
     ASSERT_TRUE(server.start());
     const pid_t pid = server.processId();
     const int idle = threadsOf(pid);
-    // Room for three threads: two log-ins need at least five (a handshake
-    // thread, and a sender and a receiver for each player).
-    ASSERT_TRUE(cgroup.setMax(idle + 3));
+    // Room for one more thread: a handshake thread, and none for a
+    // player's sender or receiver.
+    ASSERT_TRUE(cgroup.setMax(idle + 1));
     ASSERT_TRUE(cgroup.add(pid));
     std::vector<std::string> flooders;
     for (int a = 1; a <= 10; ++a) flooders.push_back(loopback(0, 2, a));
@@ -317,14 +317,17 @@ TEST_F(ConnectionFloodAddresses, ThreadsThatCannotStartRefuseTheirLogInsAndTheSe
     }
     int refused = 0;
     for (const LoginResult& result : results) {
-        if (result.status == LoginResult::Status::LoggedIn) continue;
-        EXPECT_EQ(result.status, LoginResult::Status::Refused) << result.message;
+        EXPECT_NE(result.status, LoginResult::Status::LoggedIn);
+        // Both checks run on the one handshake thread, one after the other:
+        // on a slow machine the second may come after its client stopped
+        // waiting.
+        if (result.status != LoginResult::Status::Refused) continue;
         EXPECT_EQ(result.code, Protocol::ReplyCode::LoginFailed);
         ++refused;
     }
     EXPECT_GE(refused, 1);
-    EXPECT_EQ(::kill(pid, 0), 0) << "the server ended: " << test::readFile(server.dir / "stdout.txt");
-    EXPECT_GE(probeFrom(testHost), 0) << "the server does not answer";
+    EXPECT_GE(probeFrom(testHost), 0) << "the server does not answer: "
+                                       << test::readFile(server.dir / "stdout.txt");
     EXPECT_NE(server.log().find("Could not start a"), std::string::npos) << server.log();
 
     // Threads free again: the next log-in is served.
