@@ -13,16 +13,25 @@
 //                                            after a tick, and how many it may keep
 //   server_chunks_in_memory                  chunks held, in use and idle at the end
 //   server_sent_kib_per_player_s             what each player received
+//   server_threads_max_flood_1000_addresses  the most threads the server ran
+//                                            while 1,000 addresses (127.1.x.y)
+//                                            each held two connections that
+//                                            send nothing, after the players left
 // KB_BENCH_SECONDS sets the window (60 s by default), KB_BENCH_VIEW_DISTANCE
 // the server's viewDistance (its default, 8, otherwise). The server inherits the
 // environment: KETTLEBRIM_IDLE_CHUNKS=N lets it keep N idle chunks instead of
 // maxCachedChunksK thousand, which reaches the limit sooner. Run it in a
 // network namespace of its own when tests may be using the port at the same
 // time.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
@@ -65,6 +74,61 @@ double residentMiB(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     }
     return 0;
+}
+
+int threadsOf(pid_t pid) {
+    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return 0;
+}
+
+// A connection to the server on loopback from the source address `from`
+// (host byte order); -1 when it cannot be made.
+int connectFrom(uint32_t from) {
+    int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0) return -1;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(serverPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// Two silent connections from each of 1,000 addresses, held for two
+// seconds: the most threads the server ran meanwhile.
+int threadsUnderSilentFlood(pid_t server) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> sockets;
+    int most = threadsOf(server);
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const uint32_t from = (127u << 24) | (1u << 16) | ((i / 200) << 8) | (i % 200 + 1);
+        for (int n = 0; n < 2; ++n) {
+            if (int socket = connectFrom(from); socket >= 0) sockets.push_back(socket);
+        }
+        if (i % 50 == 0) most = std::max(most, threadsOf(server));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (bench::secondsSince(start) < 2) {
+        most = std::max(most, threadsOf(server));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (sockets.size() < 2000) std::fprintf(stderr, "server bench: only %zu flood connections\n", sockets.size());
+    for (int socket : sockets) ::close(socket);
+    return most;
 }
 
 // The last "Tick times: N ticks, p50 A ms, p99 B ms, max C ms; CPU p50 D ms,
@@ -232,6 +296,7 @@ KB_BENCH(server) {
         break;
     }
     scripts.clear();
+    const int floodThreads = threadsUnderSilentFlood(server);
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
 
@@ -253,5 +318,6 @@ KB_BENCH(server) {
     bench::report("server_idle_chunks_limit", idleLimit);
     bench::report("server_chunks_in_memory", inMemory);
     bench::report("server_sent_kib_per_player_s", double(bytes) / 1024.0 / numPlayers / elapsed);
+    bench::report("server_threads_max_flood_1000_addresses", floodThreads);
     std::filesystem::remove_all(dir);
 }

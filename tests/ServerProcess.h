@@ -24,6 +24,10 @@ public:
     // An environment variable the server is started with (besides ours).
     void setEnvironment(const std::string& name, const std::string& value);
 
+    // The descriptor limit (soft and hard) the server is started with;
+    // unchanged when never set.
+    void setDescriptorLimit(unsigned long limit) { descriptorLimit = limit; }
+
     // Starts the binary and waits (bounded) until it answers a probe.
     bool start();
     // SIGINT, then waits for the exit; the exit code (-1 when it had to be killed).
@@ -31,6 +35,8 @@ public:
     // Sends the signal to the running server; SIGKILL also waits for its end.
     void sendSignal(int signalNumber);
     bool running() const { return pid > 0; }
+    // The server's process id while it runs, else -1.
+    pid_t processId() const { return pid; }
     std::string log() const;
 
     const std::filesystem::path dir;
@@ -38,6 +44,7 @@ public:
 private:
     pid_t pid = -1;
     std::vector<std::string> environment;
+    unsigned long descriptorLimit = 0;
 };
 
 // The loopback host every test connects to, and the server's port.

@@ -1,6 +1,7 @@
 #include "Net/PasswordHash.h"
 
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 
 #include <crypto++/scrypt.h>
 
@@ -11,16 +12,43 @@ namespace {
 constexpr size_t saltAt = 1, keyAt = 65, paramsAt = 129, partSize = 64;
 
 // Each running derivation holds 128 × r × N bytes (16 MiB by default); a
-// burst of log-ins waits here instead of exhausting memory.
-std::counting_semaphore<4> derivations(4);
+// burst of log-ins waits here instead of exhausting memory, in the order it
+// came: the order in which the server hands out its handshakes is the order
+// in which their checks run, so none waits behind later ones.
+class DerivationSlots {
+public:
+    void acquire() {
+        std::unique_lock lock(mutex);
+        const uint64_t ticket = nextTicket++;
+        freed.wait(lock, [&] { return ticket < released + slots; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            ++released;
+        }
+        freed.notify_all();
+    }
+
+private:
+    static constexpr uint64_t slots = 4;
+    std::mutex mutex;
+    std::condition_variable freed;
+    uint64_t nextTicket = 0;
+    uint64_t released = 0;
+};
+
+DerivationSlots derivations;
 
 void derive(const std::string& password, const uint8_t* salt, uint64_t cost, uint64_t blockSize,
             uint64_t parallelism, uint8_t* key) {
     derivations.acquire();
+    struct Release {
+        ~Release() { derivations.release(); }
+    } release;
     CryptoPP::Scrypt scrypt;
     scrypt.DeriveKey(key, partSize, reinterpret_cast<const CryptoPP::byte*>(password.data()), password.size(), salt,
                      partSize, cost, blockSize, parallelism);
-    derivations.release();
 }
 
 // scrypt takes 128 * r * N bytes per lane: the work factors a user file may

@@ -10,6 +10,7 @@
 #include "Core/LogText.h"
 #include "Net/FrameReader.h"
 #include "Net/Greeting.h"
+#include "Net/HandshakeRequest.h"
 #include "Net/Messenger.h"
 #include "Net/ServerThreads.h"
 #include "Net/ServerWorld.h"
@@ -41,15 +42,36 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
                    const LoginGrant& grant) {
     const NetClock::time_point soon = NetClock::now() + std::chrono::seconds(1);
     if (context.threads.stopping()) return;
-    std::shared_ptr<Player> player = world.addPlayer(grant.name, grant.permissions);
-    if (!player) {
+    if (world.getPlayers().count(grant.name) != 0) {
         reply(*socket, ReplyCode::LoginFailed, soon);
         // Else its player file could not be read (logged by the world).
         if (world.getPlayers().count(grant.name) != 0) Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
         return;
     }
+    // Both threads of the connection start before the player joins: when
+    // one cannot, the log-in is refused and nobody saw the player come.
+    std::shared_ptr<Messenger> messenger;
+    try {
+        messenger = std::make_shared<Messenger>(socket);
+    } catch (const std::exception& failure) {
+        noteThreadStartFailure(ServerThreadKind::Sending, failure);
+        reply(*socket, ReplyCode::LoginFailed, soon);
+        return;
+    }
+    noteThreadStarted(ServerThreadKind::Sending);
+    // The receiving thread's frames and its removal run on this thread,
+    // after this job: by then the player is in the world.
+    const std::string name = grant.name;
+    if (!context.threads.start(ServerThreadKind::Receiving, socket, [&context, socket, name, messenger] {
+            receivingThread(context, socket, name, messenger);
+        })) {
+        // Nothing is queued on the Messenger yet: this write is the only one.
+        reply(*socket, ReplyCode::LoginFailed, soon);
+        messenger->disconnect();
+        return;
+    }
+    std::shared_ptr<Player> player = world.addPlayer(grant.name, grant.permissions);
     Log::info(formatString("User '$+' logged in.", grant.name));
-    auto messenger = std::make_shared<Messenger>(socket);
     // The reply and the log-in payload go first through the Messenger, so the
     // world thread never writes to the socket itself.
     Protocol::LoginPayload payload;
@@ -69,30 +91,22 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
     world.forEachEntity([&](std::shared_ptr<Entity> entity) {
         if (entity.get() != player.get()) messenger->sendCreateEntityMessage(entity);
     });
-    const std::string name = grant.name;
-    if (!context.threads.start(socket, [&context, socket, name, messenger] {
-            receivingThread(context, socket, name, messenger);
-        })) {
-        world.removePlayer(name, messenger);
-    }
 }
 
-void respondToLogin(ServerContext& context, std::shared_ptr<Socket> socket, Version clientVersion,
-                    NetClock::time_point deadline) {
+// True when it refused a wrong password.
+bool respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socket, Version clientVersion,
+                    const Protocol::ByteSource& read, NetClock::time_point deadline) {
     if (clientVersion != Version::ofThisBuild) {
         reply(*socket, ReplyCode::IncompatibleVersion, deadline);
-        return;
+        return false;
     }
-    Protocol::ByteSource read = [&](uint8_t* buffer, uint32_t n) {
-        return readSocket(socket->handle(), reinterpret_cast<char*>(buffer), n, deadline);
-    };
     Protocol::LoginRequest request;
     switch (Protocol::readLoginRequest(read, request)) {
     case Protocol::RequestRead::Closed:
-        return;
+        return false;
     case Protocol::RequestRead::Malformed:
         reply(*socket, ReplyCode::LoginFailed, deadline);
-        return;
+        return false;
     case Protocol::RequestRead::Ok:
         break;
     }
@@ -105,7 +119,7 @@ void respondToLogin(ServerContext& context, std::shared_ptr<Socket> socket, Vers
             // The server's own failure is not the client's stale session.
             reply(*socket, check == UserDB::SessionCheck::Failed ? ReplyCode::LoginFailed : ReplyCode::SessionInvalid,
                   deadline);
-            return;
+            return false;
         }
         grant.session = request.session;
     } else {
@@ -115,25 +129,24 @@ void respondToLogin(ServerContext& context, std::shared_ptr<Socket> socket, Vers
             // password: the player must not be told it was wrong.
             reply(*socket, result == UserDB::LoginResult::Failed ? ReplyCode::LoginFailed : ReplyCode::WrongPassword,
                   deadline);
-            return;
+            return result != UserDB::LoginResult::Failed;
         }
         if (user.state == UserDB::Banned || user.state == UserDB::AwaitingApproval) {
             reply(*socket, user.state == UserDB::Banned ? ReplyCode::Banned : ReplyCode::AwaitingApproval, deadline);
-            return;
+            return false;
         }
     }
     grant.permissions = user.permissions;
     context.queue.add([&context, socket, grant](ServerWorld& world) { completeLogin(context, world, socket, grant); });
+    return false;
 }
 
-void respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, NetClock::time_point deadline) {
+void respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, const Protocol::ByteSource& read,
+                       NetClock::time_point deadline) {
     if (clientVersion != Version::ofThisBuild) {
         reply(socket, ReplyCode::IncompatibleVersion, deadline);
         return;
     }
-    Protocol::ByteSource read = [&](uint8_t* buffer, uint32_t n) {
-        return readSocket(socket.handle(), reinterpret_cast<char*>(buffer), n, deadline);
-    };
     std::string name, password;
     if (!Protocol::readRegistrationRequest(read, name, password)) return;
     auto [created, message] = context.users.createUser(name, password, false);
@@ -153,27 +166,24 @@ void respondToRegister(ServerContext& context, Socket& socket, Version clientVer
 
 }  // namespace
 
-void clientThread(ServerContext& context, std::shared_ptr<Socket> socket, NetClock::time_point deadline) {
-    const NetClock::time_point greetingBy = std::min(deadline, NetClock::now() + context.greetingDeadline);
-    uint8_t bytes[Protocol::Greeting::byteSize];
-    if (!readSocket(socket->handle(), reinterpret_cast<char*>(bytes), sizeof bytes, greetingBy)) return;
-    std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(bytes);
-    if (!greeting) return;
+bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening) {
+    // The request's bytes are all here: only the reply is written, to a
+    // client that waits for it.
+    const NetClock::time_point deadline = NetClock::now() + std::chrono::seconds(3);
+    if (opening.size() < Protocol::Greeting::byteSize) return false;
+    std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(opening.data());
+    if (!greeting) return false;
+    const Protocol::ByteSource read = Protocol::memorySource(opening.data() + Protocol::Greeting::byteSize,
+                                                             opening.size() - Protocol::Greeting::byteSize);
     switch (Protocol::GreetingKind(greeting->kindOrCode)) {
     case Protocol::GreetingKind::Login:
-        respondToLogin(context, socket, greeting->version, deadline);
-        return;
+        return respondToLogin(context, socket, greeting->version, read, deadline);
     case Protocol::GreetingKind::Register:
-        respondToRegister(context, *socket, greeting->version, deadline);
-        return;
-    case Protocol::GreetingKind::Info: {
-        reply(*socket, ReplyCode::Info, deadline);
-        auto text = Protocol::infoText();
-        writeSocket(socket->handle(), reinterpret_cast<const char*>(text.data()), text.size(), deadline);
-        return;
-    }
+        respondToRegister(context, *socket, greeting->version, read, deadline);
+        return false;
     default:
-        return;
+        // Information probes are answered before a thread is needed.
+        return false;
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// The server's side of a new connection, on the connection's own thread:
-// the greeting, then an information reply, a log-in or a registration.
-// A log-in that passes the account checks is completed on the world thread
-// (the player joins, its log-in payload and Messenger are made, its
-// receiving thread starts).
-#include <chrono>
+// The server's side of a new connection, on a handshake thread once its
+// opening (greeting and request) has been gathered: a log-in or a
+// registration is judged and answered. A log-in that passes the account
+// checks is completed on the world thread (its Messenger and receiving
+// thread start, the player joins, its log-in payload is sent); a thread that
+// cannot start there refuses the log-in with code 1.
 #include <memory>
 #include <string>
 
+#include "Core/Serial.h"
 #include "Net/Socket.h"
 
 class ServerThreads;
@@ -21,16 +22,11 @@ struct ServerContext {
     UserDB& users;
     CommandQueue<ServerWorld>& queue;
     ServerThreads& threads;
-    // A whole handshake, however slowly its bytes trickle in, ends this long
-    // after its connection was accepted, waiting for its turn included.
-    std::chrono::seconds handshakeDeadline{10};
-    // The greeting's bytes must have come this long after its turn began:
-    // an honest client sends them as soon as it is connected.
-    std::chrono::seconds greetingDeadline{3};
 };
 
-// `deadline`: when the handshake must be over (see handshakeDeadline).
-void clientThread(ServerContext& context, std::shared_ptr<Socket> socket, NetClock::time_point deadline);
+// Answers a connection whose opening (see HandshakeRequest.h) is `opening`:
+// what it lacks counts as never sent. True when it refused a wrong password.
+bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening);
 
 // The receiving thread of a logged-in player: reads its frames and hands
 // them to the world thread until the connection ends or the player logs out.

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -17,6 +16,7 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
+#include "Net/ConnectionWatcher.h"
 #include "Net/ServerHandshake.h"
 #include "Net/ServerThreads.h"
 #include "Net/ServerWorld.h"
@@ -103,45 +103,9 @@ double threadCpuMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Accepts connections on a thread of its own, so that a long world tick
-// never keeps a new client's greeting waiting, and starts a handshake
-// thread for each.
-class Acceptor {
-public:
-    Acceptor(SocketHandle listener, ServerThreads& threads, ServerContext& context)
-        : thread([this, listener, &threads, &context] { run(listener, threads, context); }) {}
-    ~Acceptor() {
-        stopping.store(true);
-        thread.join();
-    }
-
-private:
-    void run(SocketHandle listener, ServerThreads& threads, ServerContext& context) {
-        while (!stopping.load()) {
-            pollfd entry{listener, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            PeerAddress peer;
-            for (SocketHandle accepted; (accepted = acceptConnection(listener, &peer)) != invalidSocket;) {
-                auto socket = std::make_shared<Socket>(accepted);
-                const NetClock::time_point deadline = NetClock::now() + context.handshakeDeadline;
-                // Over a limit the connection is reset at once: no thread,
-                // no reply, nothing left behind.
-                auto handshake = [&context, socket, deadline] { clientThread(context, socket, deadline); };
-                if (!threads.startHandshake(socket, peer, deadline, std::move(handshake))) {
-                    resetOnClose(accepted);
-                }
-            }
-            // Out of descriptors the waiting connection stays in the backlog
-            // and poll reports it at once: wait a little instead of spinning.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-    }
-
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-};
+// The most connections in their handshake at once, however many
+// descriptors the server may open.
+constexpr rlim_t maxHandshakeConnections = 16384;
 
 // Descriptors for a crowd: the soft limit is raised to the hard one, and
 // connections in their handshake may hold half of them; the rest is for the
@@ -155,7 +119,7 @@ int handshakeConnectionLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     const rlim_t half = limit.rlim_cur / 2;
-    return int(std::clamp<rlim_t>(half, 64, ServerThreads::defaultMaxConnections));
+    return int(std::clamp<rlim_t>(half, 64, maxHandshakeConnections));
 }
 
 }  // namespace
@@ -188,12 +152,27 @@ bool startServer() {
     }
     Log::info("World initialization complete.");
 
-    ServerThreads threads(handshakeConnectionLimit());
+    ServerThreads threads;
     ServerContext context{userDB, serverCommandQueue, threads};
+    ConnectionWatcher::Limits limits;
+    limits.maxConnections = handshakeConnectionLimit();
+    std::unique_ptr<ConnectionWatcher> watcher;
+    try {
+        // Connections are accepted and watched on a thread of their own, so
+        // that a long world tick never keeps a new client's greeting waiting.
+        watcher = std::make_unique<ConnectionWatcher>(
+            listener, threads, limits,
+            [&context](const std::shared_ptr<Socket>& socket, const Bytes& opening) {
+                return serveOpening(context, socket, opening);
+            });
+    } catch (const std::exception& failure) {
+        Log::error(formatString("The server stops: it cannot watch for connections ($+)", failure.what()));
+        closeSocket(listener);
+        return false;
+    }
     TickTimes tickTimes;
     ChunkCounts chunkCounts;
     uint64_t nextTick = 0;
-    auto acceptor = std::make_unique<Acceptor>(listener, threads, context);
     while (running.load()) {
         world->holdSends();
         serverCommandQueue.drain(*world);
@@ -219,13 +198,14 @@ bool startServer() {
     }
 
     Log::info("Shutting down server...");
-    acceptor.reset();
+    watcher->stop();
     closeSocket(listener);
     // Players first: their connections are shut down and their senders
     // joined, then every connection thread is woken and waited for, so no
     // thread is left to post to the queue or write to a socket.
     world->disconnectAll();
     threads.stopAll();
+    watcher.reset();
     serverCommandQueue.drain(*world);
     world->close();
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,73 +1,43 @@
 #include "Net/ServerThreads.h"
 
-#include <system_error>
+#include <array>
 #include <thread>
 
-bool ServerThreads::startHandshake(std::shared_ptr<Socket> socket, PeerAddress peer, NetClock::time_point deadline,
-                                   std::function<void()> body) {
-    std::lock_guard guard(mutex);
-    if (stopped.load() || handshakeCount.load() >= maxConnections) return false;
-    Address& address = addresses[peer];
-    if (address.running + int(address.waiting.size()) >= connectionsPerAddress) return false;
-    handshakeCount.fetch_add(1);
-    sockets.insert(socket);
-    Waiting handshake{socket, deadline, std::move(body)};
-    if (address.running >= handshakesPerAddress) {
-        address.waiting.push_back(std::move(handshake));
-        return true;
+#include "Core/Format.h"
+#include "Core/Log.h"
+
+namespace {
+
+std::array<std::atomic<bool>, 3> failing{};
+
+const char* nameOf(ServerThreadKind kind) {
+    switch (kind) {
+    case ServerThreadKind::Handshake:
+        return "handshake";
+    case ServerThreadKind::Receiving:
+        return "receiving";
+    case ServerThreadKind::Sending:
+        return "sending";
     }
-    try {
-        std::thread([this, peer, handshake = std::move(handshake)]() mutable {
-            runHandshakes(peer, std::move(handshake));
-        }).detach();
-    } catch (const std::system_error&) {
-        forgetHandshake(socket);
-        if (address.running == 0 && address.waiting.empty()) addresses.erase(peer);
-        return false;
-    }
-    ++address.running;
-    ++live;
-    return true;
+    return "connection";
 }
 
-void ServerThreads::runHandshakes(PeerAddress peer, Waiting handshake) {
-    for (;;) {
-        handshake.body();
-        // Whatever the body holds goes while the server still waits for it.
-        handshake.body = nullptr;
-        std::lock_guard guard(mutex);
-        forgetHandshake(handshake.socket);
-        handshake.socket.reset();
-        if (!nextHandshake(peer, handshake)) {
-            Address& address = addresses[peer];
-            --address.running;
-            if (address.running == 0 && address.waiting.empty()) addresses.erase(peer);
-            --live;
-            ended.notify_all();
-            return;
-        }
+}  // namespace
+
+void noteThreadStartFailure(ServerThreadKind kind, const std::exception& failure) {
+    if (failing[size_t(kind)].exchange(true)) return;
+    Log::error(formatString("Could not start a $+ thread ($+): the connections that need one are refused until "
+                            "threads are free",
+                            nameOf(kind), failure.what()));
+}
+
+void noteThreadStarted(ServerThreadKind kind) {
+    if (failing[size_t(kind)].load(std::memory_order_relaxed) && failing[size_t(kind)].exchange(false)) {
+        Log::info(formatString("A $+ thread started again", nameOf(kind)));
     }
 }
 
-bool ServerThreads::nextHandshake(const PeerAddress& peer, Waiting& next) {
-    Address& address = addresses[peer];
-    const NetClock::time_point now = NetClock::now();
-    while (!address.waiting.empty()) {
-        next = std::move(address.waiting.front());
-        address.waiting.pop_front();
-        if (!stopped.load() && now < next.deadline) return true;
-        forgetHandshake(next.socket);
-        next = Waiting();
-    }
-    return false;
-}
-
-void ServerThreads::forgetHandshake(const std::shared_ptr<Socket>& socket) {
-    sockets.erase(socket);
-    handshakeCount.fetch_sub(1);
-}
-
-bool ServerThreads::start(std::shared_ptr<Socket> socket, std::function<void()> body) {
+bool ServerThreads::start(ServerThreadKind kind, std::shared_ptr<Socket> socket, std::function<void()> body) {
     std::lock_guard guard(mutex);
     if (stopped.load()) return false;
     try {
@@ -75,22 +45,41 @@ bool ServerThreads::start(std::shared_ptr<Socket> socket, std::function<void()> 
             body();
             body = nullptr;
             std::lock_guard guard(mutex);
-            sockets.erase(socket);
+            if (socket) forget(socket);
             socket.reset();
-            --live;
+            liveCount.fetch_sub(1);
             ended.notify_all();
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception& failure) {
+        noteThreadStartFailure(kind, failure);
         return false;
     }
-    sockets.insert(socket);
-    ++live;
+    noteThreadStarted(kind);
+    if (socket) ++sockets[socket];
+    liveCount.fetch_add(1);
     return true;
+}
+
+void ServerThreads::track(const std::shared_ptr<Socket>& socket) {
+    std::lock_guard guard(mutex);
+    ++sockets[socket];
+    // A stop that came first has shut the others down already.
+    if (stopped.load()) socket->shutdown();
+}
+
+void ServerThreads::release(const std::shared_ptr<Socket>& socket) {
+    std::lock_guard guard(mutex);
+    forget(socket);
+}
+
+void ServerThreads::forget(const std::shared_ptr<Socket>& socket) {
+    auto found = sockets.find(socket);
+    if (found != sockets.end() && --found->second == 0) sockets.erase(found);
 }
 
 void ServerThreads::stopAll() {
     std::unique_lock guard(mutex);
     stopped.store(true);
-    for (const std::shared_ptr<Socket>& socket : sockets) socket->shutdown();
-    ended.wait(guard, [this] { return live == 0; });
+    for (const auto& [socket, holders] : sockets) socket->shutdown();
+    ended.wait(guard, [this] { return liveCount.load() == 0; });
 }

@@ -1,82 +1,54 @@
 #pragma once
-// The threads a server starts per connection (the handshake thread, then
-// the player's receiving thread), counted so that the shutdown can wake them
+// The threads a server starts for its connections (the handshake threads,
+// each player's receiving thread), counted so that the shutdown can wake them
 // (by shutting their sockets down) and wait until all have ended: none may
 // outlive the objects it posts to.
 //
-// Handshakes are admitted per address, so that connections that send
-// nothing or trickle cannot keep others out: an address (an IPv4 address or
-// an IPv6 /64) runs at most handshakesPerAddress handshakes at a time, its
-// further connections wait their turn without a thread, and beyond
-// connectionsPerAddress it is refused. All handshakes in progress or waiting
-// together stay below a limit the descriptors allow, large enough for a
-// crowd. A connection waiting past its deadline is closed without a turn.
+// A thread that cannot be started (a task limit of the service manager, a
+// container's pids limit, the process limit of the server's user) refuses
+// the one connection or log-in that needed it; the cause is logged once per
+// kind of thread until a thread of that kind starts again.
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "Net/Socket.h"
 
+enum class ServerThreadKind { Handshake, Receiving, Sending };
+
+// Logs why a thread of the kind could not start, once until noteThreadStarted.
+void noteThreadStartFailure(ServerThreadKind kind, const std::exception& failure);
+void noteThreadStarted(ServerThreadKind kind);
+
 class ServerThreads {
 public:
-    static constexpr int handshakesPerAddress = 8;
-    static constexpr int connectionsPerAddress = 256;
-    static constexpr int defaultMaxConnections = 16384;
-
-    // `maxConnections`: handshakes in progress or waiting, over all addresses.
-    explicit ServerThreads(int maxConnections = defaultMaxConnections) : maxConnections(maxConnections) {}
-
-    // Runs `body` for a new connection on a thread, now or once a handshake
-    // of the same address ends (unless `deadline` has passed by then). False,
-    // and nothing kept, when the server is stopping or a limit is reached.
-    bool startHandshake(std::shared_ptr<Socket> socket, PeerAddress peer, NetClock::time_point deadline,
-                        std::function<void()> body);
-    // Starts a thread for a socket (a player's receiving thread); false (and
-    // nothing started) when the server is stopping or no thread can be made.
-    bool start(std::shared_ptr<Socket> socket, std::function<void()> body);
+    // Starts a thread; `socket`, when given, is shut down by stopAll. False
+    // (and nothing started) when the server is stopping or no thread can be
+    // made, which is noted for `kind`.
+    bool start(ServerThreadKind kind, std::shared_ptr<Socket> socket, std::function<void()> body);
+    // A socket a running thread is serving for a while (a handshake thread's
+    // current connection): stopAll shuts it down too until it is released.
+    void track(const std::shared_ptr<Socket>& socket);
+    void release(const std::shared_ptr<Socket>& socket);
     // Shuts every registered socket down, refuses new threads, and waits
     // until every thread has ended.
     void stopAll();
     bool stopping() const { return stopped.load(); }
-    // Handshakes in progress or waiting.
-    int handshakes() const { return handshakeCount.load(); }
+    // Threads started here and still running.
+    int running() const { return liveCount.load(); }
 
 private:
-    struct Waiting {
-        std::shared_ptr<Socket> socket;
-        NetClock::time_point deadline;
-        std::function<void()> body;
-    };
-    struct PeerHash {
-        size_t operator()(const PeerAddress& peer) const {
-            return std::hash<uint64_t>()(peer.bits * 0x9E3779B97F4A7C15ull + peer.family);
-        }
-    };
-    struct Address {
-        int running = 0;
-        std::deque<Waiting> waiting;
-    };
+    // Under the mutex.
+    void forget(const std::shared_ptr<Socket>& socket);
 
-    // Runs the handshake, then the address's waiting ones in turn.
-    void runHandshakes(PeerAddress peer, Waiting first);
-    // Under the lock: the next waiting handshake of the address that is
-    // still due, dropping the others; false when none is left.
-    bool nextHandshake(const PeerAddress& peer, Waiting& next);
-    // Under the lock: forgets a connection whose handshake ended or never ran.
-    void forgetHandshake(const std::shared_ptr<Socket>& socket);
-
-    const int maxConnections;
     std::mutex mutex;
     std::condition_variable ended;
-    std::unordered_set<std::shared_ptr<Socket>> sockets;
-    std::unordered_map<PeerAddress, Address, PeerHash> addresses;
-    int live = 0;  // threads
-    std::atomic<int> handshakeCount{0};
+    // Sockets to shut down at the stop, with how many holders each has.
+    std::unordered_map<std::shared_ptr<Socket>, int> sockets;
+    std::atomic<int> liveCount{0};
     std::atomic<bool> stopped{false};
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,13 @@ void* freshBlock(size_t size, size_t alignment) { return ::operator new(size, st
 class Reserve {
 public:
     Reserve(size_t size, size_t alignment) : blockSize(size), blockAlignment(alignment) {
-        // The filler lives as long as the process, like the reserve.
-        std::thread([this] { fill(); }).detach();
+        // The filler lives as long as the process, like the reserve. Where
+        // no thread can start (a task limit), the reserve stays empty and
+        // every block is made fresh.
+        try {
+            std::thread([this] { fill(); }).detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     bool serves(size_t size, size_t alignment) const { return size == blockSize && alignment == blockAlignment; }

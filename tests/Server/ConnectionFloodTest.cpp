@@ -4,10 +4,7 @@
 // 127.0.0.2, everybody else from 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,35 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A blocking connection to the test server from a chosen loopback address;
-// null when it cannot be made.
-std::shared_ptr<Socket> connectFrom(const char* source) {
-    SocketHandle handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (handle < 0) return nullptr;
-    auto socket = std::make_shared<Socket>(handle);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(serverPort);
-    ::inet_pton(AF_INET, testHost, &to.sin_addr);
-    if (::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        return nullptr;
-    }
-    setSocketBlocking(handle, false);
-    return socket;
-}
-
-// True when the peer has closed or reset the connection.
-bool closedByPeer(const Socket& socket) {
-    pollfd entry{socket.handle(), POLLIN, 0};
-    if (::poll(&entry, 1, 0) <= 0) return false;
-    char byte;
-    return ::recv(socket.handle(), &byte, 1, MSG_DONTWAIT) <= 0;
-}
 
 // `count` connections from 127.0.0.2, every other one silent, the rest
 // trickling a greeting and then junk, a byte a second each. A connection the
@@ -86,12 +54,12 @@ private:
             const bool trickleNow = secondsSince(lastTrickle) >= 1.0;
             if (trickleNow) lastTrickle = Clock::now();
             for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
-                if (sockets[i] && closedByPeer(*sockets[i])) {
+                if (sockets[i] && test::closedByPeer(*sockets[i])) {
                     sockets[i].reset();
                     reopens.fetch_add(1);
                 }
                 if (!sockets[i]) {
-                    sockets[i] = connectFrom("127.0.0.2");
+                    sockets[i] = test::connectFrom("127.0.0.2");
                     sent[i] = 0;
                     continue;
                 }
@@ -118,7 +86,7 @@ private:
 int probeAtOnce(int count) {
     std::vector<std::shared_ptr<Socket>> sockets;
     for (int i = 0; i < count; ++i) {
-        if (auto socket = connectFrom(testHost)) sockets.push_back(socket);
+        if (auto socket = test::connectFrom(testHost)) sockets.push_back(socket);
     }
     const Bytes greeting = test::greeting(0);
     for (auto& socket : sockets) test::sendBytes(*socket, greeting);
@@ -135,12 +103,7 @@ class ConnectionFlood : public test::InTempDir {
 protected:
     void SetUp() override {
         test::InTempDir::SetUp();
-        // The flood and the crowd need more descriptors than a default
-        // soft limit may give.
-        rlimit limit{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-        limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+        test::raiseDescriptorLimit(4096);
         server.writeWorld(7);
         server.addUser("alice", "pw", false);
         ASSERT_TRUE(server.start());

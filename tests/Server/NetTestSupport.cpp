@@ -1,8 +1,12 @@
 #include "NetTestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Core/Version.h"
@@ -16,8 +20,41 @@ std::shared_ptr<Socket> rawConnect() {
     return handle == invalidSocket ? nullptr : std::make_shared<Socket>(handle);
 }
 
+void raiseDescriptorLimit(unsigned long wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, wanted));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::shared_ptr<Socket> connectFrom(const char* source) {
+    SocketHandle handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0) return nullptr;
+    auto socket = std::make_shared<Socket>(handle);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(serverPort);
+    ::inet_pton(AF_INET, testHost, &to.sin_addr);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        return nullptr;
+    }
+    setSocketBlocking(handle, false);
+    return socket;
+}
+
 void sendBytes(const Socket& socket, const Bytes& bytes) {
     writeSocket(socket.handle(), reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
+}
+
+bool closedByPeer(const Socket& socket) {
+    pollfd entry{socket.handle(), POLLIN, 0};
+    if (::poll(&entry, 1, 0) <= 0) return false;
+    char byte;
+    return ::recv(socket.handle(), &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 Bytes readUntilClosed(const Socket& socket, double seconds) {

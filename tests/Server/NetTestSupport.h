@@ -12,7 +12,17 @@ namespace test {
 
 // A connection to the test server's port on loopback.
 std::shared_ptr<Socket> rawConnect();
+// Raises this process's soft descriptor limit to `wanted` (or the hard
+// limit, when that is lower): floods of connections need more than a default
+// soft limit gives.
+void raiseDescriptorLimit(unsigned long wanted);
+// A connection to the test server's port from a chosen loopback address
+// (any of 127/8), made blocking and then switched to non-blocking; null
+// when it cannot be made.
+std::shared_ptr<Socket> connectFrom(const char* source);
 void sendBytes(const Socket& socket, const Bytes& bytes);
+// True when the peer has closed or reset the connection.
+bool closedByPeer(const Socket& socket);
 // Everything the server sends until it closes the connection (at most
 // `seconds`; a server that keeps it open past that gives what came so far).
 Bytes readUntilClosed(const Socket& socket, double seconds = 10);

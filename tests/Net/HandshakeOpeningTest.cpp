@@ -1,0 +1,168 @@
+// What the server gathers of a connection's opening before a handshake thread
+// sees it, and the order in which ready connections get a thread.
+#include <gtest/gtest.h>
+
+#include "Core/Version.h"
+#include "Net/Greeting.h"
+#include "Net/HandshakeQueue.h"
+#include "Net/HandshakeRequest.h"
+
+namespace {
+
+using namespace Protocol;
+
+Bytes greetingOf(uint8_t kind, Version version = Version::ofThisBuild) {
+    auto bytes = Greeting{version, kind}.encode();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes join(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// An opening is gathered whole before it is handed on, and not a byte more
+// than its request readers take: they judge it the same as with everything
+// a client could send after it.
+TEST(HandshakeOpening, IsCompleteExactlyWhenItsReaderHasAllItReads) {
+    std::string error;
+    const Bytes login = join(greetingOf(1), encodePasswordLogin("alice", "secret", error));
+    const Bytes session = join(greetingOf(1), encodeSessionLogin("bob", UserDB::SessionID{}, error));
+    const Bytes longest = join(greetingOf(2), encodeRegistration(std::string(255, 'n'), std::string(255, 'p'), error));
+    ASSERT_EQ(longest.size(), maxOpeningBytes);
+    struct Case {
+        const char* name;
+        Bytes opening;
+        RequestRead login;  // for log-ins
+    };
+    const Case cases[] = {
+        {"password log-in", login, RequestRead::Ok},
+        {"session log-in", session, RequestRead::Ok},
+        {"registration", join(greetingOf(2), encodeRegistration("carol", "pw", error)), RequestRead::Ok},
+        {"longest registration", longest, RequestRead::Ok},
+        {"empty registration", join(greetingOf(2), {0, 0}), RequestRead::Ok},
+        {"session without a name", join(greetingOf(1), {1, 32}), RequestRead::Malformed},
+        {"password of length 0", join(greetingOf(1), {2, 0}), RequestRead::Malformed},
+        {"unknown method", join(greetingOf(1), {3, 9}), RequestRead::Malformed},
+        {"name beyond the request", join(greetingOf(1), {2, 3, 5, 'a', 'b', 'c', 'd', 'e'}), RequestRead::Malformed},
+        {"probe", greetingOf(0), RequestRead::Ok},
+        {"unknown kind", greetingOf(3), RequestRead::Ok},
+        {"other version", greetingOf(1, Version{9, 9, 9}), RequestRead::Ok},
+        {"foreign magic", {'H', 'T', 'T', 'P', '/', '1', '.', '1'}, RequestRead::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t have = 0; have < c.opening.size(); ++have) {
+            ASSERT_GT(openingBytesNeeded(c.opening.data(), have), have) << "after " << have << " bytes";
+        }
+        EXPECT_EQ(openingBytesNeeded(c.opening.data(), c.opening.size()), c.opening.size());
+        if (c.opening.size() > 8 && c.opening[7] == 1) {
+            LoginRequest request;
+            EXPECT_EQ(readLoginRequest(memorySource(c.opening.data() + 8, c.opening.size() - 8), request), c.login);
+        }
+    }
+    // A request cut short reads as one: the reply is the same as for a
+    // client that stopped sending.
+    LoginRequest request;
+    EXPECT_EQ(readLoginRequest(memorySource(login.data() + 8, 1), request), RequestRead::Closed);
+    EXPECT_EQ(readLoginRequest(memorySource(login.data() + 8, login.size() - 9), request), RequestRead::Malformed);
+    EXPECT_EQ(readLoginRequest(memorySource(login.data() + 8, login.size() - 8), request), RequestRead::Ok);
+    EXPECT_EQ(request.name, "alice");
+    EXPECT_EQ(request.password, "secret");
+}
+
+PeerAddress address(uint64_t bits) { return PeerAddress{4, bits}; }
+
+std::vector<uint64_t> takeAll(HandshakeQueue& queue) {
+    std::vector<uint64_t> order;
+    while (auto turn = queue.take()) {
+        order.push_back(turn->id);
+        queue.finished(turn->peer);
+    }
+    return order;
+}
+
+TEST(HandshakeQueue, AddressesTakeTurnsWhateverTheyQueued) {
+    HandshakeQueue queue;
+    // A floods first, B and C come later with one each.
+    for (uint64_t id = 1; id <= 5; ++id) queue.push(address(1), id);
+    queue.push(address(2), 10);
+    queue.push(address(3), 20);
+    queue.push(address(2), 11);
+    EXPECT_EQ(queue.waiting(), 8u);
+    EXPECT_EQ(takeAll(queue), (std::vector<uint64_t>{1, 10, 20, 2, 11, 3, 4, 5}));
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_FALSE(queue.hasTurn());
+}
+
+TEST(HandshakeQueue, OneConnectionOfAnAddressRunsAtATime) {
+    HandshakeQueue queue;
+    queue.push(address(1), 1);
+    queue.push(address(1), 2);
+    auto first = queue.take();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, 1u);
+    // The address runs one: its next waits though it is ready.
+    EXPECT_FALSE(queue.take());
+    // A newcomer of another address runs meanwhile.
+    queue.push(address(2), 7);
+    auto other = queue.take();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->id, 7u);
+    queue.finished(address(1));
+    auto second = queue.take();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id, 2u);
+}
+
+TEST(HandshakeQueue, AddressesThatGaveWrongPasswordsWaitBehindQuietOnes) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    // 1 and 2 guess passwords; 3 comes later, having guessed nothing.
+    for (uint64_t a = 1; a <= 2; ++a) {
+        queue.push(address(a), a * 10, now);
+        auto turn = queue.take();
+        ASSERT_TRUE(turn);
+        queue.finished(turn->peer, true, now);
+    }
+    queue.push(address(1), 11, now);
+    queue.push(address(2), 21, now);
+    queue.push(address(3), 30, now);
+    std::vector<uint64_t> order;
+    while (auto turn = queue.take()) {
+        order.push_back(turn->id);
+        queue.finished(turn->peer, false, now);
+    }
+    EXPECT_EQ(order, (std::vector<uint64_t>{30, 11, 21}));
+    // A taker that may not serve suspects leaves their turns waiting.
+    queue.push(address(1), 13, now);
+    EXPECT_FALSE(queue.hasTurn(false));
+    EXPECT_FALSE(queue.take(false));
+    auto turn = queue.take(true);
+    ASSERT_TRUE(turn);
+    EXPECT_TRUE(turn->suspect);
+    queue.finished(turn->peer, false, now);
+    // Forgiven once their time is up.
+    const NetClock::time_point later = now + HandshakeQueue::suspectFor + std::chrono::seconds(1);
+    queue.push(address(1), 12, later);
+    queue.push(address(3), 31, later);
+    EXPECT_EQ(queue.take()->id, 12u);
+}
+
+TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {
+    HandshakeQueue queue;
+    queue.push(address(1), 1);
+    queue.push(address(2), 2);
+    queue.push(address(2), 3);
+    EXPECT_TRUE(queue.remove(address(1), 1));
+    EXPECT_FALSE(queue.remove(address(1), 1));
+    EXPECT_TRUE(queue.remove(address(2), 2));
+    EXPECT_EQ(takeAll(queue), (std::vector<uint64_t>{3}));
+    // Finishing an address that is gone changes nothing.
+    queue.finished(address(9));
+    queue.push(address(4), 4);
+    queue.clear();
+    EXPECT_FALSE(queue.take());
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// Floods from many addresses, and from the players' own address, against the
+// real server: silent connections delay nobody and hold no thread, threads
+// stay within their bound and a thread that cannot start refuses one log-in
+// and nothing more, a few addresses cannot fill the connection cap, and
+// wrong passwords from many addresses do not keep an honest log-in waiting.
+// Loopback has all of 127/8: each address is a source bound before connect.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "Net/ClientConnection.h"
+#include "Net/ConnectionWatcher.h"
+#include "Net/Greeting.h"
+#include "Net/ServerLoop.h"
+#include "NetTestSupport.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string loopback(int b, int c, int d) {
+    return "127." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.flush();
+    return bool(out);
+}
+
+int threadsOf(pid_t pid) {
+    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+// `each` connections from every source that send nothing.
+std::vector<std::shared_ptr<Socket>> openSilent(const std::vector<std::string>& sources, int each) {
+    std::vector<std::shared_ptr<Socket>> sockets;
+    for (const std::string& source : sources) {
+        for (int i = 0; i < each; ++i) {
+            if (auto socket = test::connectFrom(source.c_str())) sockets.push_back(socket);
+        }
+    }
+    return sockets;
+}
+
+// An information probe from a source: the seconds until the whole answer,
+// or a negative number when none came within `limit`.
+double probeFrom(const std::string& source, double limit = 5) {
+    const auto start = Clock::now();
+    auto socket = test::connectFrom(source.c_str());
+    if (!socket) return -1;
+    test::sendBytes(*socket, test::greeting(0));
+    char reply[40];
+    const auto deadline = NetClock::now() + std::chrono::milliseconds(int(limit * 1000));
+    if (!readSocket(socket->handle(), reply, sizeof reply, deadline)) return -1;
+    if (reply[7] != 0 || std::memcmp(reply + 8, "HELLO WORLD", 11) != 0) return -1;
+    return secondsSince(start);
+}
+
+// `each` silent connections from every source, kept open: one the server
+// closes is opened again at once, as a persistent attacker would.
+class SilentFlood {
+public:
+    SilentFlood(std::vector<std::string> sources, int each)
+        : sources(std::move(sources)), each(each), thread([this] { run(); }) {}
+    ~SilentFlood() {
+        stop.store(true);
+        thread.join();
+    }
+    // Waits until every connection has been opened once.
+    bool waitUntilOpen(double seconds) {
+        const auto start = Clock::now();
+        while (!open.load() && secondsSince(start) < seconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return open.load();
+    }
+
+private:
+    void run() {
+        std::vector<std::shared_ptr<Socket>> sockets(sources.size() * size_t(each));
+        while (!stop.load()) {
+            for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
+                if (sockets[i] && test::closedByPeer(*sockets[i])) sockets[i].reset();
+                if (!sockets[i]) sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
+            }
+            if (std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return s != nullptr; })) open.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const std::vector<std::string> sources;
+    const int each;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> open{false};
+    std::thread thread;
+};
+
+Bytes passwordLogin(const std::string& name, const std::string& password) {
+    std::string error;
+    Bytes bytes = test::greeting(1);
+    Bytes request = Protocol::encodePasswordLogin(name, password, error);
+    bytes.insert(bytes.end(), request.begin(), request.end());
+    return bytes;
+}
+
+// A pids cgroup of the test's own (cgroup v2, or the v1 pids hierarchy),
+// for a limit on the server's threads. ok() is false, with why(), where
+// none can be made (not root, no pids controller).
+class PidsCgroup {
+public:
+    PidsCgroup() {
+        const std::string name = "kettlebrim-test-" + std::to_string(::getpid());
+        if (readText("/sys/fs/cgroup/cgroup.controllers").find("pids") != std::string::npos) {
+            writeText("/sys/fs/cgroup/cgroup.subtree_control", "+pids");
+            parent = "/sys/fs/cgroup";
+        } else if (::access("/sys/fs/cgroup/pids/cgroup.procs", W_OK) == 0) {
+            parent = "/sys/fs/cgroup/pids";
+        } else {
+            reason = "no writable pids cgroup controller (needs root and cgroups)";
+            return;
+        }
+        path = parent + "/" + name;
+        if (::mkdir(path.c_str(), 0755) != 0 || ::access((path + "/pids.max").c_str(), W_OK) != 0) {
+            reason = "cannot make a pids cgroup under " + parent + ": " + std::strerror(errno);
+            ::rmdir(path.c_str());
+            path.clear();
+        }
+    }
+    ~PidsCgroup() {
+        if (path.empty()) return;
+        // Whatever still runs in it goes back to the parent first.
+        std::istringstream procs(readText(path + "/cgroup.procs"));
+        for (std::string pid; std::getline(procs, pid);) writeText(parent + "/cgroup.procs", pid);
+        for (int attempt = 0; attempt < 50 && ::rmdir(path.c_str()) != 0; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    bool ok() const { return !path.empty(); }
+    const std::string& why() const { return reason; }
+    bool setMax(int tasks) { return writeText(path + "/pids.max", std::to_string(tasks)); }
+    bool add(pid_t pid) { return writeText(path + "/cgroup.procs", std::to_string(pid)); }
+
+private:
+    std::string parent, path, reason;
+};
+
+// `addresses` sources from 127.0.3.1 on, each keeping `each` wrong-password
+// log-ins for "admin" going: a connection that got its answer is opened
+// again at once.
+class PasswordFlood {
+public:
+    PasswordFlood(int addresses, int each) : thread([this, addresses, each] { run(addresses, each); }) {}
+    ~PasswordFlood() {
+        stop.store(true);
+        thread.join();
+    }
+    int answered() const { return answers.load(); }
+    int wrongPasswordAnswers() const { return wrong.load(); }
+
+private:
+    void run(int addresses, int each) {
+        const Bytes request = passwordLogin("admin", "not the password");
+        std::vector<std::string> sources;
+        for (int a = 0; a < addresses; ++a) sources.push_back(loopback(0, 3, a + 1));
+        std::vector<std::shared_ptr<Socket>> sockets(sources.size() * size_t(each));
+        while (!stop.load()) {
+            std::vector<pollfd> entries;
+            for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
+                if (!sockets[i]) {
+                    sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
+                    if (sockets[i]) test::sendBytes(*sockets[i], request);
+                }
+                entries.push_back({sockets[i] ? sockets[i]->handle() : -1, POLLIN, 0});
+            }
+            if (::poll(entries.data(), entries.size(), 50) <= 0) continue;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].revents == 0) continue;
+                uint8_t reply[8];
+                if (::recv(sockets[i]->handle(), reply, sizeof reply, MSG_DONTWAIT) == 8) {
+                    answers.fetch_add(1);
+                    if (reply[7] == uint8_t(Protocol::ReplyCode::WrongPassword)) wrong.fetch_add(1);
+                }
+                sockets[i].reset();
+            }
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::atomic<int> wrong{0};
+    std::thread thread;
+};
+
+class ConnectionFloodAddresses : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::InTempDir::SetUp();
+        test::raiseDescriptorLimit(8192);
+        server.writeWorld(7);
+        server.addUser("alice", "pw", false);
+        server.addUser("bob", "pw", false);
+        server.addUser("carol", "pw", false);
+        server.addUser("admin", "secret", true);
+    }
+    void TearDown() override {
+        if (server.running()) {
+            EXPECT_EQ(server.stop(), 0);
+        }
+        test::InTempDir::TearDown();
+    }
+
+    test::TempDir serverDir;
+    ServerProcess server{serverDir.path()};
+};
+
+TEST_F(ConnectionFloodAddresses, SilentConnectionsDelayNobodyFromTheirOwnAddress) {
+    ASSERT_TRUE(server.start());
+    // What a log-in takes here without a flood: the password check's cost
+    // on this machine, however busy it is.
+    auto quietStart = Clock::now();
+    LoginResult quietResult;
+    ASSERT_TRUE(test::logInAs("bob", "pw", quietResult)) << quietResult.message;
+    const double quiet = secondsSince(quietStart);
+
+    const auto silent = openSilent({testHost}, 200);
+    ASSERT_EQ(silent.size(), 200u);
+    const double probe = probeFrom(testHost);
+    EXPECT_GE(probe, 0) << "the probe was not answered";
+    EXPECT_LT(probe, 1.0);
+    const auto start = Clock::now();
+    LoginResult result;
+    auto alice = test::logInAs("alice", "pw", result);
+    EXPECT_TRUE(alice) << result.message;
+    EXPECT_LT(secondsSince(start), quiet + 1.0);
+}
+
+TEST_F(ConnectionFloodAddresses, HandshakeThreadsStayWithinTheirBoundUnderAFloodFrom1000Addresses) {
+    ASSERT_TRUE(server.start());
+    const pid_t pid = server.processId();
+    const int idle = threadsOf(pid);
+    ASSERT_GT(idle, 0);
+    // From each address one connection that says nothing and one
+    // wrong-password log-in, which keeps handshake threads busy.
+    const Bytes login = passwordLogin("admin", "wrong");
+    std::vector<std::shared_ptr<Socket>> sockets;
+    int most = idle;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string source = loopback(1, i / 200, i % 200 + 1);
+        if (auto silent = test::connectFrom(source.c_str())) sockets.push_back(silent);
+        if (auto speaking = test::connectFrom(source.c_str())) {
+            test::sendBytes(*speaking, login);
+            sockets.push_back(speaking);
+        }
+        if (i % 50 == 0) most = std::max(most, threadsOf(pid));
+    }
+    EXPECT_GE(sockets.size(), 1900u);
+    for (int sample = 0; sample < 40; ++sample) {
+        most = std::max(most, threadsOf(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LE(most, idle + ConnectionWatcher::Limits{}.handshakeThreads);
+    const double probe = probeFrom(testHost);
+    EXPECT_GE(probe, 0) << "the probe was not answered";
+    EXPECT_LT(probe, 1.0);
+}
+
+TEST_F(ConnectionFloodAddresses, ThreadsThatCannotStartRefuseTheirLogInsAndTheServerRunsOn) {
+    PidsCgroup cgroup;
+    if (!cgroup.ok()) GTEST_SKIP() << "no limit on the server's threads can be set here: " << cgroup.why();
+    ASSERT_TRUE(server.start());
+    const pid_t pid = server.processId();
+    const int idle = threadsOf(pid);
+    // Room for one more thread: a handshake thread, and none for a
+    // player's sender or receiver.
+    ASSERT_TRUE(cgroup.setMax(idle + 1));
+    ASSERT_TRUE(cgroup.add(pid));
+    std::vector<std::string> flooders;
+    for (int a = 1; a <= 10; ++a) flooders.push_back(loopback(0, 2, a));
+    const auto silent = openSilent(flooders, 8);
+
+    LoginResult results[2];
+    std::unique_ptr<HeadlessClient> clients[2];
+    {
+        std::thread other([&] { clients[1] = test::logInAs("bob", "pw", results[1]); });
+        clients[0] = test::logInAs("alice", "pw", results[0]);
+        other.join();
+    }
+    int refused = 0;
+    for (const LoginResult& result : results) {
+        EXPECT_NE(result.status, LoginResult::Status::LoggedIn);
+        // Both checks run on the one handshake thread, one after the other:
+        // on a slow machine the second may come after its client stopped
+        // waiting.
+        if (result.status != LoginResult::Status::Refused) continue;
+        EXPECT_EQ(result.code, Protocol::ReplyCode::LoginFailed);
+        ++refused;
+    }
+    EXPECT_GE(refused, 1);
+    EXPECT_GE(probeFrom(testHost), 0) << "the server does not answer: "
+                                       << test::readFile(server.dir / "stdout.txt");
+    EXPECT_NE(server.log().find("Could not start a"), std::string::npos) << server.log();
+
+    // Threads free again: the next log-in is served.
+    ASSERT_TRUE(cgroup.setMax(idle + 64));
+    LoginResult next;
+    auto carol = test::logInAs("carol", "pw", next);
+    EXPECT_TRUE(carol) << next.message;
+    carol.reset();
+    for (auto& client : clients) client.reset();
+    // It shuts down as usual, with its final save.
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST_F(ConnectionFloodAddresses, AFewAddressesCannotFillTheConnectionCap) {
+    // 1,024 descriptors: at most 512 connections in their handshake.
+    server.setDescriptorLimit(1024);
+    ASSERT_TRUE(server.start());
+    SilentFlood flood({loopback(0, 5, 1), loopback(0, 5, 2), loopback(0, 5, 3)}, 256);
+    ASSERT_TRUE(flood.waitUntilOpen(30));
+    // Over more than one greeting deadline, while the flood's connections
+    // are closed and come back.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const double probe = probeFrom(loopback(0, 5, 4), 2);
+        EXPECT_GE(probe, 0) << "the fourth address was not answered";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
+TEST_F(ConnectionFloodAddresses, AnHonestLogInDoesNotWaitBehindOtherAddressesPasswordChecks) {
+    ASSERT_TRUE(server.start());
+    PasswordFlood flood(100, 8);
+    const auto start = Clock::now();
+    // Once every address has had an answer, or has waited long enough.
+    while (flood.answered() < 120 && secondsSince(start) < 30) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto loginStart = Clock::now();
+    LoginResult result;
+    auto alice = test::logInAs("alice", "pw", result);
+    const double took = secondsSince(loginStart);
+    EXPECT_TRUE(alice) << result.message;
+    EXPECT_LT(took, 2.0);
+    EXPECT_GT(flood.wrongPasswordAnswers(), 0);
+}
+
+}  // namespace
