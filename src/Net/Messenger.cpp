@@ -59,14 +59,19 @@ void Messenger::threadMain() {
                 size = segment.shared->size();
                 out.insert(out.end(), segment.shared->begin(), segment.shared->end());
             } else if (segment.holdsChunk()) {
-                size = Protocol::ChunkDataPayload::byteSize;
                 Bytes packed = segment.chunk ? Protocol::compressChunkData(*segment.chunk)
                                              : Protocol::compressChunkData(segment.liveChunk->toPayload());
                 if (packed.empty()) crash("Chunk compression failed!");
+                segment.chunk.reset();
+                segment.liveChunk.reset();  // the chunk may go now
                 uint8_t header[Protocol::frameHeaderSize];
                 Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
                 out.insert(out.end(), header, header + sizeof header);
                 out.insert(out.end(), packed.begin(), packed.end());
+                // From now on the chunk is bytes to be sent.
+                size = sizeof header + packed.size();
+                backlog.fetch_add(size);
+                queuedChunks.fetch_sub(1);
             } else if (out.empty() && segment.bytes.size() >= writeBatch) {
                 out.swap(segment.bytes);
             } else {
@@ -96,6 +101,7 @@ void Messenger::forgetPending() {
     // and see the connection ended, so nothing is counted after this.
     pending.clear();
     backlog.store(0);
+    queuedChunks.store(0);
 }
 
 bool Messenger::admit(uint64_t bytes) {
@@ -203,12 +209,28 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    queueSegment(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr, nullptr},
-                 Protocol::ChunkDataPayload::byteSize);
+    queueChunk(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr, nullptr});
 }
 
 void Messenger::sendChunk(std::shared_ptr<const Chunk> chunk) {
-    queueSegment(Segment{{}, nullptr, std::move(chunk), nullptr}, Protocol::ChunkDataPayload::byteSize);
+    queueChunk(Segment{{}, nullptr, std::move(chunk), nullptr});
+}
+
+void Messenger::queueChunk(Segment segment) {
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        if (!connected.load()) return;
+        if (queuedChunks.load() >= maxQueuedChunks) {
+            Log::warn("A connection stopped taking its messages; it is closed.");
+            fail();
+            return;
+        }
+        queuedChunks.fetch_add(1);
+        wasEmpty = pending.empty();
+        pending.push_back(std::move(segment));
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
 }
 
 void Messenger::queueSegment(Segment segment, uint64_t size) {
