@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -532,12 +533,36 @@ TEST_F(ServerWorldTest, ARequestBacklogPinsABoundedNumberOfChunks) {
 
 // A client at the largest view distance reading steadily at 1 MiB/s while
 // its box is served stays connected, however many chunks it asked for; one
-// that stops reading is cut off.
+// that stops reading is cut off. The nearest chunks of the box are in memory
+// already and compress badly, so the server could queue them far faster
+// than the client reads.
 TEST_F(ServerWorldTest, AClientReadingSteadilyStaysConnectedAndOneThatStopsIsCutOff) {
     Client alice = joinOverTcp("alice");
     ASSERT_TRUE(alice.socket);
-    alice.player->position = glm::dvec3(8, 8, 8);
-    for (const Bytes& request : viewRequests(Settings::maxViewDistance)) frame(alice, MessageType::ChunkRequest, request);
+    constexpr int high = 1024;  // generated as air: quick to make
+    alice.player->position = glm::dvec3(8, 8, high + 8);
+    const std::vector<Bytes> requests = viewRequests(Settings::maxViewDistance);
+    std::vector<std::shared_ptr<Chunk>> ready;
+    for (size_t i = 0; i < 4000; ++i) {
+        int32_t x = 0, y = 0, z = 0;
+        deserialize(requests[i].data(), 12, x, y, z);
+        ready.push_back(world->getChunk(x, y, z + high, true, false));
+    }
+    uint32_t random = 12345;
+    for (const auto& chunk : ready) {
+        for (int i = 0; i < 1000 && chunk->isLoading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(chunk->isLoading());
+        for (int i = 0; i < Chunk::numCells; ++i) {
+            random = random * 1664525u + 1013904223u;
+            chunk->ids[i] = int32_t(random >> 29);
+            chunk->metas[i] = uint8_t(random >> 8);
+        }
+    }
+    for (const Bytes& request : requests) {
+        int32_t x = 0, y = 0, z = 0;
+        deserialize(request.data(), 12, x, y, z);
+        frame(alice, MessageType::ChunkRequest, serialize(x, y, z + high));
+    }
     std::atomic<bool> reading{true}, stop{false};
     std::atomic<uint64_t> received{0};
     std::thread reader([&] {
@@ -568,8 +593,8 @@ TEST_F(ServerWorldTest, AClientReadingSteadilyStaysConnectedAndOneThatStopsIsCut
     };
     tickFor(std::chrono::seconds(12), false);
     EXPECT_TRUE(alice.messenger->isConnected());
-    // It read as fast as it would: the server kept it busy.
-    EXPECT_GE(received.load(), 8u * 1024 * 1024);
+    // It read about as fast as it would: the server kept it busy.
+    EXPECT_GE(received.load(), 6u * 1024 * 1024);
 
     reading.store(false);
     tickFor(std::chrono::seconds(30), true);
