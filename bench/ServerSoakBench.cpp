@@ -15,11 +15,19 @@
 //                                          state message of its own
 //   soak_server_cores_busy                 the server's CPU time over wall time
 //   soak_chunks_received                   chunks that reached the players
+//   soak_flight_min_blocks                 how far the slowest flyer got
+//   soak_requests_abandoned                requests whose chunk left the box
+//                                          before it came (not in the latencies)
+//   soak_requests_waiting_over_1s_at_end   requests older than a second still
+//                                          unanswered when the flight ended
+//   soak_position_corrections              moves the server refused
 // Settings (environment): KB_SOAK_PLAYERS (32), KB_SOAK_SECONDS of flight
 // (300), KB_SOAK_VIEW the view distance of the server and the players (8),
 // KB_SOAK_IDLE_CHUNKS the server's idle cap (20000), KB_SOAK_TICK_DELAY_MS a
 // wait at the start of every world tick (0), KB_SOAK_SPEED in blocks a second
-// (4.3). Run it in a network namespace of its own.
+// (4.3), KB_SOAK_SETTLE_SECONDS the wait after the players left before the
+// last memory figure (20); KB_SOAK_KEEP keeps the server's directory. Run it
+// in a network namespace of its own.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +44,8 @@
 #include <thread>
 #include <vector>
 
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "Bench.h"
@@ -101,6 +111,8 @@ struct Flyer {
     glm::dvec3 position{0};
     glm::dvec3 heading{0};
     bool placed = false;
+    glm::dvec3 start{0};
+    double climbed = 0;  // blocks risen above the start, up to cruiseHeight
     glm::ivec3 boxChunk{INT32_MAX};
     size_t resyncsSeen = 0;
 
@@ -112,7 +124,12 @@ struct Flyer {
     Clock::time_point lastState = Clock::now();
     double longestGapMs = 0;
     uint64_t chunks = 0;
+    uint64_t abandoned = 0;  // requests left behind unanswered as the box moved on
 };
+
+// Flyers rise this far above the ground first (no faster than a fall, which
+// the server allows), then fly level.
+constexpr double cruiseHeight = 40;
 
 int floorChunk(double c) { return int(std::floor(c / 16.0)); }
 
@@ -155,7 +172,7 @@ void requestBox(Flyer& flyer, int view) {
         for (auto it = flyer.have.begin(); it != flyer.have.end();) {
             const auto [x, y, z] = it->first;
             if (std::abs(x - here.x) > view + 1 || std::abs(y - here.y) > view + 1 || std::abs(z - here.z) > viewZ + 1) {
-                flyer.asked.erase(it->first);
+                flyer.abandoned += flyer.asked.erase(it->first);
                 it = flyer.have.erase(it);
             } else {
                 ++it;
@@ -205,7 +222,11 @@ KB_BENCH(server_soak) {
             .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
         UserDB users((dir / "server/users").string());
         users.ensureDirectory();
-        for (int i = 0; i < numPlayers; ++i) users.createUser("flyer" + std::to_string(i), "pw", false);
+        for (int i = 0; i < numPlayers; ++i) {
+            // Flying (noclip) takes the permission.
+            auto [made, message] = users.createUser("flyer" + std::to_string(i), "pw", true);
+            if (!made) std::fprintf(stderr, "server_soak: flyer%d: %s\n", i, message.c_str());
+        }
     }
     const std::string binary =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kettlebrim-server").string();
@@ -235,9 +256,13 @@ KB_BENCH(server_soak) {
         flyer->client = std::make_unique<HeadlessClient>(
             "127.0.0.1", serverPort, PasswordAuthenticator("flyer" + std::to_string(i), "pw"), result);
         up = flyer->client->connected();
-        if (!up) break;
+        if (!up) {
+            std::fprintf(stderr, "server_soak: flyer%d was not let in: %s\n", i, result.message.c_str());
+            break;
+        }
         const double angle = 6.283185 * i / numPlayers;
         flyer->heading = glm::dvec3(std::cos(angle), std::sin(angle), 0.0);
+        flyer->client->sendChat("/noclip on");  // the server moves no flyer by its physics
         Flyer* raw = flyer.get();
         const uint64_t id = flyer->client->playerId();
         flyer->client->setFrameObserver([raw, id](uint32_t type, const Bytes& payload) {
@@ -272,17 +297,25 @@ KB_BENCH(server_soak) {
             if (!flyer.placed) {
                 auto own = client.ownState();
                 if (!own) continue;
-                flyer.position = own->position + glm::dvec3(0, 0, 40);  // above the hills
+                flyer.position = flyer.start = own->position;
                 flyer.placed = true;
             }
-            if (tick % 62 == 0) {
-                // Where the server put us back (it refused a move): go on from there.
+            if (tick % 8 == 0) {
+                // Where the server put us back (it refused a move): go on
+                // from there (the client has acknowledged it already).
                 HeadlessClient::Received seen = client.snapshot();
                 if (seen.resyncs.size() > flyer.resyncsSeen) flyer.position = seen.resyncs.back().position;
                 flyer.resyncsSeen = seen.resyncs.size();
                 client.clear();  // keeps the resyncs
             }
-            flyer.position += flyer.heading * step;
+            if (flyer.climbed < cruiseHeight) {
+                // Above the hills first, well within the server's allowance
+                // for moves even when its ticks lag.
+                flyer.position.z += 0.25;
+                flyer.climbed += 0.25;
+            } else {
+                flyer.position += flyer.heading * step;
+            }
             PlayerStateMessage state;
             state.position = flyer.position;
             state.yaw = float(std::atan2(flyer.heading.x, flyer.heading.y));
@@ -310,13 +343,20 @@ KB_BENCH(server_soak) {
     }
 
     std::vector<float> latencies;
-    double longestGap = 0;
-    uint64_t chunks = 0;
+    double longestGap = 0, shortestFlight = 1e300;
+    uint64_t chunks = 0, abandoned = 0, waiting = 0, resyncs = 0;
+    const Clock::time_point end = Clock::now();
     for (auto& flyer : flyers) {
         std::lock_guard lock(flyer->mutex);
         latencies.insert(latencies.end(), flyer->latencies.begin(), flyer->latencies.end());
-        longestGap = std::max(longestGap, flyer->longestGapMs);
+        // A player still waiting for its state counts until now.
+        longestGap = std::max({longestGap, flyer->longestGapMs,
+                               std::chrono::duration<double, std::milli>(end - flyer->lastState).count()});
         chunks += flyer->chunks;
+        abandoned += flyer->abandoned;
+        for (const auto& [chunk, asked] : flyer->asked) waiting += end - asked > std::chrono::seconds(1);
+        resyncs += flyer->resyncsSeen;
+        shortestFlight = std::min(shortestFlight, glm::length(glm::dvec2(flyer->position - flyer->start)));
     }
     // Every player leaves; the server gets time to free what they held.
     for (auto& flyer : flyers) flyer->client->logout();
@@ -346,5 +386,13 @@ KB_BENCH(server_soak) {
     bench::report("soak_state_gap_max_ms", longestGap);
     bench::report("soak_server_cores_busy", coresBusy);
     bench::report("soak_chunks_received", double(chunks));
+    // Honesty checks: how far the slowest flyer got (speed x time when none
+    // was held back), requests never answered (dropped when their chunk
+    // left the box, or waiting over a second at the end: not in the
+    // latencies) and the server's corrections of the flyers' moves.
+    bench::report("soak_flight_min_blocks", shortestFlight);
+    bench::report("soak_requests_abandoned", double(abandoned));
+    bench::report("soak_requests_waiting_over_1s_at_end", double(waiting));
+    bench::report("soak_position_corrections", double(resyncs));
     if (std::getenv("KB_SOAK_KEEP") == nullptr) std::filesystem::remove_all(dir);
 }
