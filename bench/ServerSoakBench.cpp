@@ -121,6 +121,7 @@ struct Flyer {
     std::map<std::tuple<int, int, int>, Clock::time_point> asked;  // pending requests
     std::map<std::tuple<int, int, int>, bool> have;                // chunks received or asked, in the box
     std::vector<float> latencies;                                   // ms
+    size_t latenciesReported = 0;                                   // by the progress lines
     Clock::time_point lastState = Clock::now();
     double longestGapMs = 0;
     uint64_t chunks = 0;
@@ -274,6 +275,7 @@ KB_BENCH(server_soak) {
     if (!up) {
         std::fprintf(stderr, "server_soak: the server did not start or refused a player\n%s\n",
                      readText(dir / "stdout.txt").c_str());
+        for (auto& flyer : flyers) flyer->client.reset();
         flyers.clear();
         std::filesystem::current_path(previous);
         kill(server, SIGKILL);
@@ -289,8 +291,27 @@ KB_BENCH(server_soak) {
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds(server);
     auto next = start;
+    double windowStart = 0, windowCpu = cpuStart;
     for (uint64_t tick = 0; bench::secondsSince(start) < flight; ++tick) {
         if (tick % 62 == 0) resident.emplace_back(bench::secondsSince(start), residentMiB(server));
+        if (tick % 625 == 0 && tick > 0) {
+            // Progress on stderr every ten seconds: the latencies of the
+            // chunks that arrived meanwhile.
+            std::vector<float> recent;
+            for (auto& flyer : flyers) {
+                std::lock_guard lock(flyer->mutex);
+                recent.insert(recent.end(), flyer->latencies.begin() + ptrdiff_t(flyer->latenciesReported),
+                              flyer->latencies.end());
+                flyer->latenciesReported = flyer->latencies.size();
+            }
+            const size_t arrived = recent.size();
+            const double now = bench::secondsSince(start), cpu = cpuSeconds(server);
+            std::fprintf(stderr, "server_soak: %3.0f s: %6.0f MiB, %zu chunks, latency p50 %.0f ms, p99 %.0f ms, cores %.2f\n",
+                         bench::secondsSince(start), resident.back().second, arrived, percentile(recent, 0.5),
+                         percentile(recent, 0.99), (cpu - windowCpu) / (now - windowStart));
+            windowStart = now;
+            windowCpu = cpu;
+        }
         for (auto& flyerPointer : flyers) {
             Flyer& flyer = *flyerPointer;
             HeadlessClient& client = *flyer.client;
@@ -360,6 +381,8 @@ KB_BENCH(server_soak) {
     }
     // Every player leaves; the server gets time to free what they held.
     for (auto& flyer : flyers) flyer->client->logout();
+    // The clients first: their reading threads see into the flyers.
+    for (auto& flyer : flyers) flyer->client.reset();
     flyers.clear();
     std::filesystem::current_path(previous);
     std::this_thread::sleep_for(std::chrono::seconds(int(setting("KB_SOAK_SETTLE_SECONDS", 20))));

@@ -281,13 +281,14 @@ void ServerWorld::serveChunkRequests(Connection& connection) {
     flushBroadcast();
     Messenger& messenger = *connection.messenger;
     std::atomic<size_t>& loading = *connection.chunksLoading;
-    for (size_t served = 0; served < chunksPerTick && !pending.empty(); ++served) {
+    const size_t allowance = chunksPerTick * chunkTree->ticksPerPass;
+    for (size_t served = 0; served < allowance && !pending.empty(); ++served) {
         // Only as many as the connection can take soon: the chunks made for
         // it stay in memory until they are sent.
         if (loading.load() + messenger.chunksQueued() >= maxChunksInFlight) return;
         const glm::ivec3 origin = pending.front().origin;
         // A chunk still to be made waits while the tick has made its share.
-        if (chunkTree->madeThisPass() >= chunkTree->chunksPerPass &&
+        if (chunkTree->madeThisPass() >= chunkTree->passAllowance() &&
             getChunk(origin.x, origin.y, origin.z, false, true) == nullptr) {
             return;
         }
@@ -313,6 +314,14 @@ void ServerWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) 
 
 void ServerWorld::update() {
     if (tickDelay.count() > 0) std::this_thread::sleep_for(tickDelay);
+    // A tick that comes late serves the chunks of the ticks it missed: the
+    // allowances are rates, and a slow world thread must not slow chunk
+    // service (the bounds on chunks in flight still hold memory).
+    const auto now = std::chrono::steady_clock::now();
+    if (lastUpdate) {
+        chunkTree->ticksPerPass = std::clamp<size_t>(size_t((now - *lastUpdate) / tickLength), 1, maxTicksPerPass);
+    }
+    lastUpdate = now;
     // Requests first: the chunks they make share the tick's allowance of new
     // chunks with the players' surroundings (the tick's cache pass renews it).
     for (auto& [name, connection] : players) {

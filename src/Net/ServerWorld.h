@@ -13,7 +13,8 @@
 // It trusts no client: a connection's entity messages reach only its own
 // player; chunk requests are answered within the reach of any honest
 // client's view (whatever the server's own view distance), nearest to the
-// player first, at most chunksPerTick a tick and only while fewer than
+// player first, at most chunksPerTick a tick (more in a tick that came late,
+// for the ticks it missed) and only while fewer than
 // maxChunksInFlight of the connection's chunks are loading or waiting to be
 // sent (the rest wait as coordinates: however far service or the peer falls
 // behind, a connection pins a bounded number of chunks), and refused with a
@@ -43,6 +44,10 @@ class ServerWorld : public LocalWorld {
 public:
     static constexpr size_t chunksPerTick = 32;
     static constexpr size_t maxChunksInFlight = 256;
+    // The server's tick; a tick later than that serves the chunks of the
+    // ticks it missed, up to maxTicksPerPass ticks' worth.
+    static constexpr std::chrono::milliseconds tickLength{16};
+    static constexpr size_t maxTicksPerPass = 8;
     // The farthest chunk (in chunks from the player's) an honest client asks
     // for: its largest view distance, plus the chunk its box may lag behind
     // the player; vertically a view reaches 8 chunks at most.
@@ -151,6 +156,7 @@ private:
     // Benchmarks slow the world thread on purpose (KETTLEBRIM_TICK_DELAY_MS):
     // each tick first waits this long, so chunk service falls behind.
     std::chrono::milliseconds tickDelay{0};
+    std::optional<std::chrono::steady_clock::time_point> lastUpdate;
     std::unordered_map<std::string, Connection> players;
     std::vector<Protocol::BlockUpdate> blockUpdates;
     Bytes broadcast;  // frames for every player, not yet handed out

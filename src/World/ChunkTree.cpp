@@ -279,7 +279,7 @@ void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& w
 }
 
 void ChunkTree::makeWanted(World& world) {
-    while (!wanted.empty() && chunksMade.load(std::memory_order_relaxed) < chunksPerPass &&
+    while (!wanted.empty() && chunksMade.load(std::memory_order_relaxed) < passAllowance() &&
            loading.load(std::memory_order_relaxed) < maxLoadsInFlight) {
         std::pop_heap(wanted.begin(), wanted.end(), std::greater<>());
         const Wanted chunk = wanted.back();

@@ -20,7 +20,7 @@
 // runs the cache pass.
 //
 // Holds make their missing chunks a few at a time: a pass (the time between
-// two cache passes, a tick) makes at most chunksPerPass chunks, nearest to
+// two cache passes, a tick) makes at most passAllowance() chunks, nearest to
 // their holder first, and the rest wait for later passes. A walking player's
 // view gains a slab of hundreds of chunks at once, and a server with many
 // players must not pay for all of them in one tick. Nor are more made while
@@ -206,6 +206,12 @@ public:
     // The allowance of makeWanted in one pass; chunks made by get() and
     // retain() count against it too.
     size_t chunksPerPass = 128;
+    // How many ticks' worth of chunks the next passes may make: a world
+    // whose ticks come late (a busy world thread) makes the chunks of the
+    // ticks it missed, so that chunk service keeps its pace whatever the
+    // tick rate.
+    size_t ticksPerPass = 1;
+    size_t passAllowance() const { return chunksPerPass * ticksPerPass; }
     // makeWanted makes nothing while this many chunks load.
     size_t maxLoadsInFlight = SIZE_MAX;
 

@@ -623,12 +623,41 @@ TEST_F(ServerWorldTest, RequestsForNewChunksShareTheTicksAllowance) {
     int32_t made = world->getNumLoadedChunks();
     for (int tick = 0; tick < 3000 && received < requested; ++tick) {
         world->update();
-        ASSERT_LE(world->getNumLoadedChunks() - made, 10) << "tick " << tick;
+        // One tick's worth, unless this tick came late (a busy machine).
+        ASSERT_LE(world->getNumLoadedChunks() - made, int32_t(10 * world->chunkTree->ticksPerPass)) << "tick " << tick;
         made = world->getNumLoadedChunks();
         received += ofType(sent(alice), MessageType::ChunkData).size();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(received, requested);
+}
+
+// A world thread that ticks slowly (here a tick every 64 ms, four ticks'
+// worth) makes and serves the chunks of the ticks it missed: chunk service
+// keeps its pace per second, not per tick.
+TEST_F(ServerWorldTest, TicksThatComeLateServeTheChunksOfTheTicksTheyMissed) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    world->chunkTree->chunksPerPass = 10;
+    for (int x = -3; x <= 3; ++x) {
+        for (int y = -3; y <= 3; ++y) {
+            for (int z = -3; z <= 3; ++z) {
+                frame(alice, MessageType::ChunkRequest, serialize(int32_t(16 * x), int32_t(16 * y), int32_t(16 * z)));
+            }
+        }
+    }
+    int32_t made = world->getNumLoadedChunks();
+    int32_t most = 0;
+    for (int tick = 0; tick < 6; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(64));
+        world->update();
+        const int32_t now = world->getNumLoadedChunks();
+        ASSERT_LE(now - made, int32_t(10 * ServerWorld::maxTicksPerPass)) << "tick " << tick;
+        most = std::max(most, now - made);
+        made = now;
+    }
+    EXPECT_GE(world->chunkTree->ticksPerPass, 4u);
+    EXPECT_GT(most, 10) << "a late tick made no more than one tick's worth";
 }
 
 TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {
