@@ -253,14 +253,17 @@ KB_BENCH(server_soak) {
     std::vector<std::unique_ptr<Flyer>> flyers;
     for (int i = 0; i < numPlayers && up; ++i) {
         auto flyer = std::make_unique<Flyer>();
-        LoginResult result;
-        flyer->client = std::make_unique<HeadlessClient>(
-            "127.0.0.1", serverPort, PasswordAuthenticator("flyer" + std::to_string(i), "pw"), result);
-        up = flyer->client->connected();
-        if (!up) {
-            std::fprintf(stderr, "server_soak: flyer%d was not let in: %s\n", i, result.message.c_str());
-            break;
+        up = false;
+        // A server busy with the players before may not answer a log-in in
+        // time: a few tries (the flight is what is measured).
+        for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+            LoginResult result;
+            flyer->client = std::make_unique<HeadlessClient>(
+                "127.0.0.1", serverPort, PasswordAuthenticator("flyer" + std::to_string(i), "pw"), result);
+            up = flyer->client->connected();
+            if (!up) std::fprintf(stderr, "server_soak: flyer%d was not let in: %s\n", i, result.message.c_str());
         }
+        if (!up) break;
         const double angle = 6.283185 * i / numPlayers;
         flyer->heading = glm::dvec3(std::cos(angle), std::sin(angle), 0.0);
         flyer->client->sendChat("/noclip on");  // the server moves no flyer by its physics
