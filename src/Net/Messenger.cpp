@@ -31,6 +31,7 @@ bool Messenger::writeAll(const Bytes& bytes) {
 void Messenger::threadMain() {
     std::deque<Segment> taken;
     Bytes out;
+    Bytes scratch;  // a chunk's encoding before compression
     // Bytes taken from the queue but not yet written stay in the backlog:
     // a peer that reads nothing must reach the cap however the sender's
     // wake-ups fall.
@@ -59,17 +60,21 @@ void Messenger::threadMain() {
                 size = segment.shared->size();
                 out.insert(out.end(), segment.shared->begin(), segment.shared->end());
             } else if (segment.holdsChunk()) {
-                Bytes packed = segment.chunk ? Protocol::compressChunkData(*segment.chunk)
-                                             : Protocol::compressChunkData(segment.liveChunk->toPayload());
-                if (packed.empty()) crash("Chunk compression failed!");
+                // Compressed straight behind its frame header, whose length
+                // is filled in after: the buffers are reused, chunk after chunk.
+                const size_t frameAt = out.size();
+                out.resize(frameAt + Protocol::frameHeaderSize);
+                const bool packed =
+                    segment.chunk ? Protocol::appendCompressedChunkData(*segment.chunk, scratch, out)
+                                  : Protocol::appendCompressedChunkData(segment.liveChunk->toPayload(), scratch, out);
+                if (!packed) crash("Chunk compression failed!");
                 segment.chunk.reset();
                 segment.liveChunk.reset();  // the chunk may go now
-                uint8_t header[Protocol::frameHeaderSize];
-                Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
-                out.insert(out.end(), header, header + sizeof header);
-                out.insert(out.end(), packed.begin(), packed.end());
+                size = out.size() - frameAt;
+                Protocol::encodeFrameHeader(out.data() + frameAt,
+                                            {uint32_t(Protocol::MessageType::ChunkData),
+                                             uint32_t(size - Protocol::frameHeaderSize)});
                 // From now on the chunk is bytes to be sent.
-                size = sizeof header + packed.size();
                 backlog.fetch_add(size);
                 queuedChunks.fetch_sub(1);
             } else if (out.empty() && segment.bytes.size() >= writeBatch) {
