@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Block/IMachineBlock.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "World/Fluid.h"
@@ -13,6 +14,7 @@ BlockRegistry::~BlockRegistry() { shutdown(); }
 void BlockRegistry::shutdown() {
     for (auto& [name, block] : blocks) delete block;
     blocks.clear();
+    machineBlocks.clear();
     airBlock = nullptr;
     atlas = BlockAtlas();
 }
@@ -23,12 +25,20 @@ void BlockRegistry::registerAir() {
 
 void BlockRegistry::insert(const std::string& name, std::unique_ptr<Block> block) {
     if (blocks.contains(name)) crash(formatString("Block '$+' registered twice!", name));
+    if (const auto* machineBlock = dynamic_cast<const IMachineBlock*>(block.get())) {
+        machineBlocks.emplace(block.get(), machineBlock);
+    }
     blocks.emplace(name, block.release());
 }
 
 Block* BlockRegistry::getBlockByName(const std::string& name) const {
     auto found = blocks.find(name);
     return found != blocks.end() ? found->second : airBlock;
+}
+
+const IMachineBlock* BlockRegistry::machineBlockOf(const Block* block) const {
+    auto found = machineBlocks.find(block);
+    return found != machineBlocks.end() ? found->second : nullptr;
 }
 
 bool BlockRegistry::isValidBlock(const std::string& name) const { return blocks.contains(name); }

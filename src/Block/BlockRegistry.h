@@ -12,6 +12,8 @@
 #include "Block/Block.h"
 #include "Presentation/BlockAtlas.h"
 
+class IMachineBlock;
+
 class BlockRegistry {
 public:
     BlockRegistry() = default;
@@ -42,6 +44,10 @@ public:
     // The block registered under the name; the air block when there is none.
     Block* getBlockByName(const std::string& name) const;
     bool isValidBlock(const std::string& name) const;
+    // The block's machine interface, or null when its cells own no machine:
+    // the run-time type test is made once, at registration, so that worlds
+    // can build their tables by block id without one per cell.
+    const IMachineBlock* machineBlockOf(const Block* block) const;
     // Appends every registered name the table lacks; existing entries stay.
     void assignBlockIds(std::vector<std::string>& table) const;
     AirBlock* getAirBlock() const { return airBlock; }
@@ -56,6 +62,7 @@ private:
     void insert(const std::string& name, std::unique_ptr<Block> block);
 
     std::unordered_map<std::string, Block*> blocks;
+    std::unordered_map<const Block*, const IMachineBlock*> machineBlocks;
     AirBlock* airBlock = nullptr;
     BlockAtlas atlas;
 };

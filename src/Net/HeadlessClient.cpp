@@ -64,6 +64,7 @@ void HeadlessClient::onFrame(uint32_t type, const Bytes& payload) {
         std::lock_guard lock(mutex);
         ++received.frames;
         received.bytes += payload.size() + Protocol::frameHeaderSize;
+        if (observer && observer(type, payload)) return;
         switch (Protocol::MessageType(type)) {
         case Protocol::MessageType::BlockUpdates: {
             auto updates = Protocol::decodeBlockUpdates(payload.data(), payload.size());
@@ -174,6 +175,11 @@ uint64_t HeadlessClient::bytesReceived() {
 HeadlessClient::Received HeadlessClient::snapshot() {
     std::lock_guard lock(mutex);
     return received;
+}
+
+void HeadlessClient::setFrameObserver(FrameObserver frameObserver) {
+    std::lock_guard lock(mutex);
+    observer = std::move(frameObserver);
 }
 
 void HeadlessClient::clear() {

@@ -76,6 +76,12 @@ public:
     uint64_t bytesReceived();
     // Forgets what was received (the counters and lists), keeping the states.
     void clear();
+    // Sees every frame first, on the reading thread (with the client's lock
+    // held: it must not call back into the client). A frame it answers true
+    // for is taken care of and not recorded: a long benchmark keeps no
+    // chunks.
+    using FrameObserver = std::function<bool(uint32_t type, const Bytes& payload)>;
+    void setFrameObserver(FrameObserver observer);
 
 private:
     void readerMain();
@@ -90,6 +96,7 @@ private:
     std::condition_variable changed;   // something was received
     std::condition_variable stopWake;  // the keep-alive thread's sleep
     Received received;
+    FrameObserver observer;  // guarded by mutex
     std::atomic<bool> stopping{false};
     std::thread reader;
     std::thread keepAlive;

@@ -31,6 +31,7 @@ bool Messenger::writeAll(const Bytes& bytes) {
 void Messenger::threadMain() {
     std::deque<Segment> taken;
     Bytes out;
+    Bytes scratch;  // a chunk's encoding before compression
     // Bytes taken from the queue but not yet written stay in the backlog:
     // a peer that reads nothing must reach the cap however the sender's
     // wake-ups fall.
@@ -59,14 +60,23 @@ void Messenger::threadMain() {
                 size = segment.shared->size();
                 out.insert(out.end(), segment.shared->begin(), segment.shared->end());
             } else if (segment.holdsChunk()) {
-                size = Protocol::ChunkDataPayload::byteSize;
-                Bytes packed = segment.chunk ? Protocol::compressChunkData(*segment.chunk)
-                                             : Protocol::compressChunkData(segment.liveChunk->toPayload());
-                if (packed.empty()) crash("Chunk compression failed!");
-                uint8_t header[Protocol::frameHeaderSize];
-                Protocol::encodeFrameHeader(header, {uint32_t(Protocol::MessageType::ChunkData), uint32_t(packed.size())});
-                out.insert(out.end(), header, header + sizeof header);
-                out.insert(out.end(), packed.begin(), packed.end());
+                // Compressed straight behind its frame header, whose length
+                // is filled in after: the buffers are reused, chunk after chunk.
+                const size_t frameAt = out.size();
+                out.resize(frameAt + Protocol::frameHeaderSize);
+                const bool packed =
+                    segment.chunk ? Protocol::appendCompressedChunkData(*segment.chunk, scratch, out)
+                                  : Protocol::appendCompressedChunkData(segment.liveChunk->toPayload(), scratch, out);
+                if (!packed) crash("Chunk compression failed!");
+                segment.chunk.reset();
+                segment.liveChunk.reset();  // the chunk may go now
+                size = out.size() - frameAt;
+                Protocol::encodeFrameHeader(out.data() + frameAt,
+                                            {uint32_t(Protocol::MessageType::ChunkData),
+                                             uint32_t(size - Protocol::frameHeaderSize)});
+                // From now on the chunk is bytes to be sent.
+                backlog.fetch_add(size);
+                queuedChunks.fetch_sub(1);
             } else if (out.empty() && segment.bytes.size() >= writeBatch) {
                 out.swap(segment.bytes);
             } else {
@@ -96,6 +106,7 @@ void Messenger::forgetPending() {
     // and see the connection ended, so nothing is counted after this.
     pending.clear();
     backlog.store(0);
+    queuedChunks.store(0);
 }
 
 bool Messenger::admit(uint64_t bytes) {
@@ -203,12 +214,28 @@ void Messenger::sendBlockUpdates(const std::vector<Protocol::BlockUpdate>& updat
 }
 
 void Messenger::sendChunkData(const Protocol::ChunkDataPayload& payload) {
-    queueSegment(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr, nullptr},
-                 Protocol::ChunkDataPayload::byteSize);
+    queueChunk(Segment{{}, std::make_unique<Protocol::ChunkDataPayload>(payload), nullptr, nullptr});
 }
 
 void Messenger::sendChunk(std::shared_ptr<const Chunk> chunk) {
-    queueSegment(Segment{{}, nullptr, std::move(chunk), nullptr}, Protocol::ChunkDataPayload::byteSize);
+    queueChunk(Segment{{}, nullptr, std::move(chunk), nullptr});
+}
+
+void Messenger::queueChunk(Segment segment) {
+    bool wasEmpty;
+    {
+        std::lock_guard lock(mutex);
+        if (!connected.load()) return;
+        if (queuedChunks.load() >= maxQueuedChunks) {
+            Log::warn("A connection stopped taking its messages; it is closed.");
+            fail();
+            return;
+        }
+        queuedChunks.fetch_add(1);
+        wasEmpty = pending.empty();
+        pending.push_back(std::move(segment));
+    }
+    if (wasEmpty && !held.load()) wake.notify_one();
 }
 
 void Messenger::queueSegment(Segment segment, uint64_t size) {

@@ -7,9 +7,13 @@
 //
 // The first failed write ends the connection for good: later sends are
 // dropped, and the socket is shut down so the reading side notices. A peer
-// that stops reading while sends keep coming is cut off the same way once
-// its backlog passes maxBacklogBytes, so it cannot make the sender hoard
-// memory.
+// that stops reading is cut off by the write's time limit (Net/Socket.h), or
+// earlier once its backlog passes maxBacklogBytes, so it cannot make the
+// sender hoard memory. The backlog counts the bytes to be sent: a chunk
+// counts once the sender has compressed it (what it sends), and until then
+// only by number: whoever queues chunks paces them by chunksQueued (the
+// server's world, a few hundred per connection), and more than
+// maxQueuedChunks cut the peer off as well.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +36,7 @@ class Socket;
 class Messenger {
 public:
     static constexpr uint64_t maxBacklogBytes = 64ull * 1024 * 1024;
+    static constexpr uint64_t maxQueuedChunks = 4096;
 
     // Takes the socket and starts the sender thread.
     explicit Messenger(std::shared_ptr<Socket> socket);
@@ -82,6 +87,8 @@ public:
 
     bool isConnected() const { return connected.load(); }
     uint64_t backlogBytes() const { return backlog.load(); }
+    // Chunks queued and not yet compressed.
+    uint64_t chunksQueued() const { return queuedChunks.load(); }
 
 private:
     // What waits to be written, in order: runs of ready bytes, frames
@@ -100,6 +107,7 @@ private:
 
     // Queues a chunk or shared segment behind what is pending.
     void queueSegment(Segment segment, uint64_t size);
+    void queueChunk(Segment segment);
 
     // Appends a frame (header, then the payload parts) to the pending bytes.
     void queueFrame(uint32_t type, const uint8_t* head, size_t headLength, const uint8_t* body, size_t bodyLength);
@@ -121,6 +129,7 @@ private:
     std::atomic<bool> disconnected{false};
     std::atomic<bool> held{false};
     std::atomic<uint64_t> backlog{0};
+    std::atomic<uint64_t> queuedChunks{0};
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Segment> pending;  // guarded by mutex

@@ -63,13 +63,23 @@ std::vector<BlockUpdate> decodeBlockUpdates(const uint8_t* data, uint64_t length
 }
 
 Bytes compressChunkData(const ChunkDataPayload& payload) {
-    Bytes plain;
-    SerialCodec<ChunkDataPayload>::encode(plain, payload);
-    uLongf size = compressBound(uLong(plain.size()));
-    Bytes packed(size);
-    if (compress2(packed.data(), &size, plain.data(), uLong(plain.size()), 6) != Z_OK) return {};
-    packed.resize(size);
+    Bytes plain, packed;
+    if (!appendCompressedChunkData(payload, plain, packed)) return {};
     return packed;
+}
+
+bool appendCompressedChunkData(const ChunkDataPayload& payload, Bytes& scratch, Bytes& out) {
+    scratch.clear();
+    SerialCodec<ChunkDataPayload>::encode(scratch, payload);
+    uLongf size = compressBound(uLong(scratch.size()));
+    const size_t at = out.size();
+    out.resize(at + size);
+    if (compress2(out.data() + at, &size, scratch.data(), uLong(scratch.size()), 6) != Z_OK) {
+        out.resize(at);
+        return false;
+    }
+    out.resize(at + size);
+    return true;
 }
 
 bool inflateChunkData(const uint8_t* data, uint64_t length, ChunkDataPayload& payload, int& zlibResult,

@@ -67,6 +67,10 @@ std::vector<BlockUpdate> decodeBlockUpdates(const uint8_t* data, uint64_t length
 
 // Compresses a chunk payload as one zlib stream at level 6.
 Bytes compressChunkData(const ChunkDataPayload& payload);
+// The same stream appended to `out`, encoding through `scratch`: a sender
+// that keeps both buffers allocates nothing per chunk. False (and `out` as
+// it was) when compression fails.
+bool appendCompressedChunkData(const ChunkDataPayload& payload, Bytes& scratch, Bytes& out);
 // Inflates a ChunkData payload; it must give exactly 20492 bytes. On failure
 // `zlibResult` and `inflatedLength` say what happened.
 bool inflateChunkData(const uint8_t* data, uint64_t length, ChunkDataPayload& payload, int& zlibResult,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -70,7 +72,11 @@ uint64_t chunkDistance(const glm::ivec3& origin, const glm::ivec3& chunk) {
 
 }  // namespace
 
-ServerWorld::ServerWorld(const std::string& directory, UserDB& userDB) : LocalWorld(directory), users(userDB) {}
+ServerWorld::ServerWorld(const std::string& directory, UserDB& userDB) : LocalWorld(directory), users(userDB) {
+    if (const char* text = std::getenv("KETTLEBRIM_TICK_DELAY_MS")) {
+        tickDelay = std::chrono::milliseconds(std::clamp(std::atoi(text), 0, 1000));
+    }
+}
 
 ServerWorld::~ServerWorld() { disconnectAll(); }
 
@@ -273,10 +279,16 @@ void ServerWorld::serveChunkRequests(Connection& connection) {
         std::make_heap(pending.begin(), pending.end(), std::greater<>());
     }
     flushBroadcast();
-    for (size_t served = 0; served < chunksPerTick && !pending.empty(); ++served) {
+    Messenger& messenger = *connection.messenger;
+    std::atomic<size_t>& loading = *connection.chunksLoading;
+    const size_t allowance = chunksPerTick * chunkTree->ticksPerPass;
+    for (size_t served = 0; served < allowance && !pending.empty(); ++served) {
+        // Only as many as the connection can take soon: the chunks made for
+        // it stay in memory until they are sent.
+        if (loading.load() + messenger.chunksQueued() >= maxChunksInFlight) return;
         const glm::ivec3 origin = pending.front().origin;
         // A chunk still to be made waits while the tick has made its share.
-        if (chunkTree->madeThisPass() >= chunkTree->chunksPerPass &&
+        if (chunkTree->madeThisPass() >= chunkTree->passAllowance() &&
             getChunk(origin.x, origin.y, origin.z, false, true) == nullptr) {
             return;
         }
@@ -285,8 +297,12 @@ void ServerWorld::serveChunkRequests(Connection& connection) {
         std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
         if (!chunk) continue;  // only outside the world's range, which requests never reach
         std::weak_ptr<Messenger> target = connection.messenger;
-        chunk->whenLoaded([target](Chunk& loaded) {
+        loading.fetch_add(1);
+        chunk->whenLoaded([target, counter = connection.chunksLoading](Chunk& loaded) {
+            // Queued before it stops counting as loading: the sum never
+            // dips below what is in flight.
             if (auto messenger = target.lock()) messenger->sendChunk(loaded.shared_from_this());
+            counter->fetch_sub(1);
         });
     }
 }
@@ -297,6 +313,15 @@ void ServerWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) 
 }
 
 void ServerWorld::update() {
+    if (tickDelay.count() > 0) std::this_thread::sleep_for(tickDelay);
+    // A tick that comes late serves the chunks of the ticks it missed: the
+    // allowances are rates, and a slow world thread must not slow chunk
+    // service (the bounds on chunks in flight still hold memory).
+    const auto now = std::chrono::steady_clock::now();
+    if (lastUpdate) {
+        chunkTree->ticksPerPass = std::clamp<size_t>(size_t((now - *lastUpdate) / tickLength), 1, maxTicksPerPass);
+    }
+    lastUpdate = now;
     // Requests first: the chunks they make share the tick's allowance of new
     // chunks with the players' surroundings (the tick's cache pass renews it).
     for (auto& [name, connection] : players) {

@@ -13,11 +13,17 @@
 // It trusts no client: a connection's entity messages reach only its own
 // player; chunk requests are answered within the reach of any honest
 // client's view (whatever the server's own view distance), nearest to the
-// player first and at most chunksPerTick a tick, and refused with a
+// player first, at most chunksPerTick a tick (more in a tick that came late,
+// for the ticks it missed) and only while fewer than
+// maxChunksInFlight of the connection's chunks are loading or waiting to be
+// sent (the rest wait as coordinates: however far service or the peer falls
+// behind, a connection pins a bounded number of chunks), and refused with a
 // ProtocolError beyond it; state messages with absurd numbers are dropped and
 // moves faster than a player can go are corrected.
 //
 // Everything runs on the server's world thread.
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +43,11 @@ class UserDB;
 class ServerWorld : public LocalWorld {
 public:
     static constexpr size_t chunksPerTick = 32;
+    static constexpr size_t maxChunksInFlight = 256;
+    // The server's tick; a tick later than that serves the chunks of the
+    // ticks it missed, up to maxTicksPerPass ticks' worth.
+    static constexpr std::chrono::milliseconds tickLength{16};
+    static constexpr size_t maxTicksPerPass = 8;
     // The farthest chunk (in chunks from the player's) an honest client asks
     // for: its largest view distance, plus the chunk its box may lag behind
     // the player; vertically a view reaches 8 chunks at most.
@@ -72,6 +83,9 @@ public:
         std::shared_ptr<Messenger> messenger;
         // A min-heap (std::greater), distances from the chunk pendingFrom.
         std::vector<PendingChunk> pendingChunks;
+        // Chunks taken from pendingChunks whose loading has not ended (their
+        // callbacks decrement it, on whatever thread ends the loading).
+        std::shared_ptr<std::atomic<size_t>> chunksLoading = std::make_shared<std::atomic<size_t>>(0);
         glm::ivec3 pendingFrom{0};
         uint64_t requestCount = 0;
         // The position the client last reported and we took: its requests
@@ -140,6 +154,10 @@ private:
                         const uint8_t* body = nullptr, size_t bodyLength = 0);
 
     UserDB& users;
+    // Benchmarks slow the world thread on purpose (KETTLEBRIM_TICK_DELAY_MS):
+    // each tick first waits this long, so chunk service falls behind.
+    std::chrono::milliseconds tickDelay{0};
+    std::optional<std::chrono::steady_clock::time_point> lastUpdate;
     std::unordered_map<std::string, Connection> players;
     std::vector<Protocol::BlockUpdate> blockUpdates;
     Bytes broadcast;  // frames for every player, not yet handed out

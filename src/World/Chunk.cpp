@@ -90,6 +90,9 @@ void Chunk::markLoadingComplete(World& world) {
         loading.exchange(false);
         callbacks.swap(pendingCallbacks);
     }
+    if (countedLoad.exchange(false)) {
+        if (std::shared_ptr<ChunkTree> owner = tree.lock()) owner->loadEnded();
+    }
     meshDirty.exchange(true);
     // Neighbours re-mesh their borders against the new faces; a chunk at the
     // world's edge has none beyond it.

@@ -128,6 +128,8 @@ public:
     glm::ivec3 origin;
     std::atomic<bool> meshDirty{true};
     std::atomic<bool> loading{false};
+    // Counted among its tree's loads in flight until loading ends.
+    std::atomic<bool> countedLoad{false};
     std::shared_ptr<Chunk> nextLit;  // the client's per-frame light stack
     std::list<std::shared_ptr<Machine>> machines;
     // The cells changed since the flush last staged them. Set by whoever

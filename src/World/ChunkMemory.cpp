@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,10 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -30,6 +35,15 @@ public:
     }
 
     bool serves(size_t size, size_t alignment) const { return size == blockSize && alignment == blockAlignment; }
+
+    // Keeps a freed block for the next taker while the reserve is below its
+    // target (its pages are present already); false when it is full.
+    bool giveBack(void* block) {
+        std::lock_guard lock(mutex);
+        if (ready.size() >= target) return false;
+        ready.push_back(block);
+        return true;
+    }
 
     // A ready block, or null when none is ready (the caller then makes a
     // fresh one).
@@ -96,6 +110,54 @@ Reserve* reserveFor(size_t size, size_t alignment) {
     return nullptr;
 }
 
+// Gives the memory of freed chunks back to the system: the allocator keeps
+// freed blocks in its heaps, and a server whose players left would hold the
+// memory of everything they once saw. A thread of its own, at most every few
+// seconds, once enough has been freed (trimming walks the heaps and holds
+// their locks meanwhile).
+class Trimmer {
+public:
+    static constexpr size_t threshold = size_t(64) << 20;
+
+    void freed(size_t bytes) {
+        if (freedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes < threshold) return;
+        std::call_once(started, [this] { std::thread([this] { run(); }).detach(); });
+        wake.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            // Polled as well: a notice may come between the test and the wait.
+            if (!wake.wait_for(lock, std::chrono::seconds(1),
+                               [this] { return freedBytes.load(std::memory_order_relaxed) >= threshold; })) {
+                continue;
+            }
+            lock.unlock();
+            // What is freed meanwhile waits for the next round.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            freedBytes.store(0, std::memory_order_relaxed);
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+            lock.lock();
+        }
+    }
+
+    std::atomic<size_t> freedBytes{0};
+    std::once_flag started;
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+
+// Never destroyed, like the reserves: its thread may be trimming while the
+// program ends.
+Trimmer& trimmer() {
+    static Trimmer* instance = new Trimmer();
+    return *instance;
+}
+
 }  // namespace
 
 namespace chunkMemory {
@@ -107,6 +169,12 @@ void* allocate(size_t size, size_t alignment) {
     return freshBlock(size, alignment);
 }
 
-void deallocate(void* block, size_t, size_t alignment) { ::operator delete(block, std::align_val_t(alignment)); }
+void deallocate(void* block, size_t size, size_t alignment) {
+    if (Reserve* reserve = reserveFor(size, alignment)) {
+        if (reserve->giveBack(block)) return;
+    }
+    ::operator delete(block, std::align_val_t(alignment));
+    trimmer().freed(size);
+}
 
 }  // namespace chunkMemory

@@ -13,7 +13,9 @@
 // time a taker finds it empty, and is refilled whenever it falls below half.
 // Blocks are plain aligned operator new memory; there is a reserve for each
 // of the first few block sizes asked for, and any other size passes straight
-// through.
+// through. Freed blocks refill their reserve first; beyond it they go back to
+// the allocator, which is told now and then to return free memory to the
+// system (a server whose players left keeps no memory of what they saw).
 #include <cstddef>
 
 namespace chunkMemory {

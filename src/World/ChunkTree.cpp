@@ -76,6 +76,8 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
     tree->liveChunks.fetch_add(1, std::memory_order_relaxed);
     chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), tree, int32_t(x), int32_t(y), int32_t(z));
     chunk->loading.exchange(true);
+    chunk->countedLoad.store(true);
+    tree->loading.fetch_add(1, std::memory_order_relaxed);
     world.beginChunkLoad(chunk);
     published.exchange(chunk.get(), std::memory_order_acq_rel);
 }
@@ -277,7 +279,8 @@ void ChunkTree::keep(World& world, const void* holder, const BoundingBox<int>& w
 }
 
 void ChunkTree::makeWanted(World& world) {
-    while (!wanted.empty() && chunksMade.load(std::memory_order_relaxed) < chunksPerPass) {
+    while (!wanted.empty() && chunksMade.load(std::memory_order_relaxed) < passAllowance() &&
+           loading.load(std::memory_order_relaxed) < maxLoadsInFlight) {
         std::pop_heap(wanted.begin(), wanted.end(), std::greater<>());
         const Wanted chunk = wanted.back();
         wanted.pop_back();
@@ -578,6 +581,10 @@ size_t ChunkTree::evictIdle(size_t keep, size_t budget, const std::function<bool
     releaseRetired();
     Retired batch;
     size_t freed = 0;
+    {
+        const size_t idle = idleSize.load(std::memory_order_relaxed);
+        if (idle > keep) budget = std::max(budget, idle - keep);
+    }
     for (size_t looked = 0; looked < budget; ++looked) {
         Chunk* chunk;
         {

@@ -20,10 +20,12 @@
 // runs the cache pass.
 //
 // Holds make their missing chunks a few at a time: a pass (the time between
-// two cache passes, a tick) makes at most chunksPerPass chunks, nearest to
+// two cache passes, a tick) makes at most passAllowance() chunks, nearest to
 // their holder first, and the rest wait for later passes. A walking player's
 // view gains a slab of hundreds of chunks at once, and a server with many
-// players must not pay for all of them in one tick.
+// players must not pay for all of them in one tick. Nor are more made while
+// maxLoadsInFlight chunks still load: when loading falls behind, what holds
+// still want waits as coordinates, not as chunks in memory.
 //
 // Idle chunks may be freed (evictIdle): the least recently used first, only
 // those the world says are safe to lose (saved, for a local world), and only
@@ -40,9 +42,10 @@
 // has ended (Core/WorkerPool.h, PoolMark), which is what makes raw chunk
 // pointers from find() safe for a reader task's whole run. The world's own
 // thread must not keep them across a tick.
-#include <atomic>
-#include <cstdint>
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -151,6 +154,10 @@ public:
     size_t wantedCount() const { return wanted.size(); }
     // Chunks made since the last cache pass, by any creator.
     size_t madeThisPass() const { return chunksMade.load(std::memory_order_relaxed); }
+    // Chunks made by loadChunk whose loading has not ended yet.
+    size_t loadsInFlight() const { return loading.load(std::memory_order_relaxed); }
+    // A chunk counted by loadsInFlight stopped loading (Chunk::markLoadingComplete).
+    void loadEnded() { loading.fetch_sub(1, std::memory_order_relaxed); }
     // Sets `flag` along the path to a chunk, stopping at a missing node or an
     // idle child.
     void trySetFlag(unsigned x, unsigned y, unsigned z, Flag flag);
@@ -182,7 +189,9 @@ public:
     void updateMachines();
 
     // Frees idle chunks, least recently used first, until at most `keep`
-    // remain or `budget` have been looked at; only chunks that are loaded,
+    // remain or `budget` have been looked at (more when more than `budget`
+    // are beyond `keep`, so that the line never outgrows the limit however
+    // fast chunks go idle); only chunks that are loaded,
     // not marked for a flush, owned by the tree alone and that mayFree
     // allows (the chunks looked at and refused wait at the end of the
     // line). Also frees what earlier calls took out once no task can still
@@ -197,6 +206,14 @@ public:
     // The allowance of makeWanted in one pass; chunks made by get() and
     // retain() count against it too.
     size_t chunksPerPass = 128;
+    // How many ticks' worth of chunks the next passes may make: a world
+    // whose ticks come late (a busy world thread) makes the chunks of the
+    // ticks it missed, so that chunk service keeps its pace whatever the
+    // tick rate.
+    size_t ticksPerPass = 1;
+    size_t passAllowance() const { return chunksPerPass * ticksPerPass; }
+    // makeWanted makes nothing while this many chunks load.
+    size_t maxLoadsInFlight = SIZE_MAX;
 
 private:
     Chunk* walk(unsigned x, unsigned y, unsigned z, bool peek) const;
@@ -312,6 +329,7 @@ private:
     std::vector<Wanted> wanted;
     uint64_t wantedOrder = 0;
     std::atomic<size_t> chunksMade{0};
+    std::atomic<size_t> loading{0};
     // Tells the per-thread lookup caches apart: trees may reuse an address.
     const uint64_t treeId;
     // Bumped at the end of every cache pass and after evictions, the only

@@ -90,7 +90,9 @@ LocalWorld::LocalWorld(const std::string& directory)
     blockRegistry.assignBlockIds(blockTable);
     planner.write("kettlebrim.dat", serialize(seed, blockTable));
     idleChunkLimit = configuredIdleChunkLimit();
+    chunkTree->maxLoadsInFlight = maxChunkLoadsInFlight;
     init();
+    for (const Block* block : blocks) machineBlocks.push_back(blockRegistry.machineBlockOf(block));
     worldGenerator = std::make_unique<WorldGenerator>(*this);
 }
 

@@ -27,6 +27,7 @@
 #include "World/World.h"
 #include "World/WorldDataManager.h"
 
+class IMachineBlock;
 class Machine;
 class WorldGenerator;
 
@@ -42,6 +43,10 @@ public:
     using SignalMap = std::map<uint64_t, std::vector<ScheduledSignal>>;
 
     static constexpr int maxSignalDelay = 604800;  // seven days of ticks
+    // Chunks the players' surroundings may have loading at once: beyond it,
+    // what they still want waits as coordinates (a few seconds of work for
+    // the worker pool, 27 MB of chunks).
+    static constexpr size_t maxChunkLoadsInFlight = 1024;
 
     // Opens the world directory (creating it when missing): the world file
     // gives the seed and block-name table (a missing one: seed 0, "main:air"
@@ -90,6 +95,11 @@ public:
     void notifyAboutNeighbor(int x, int y, int z, int side);
 
     // Machines.
+    // The machine interface of the block with this world id, or null (also
+    // for ids outside the table): what loading jobs ask of every cell.
+    const IMachineBlock* machineBlockById(int id) const {
+        return uint32_t(id) < machineBlocks.size() ? machineBlocks[size_t(uint32_t(id))] : nullptr;
+    }
     std::shared_ptr<Machine> getMachine(int x, int y, int z);
     // How long a chunk whose files could not be read waits before its load
     // is tried again, and how long at least between two tries when it is
@@ -244,6 +254,8 @@ private:
     WorldDataManager::ReadOutcome savedItemsRead = WorldDataManager::ReadOutcome::Missing;
     // The last flush left chunks for later ticks: no save starts meanwhile.
     bool stagingBacklog = false;
+    // By world id: each block's machine interface, or null.
+    std::vector<const IMachineBlock*> machineBlocks;
     // A worker is making grid buffers for the planner to keep.
     std::atomic<bool> fillingGridBuffers{false};
 

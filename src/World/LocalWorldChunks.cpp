@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "Block/Block.h"
-#include "Block/BlockRegistry.h"
 #include "Block/IMachineBlock.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
@@ -15,17 +14,17 @@ namespace {
 
 // The world cells of a loaded chunk whose blocks own machines, in x, then y,
 // then z order. Ids outside the block table (a damaged grid) are no machines.
+// A table lookup per cell: every chunk loaded passes through here.
 std::vector<glm::ivec3> findMachineCells(const LocalWorld& world, const Chunk& chunk) {
     std::vector<glm::ivec3> cells;
-    const std::vector<std::string>& table = world.getBlockTable();
+    // Most chunks hold none: one pass in memory order tells.
+    bool any = false;
+    for (const Chunk::CellId& id : chunk.ids) any = any || world.machineBlockById(id) != nullptr;
+    if (!any) return cells;
     for (int lx = 0; lx < Chunk::size; ++lx) {
         for (int ly = 0; ly < Chunk::size; ++ly) {
             for (int lz = 0; lz < Chunk::size; ++lz) {
-                int id = chunk.at(lx, ly, lz);
-                if (id < 0 || size_t(id) >= table.size()) continue;
-                // The world's own resolved table gives the same block as the
-                // registry's lookup by name, without touching the registry.
-                if (dynamic_cast<const IMachineBlock*>(world.getBlockById(id)) != nullptr) {
+                if (world.machineBlockById(chunk.at(lx, ly, lz)) != nullptr) {
                     cells.push_back(chunk.origin + glm::ivec3(lx, ly, lz));
                 }
             }

@@ -113,7 +113,7 @@ void LocalWorld::dropStack(float x, float y, float z, ItemStack stack) {
 std::shared_ptr<Machine> LocalWorld::getMachine(int x, int y, int z) { return makeMachine(x, y, z, nullptr); }
 
 std::shared_ptr<Machine> LocalWorld::makeMachine(int x, int y, int z, const LoadedMachineState* loaded) {
-    const auto* machineBlock = dynamic_cast<const IMachineBlock*>(getBlockAt(x, y, z));
+    const IMachineBlock* machineBlock = machineBlockById(getBlockIdAt(x, y, z));
     if (machineBlock == nullptr) return nullptr;
     std::shared_ptr<Chunk> chunk = getChunk(x & ~15, y & ~15, z & ~15, true, false);
     if (!chunk) return nullptr;

@@ -65,8 +65,10 @@ std::vector<Protocol::Frame> framesSent(const Messenger& sender, const Socket& s
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         // Bytes leave the backlog only once written, so after it is seen
-        // empty everything sent is readable here.
-        const bool written = sender.backlogBytes() == 0 || !sender.isConnected();
+        // empty everything sent is readable here. A queued chunk joins the
+        // backlog when compressed, before it leaves the chunk count: the
+        // count is read first.
+        const bool written = (sender.chunksQueued() == 0 && sender.backlogBytes() == 0) || !sender.isConnected();
         pollfd entry{socket.handle(), POLLIN, 0};
         if (::poll(&entry, 1, written ? 50 : 10) > 0) {
             std::optional<Protocol::Frame> frame = nextFrame(socket);

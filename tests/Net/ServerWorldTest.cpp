@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -490,6 +491,118 @@ TEST_F(ServerWorldTest, AClientThatSeesFartherThanTheServerGetsEveryChunkItAsksF
     }
 }
 
+// The requests of a whole view, nearest to the chunk of (8, 8, 8) first.
+std::vector<Bytes> viewRequests(int view) {
+    std::vector<std::pair<int, Bytes>> requests;
+    const int viewZ = std::min(view, 8);
+    for (int x = -view; x <= view; ++x) {
+        for (int y = -view; y <= view; ++y) {
+            for (int z = -viewZ; z <= viewZ; ++z) {
+                requests.emplace_back(x * x + y * y + z * z,
+                                      serialize(int32_t(16 * x), int32_t(16 * y), int32_t(16 * z)));
+            }
+        }
+    }
+    std::stable_sort(requests.begin(), requests.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Bytes> payloads;
+    for (auto& [distance, payload] : requests) payloads.push_back(std::move(payload));
+    return payloads;
+}
+
+// A peer that takes nothing while its requests pile up: the chunks made for
+// it stay few (loading or waiting to be sent), however many it asked for.
+TEST_F(ServerWorldTest, ARequestBacklogPinsABoundedNumberOfChunks) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    world->idleChunkLimit = 0;
+    for (const Bytes& request : viewRequests(8)) frame(alice, MessageType::ChunkRequest, request);
+    // The player's own surroundings at view distance 2, and the requests in flight.
+    const size_t bound = 5 * 5 * 5 + ServerWorld::maxChunksInFlight + ServerWorld::chunksPerTick;
+    size_t most = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end && alice.messenger->isConnected()) {
+        world->holdSends();
+        world->update();
+        world->releaseSends();
+        most = std::max(most, world->chunkTree->chunkCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LE(most, bound);
+    EXPECT_LE(alice.messenger->chunksQueued(), ServerWorld::maxChunksInFlight);
+}
+
+// A client at the largest view distance reading steadily at 1 MiB/s while
+// its box is served stays connected, however many chunks it asked for; one
+// that stops reading is cut off. The nearest chunks of the box are in memory
+// already and compress badly, so the server could queue them far faster
+// than the client reads.
+TEST_F(ServerWorldTest, AClientReadingSteadilyStaysConnectedAndOneThatStopsIsCutOff) {
+    Client alice = joinOverTcp("alice");
+    ASSERT_TRUE(alice.socket);
+    constexpr int high = 1024;  // generated as air: quick to make
+    alice.player->position = glm::dvec3(8, 8, high + 8);
+    const std::vector<Bytes> requests = viewRequests(Settings::maxViewDistance);
+    std::vector<std::shared_ptr<Chunk>> ready;
+    for (size_t i = 0; i < 4000; ++i) {
+        int32_t x = 0, y = 0, z = 0;
+        deserialize(requests[i].data(), 12, x, y, z);
+        ready.push_back(world->getChunk(x, y, z + high, true, false));
+    }
+    uint32_t random = 12345;
+    for (const auto& chunk : ready) {
+        for (int i = 0; i < 1000 && chunk->isLoading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(chunk->isLoading());
+        for (int i = 0; i < Chunk::numCells; ++i) {
+            random = random * 1664525u + 1013904223u;
+            chunk->ids[i] = int32_t(random >> 29);
+            chunk->metas[i] = uint8_t(random >> 8);
+        }
+    }
+    for (const Bytes& request : requests) {
+        int32_t x = 0, y = 0, z = 0;
+        deserialize(request.data(), 12, x, y, z);
+        frame(alice, MessageType::ChunkRequest, serialize(x, y, z + high));
+    }
+    std::atomic<bool> reading{true}, stop{false};
+    std::atomic<uint64_t> received{0};
+    std::thread reader([&] {
+        constexpr double bytesPerSecond = 1024.0 * 1024.0;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<char> buffer(16 * 1024);
+        while (!stop.load()) {
+            const double allowed = bytesPerSecond * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!reading.load() || double(received.load()) >= allowed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            pollfd entry{alice.socket->handle(), POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0) continue;
+            const ssize_t count = ::recv(alice.socket->handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (count == 0) break;  // closed
+            if (count > 0) received.fetch_add(uint64_t(count));
+        }
+    });
+    auto tickFor = [&](std::chrono::milliseconds span, bool untilClosed) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end && (!untilClosed || alice.messenger->isConnected())) {
+            world->holdSends();
+            world->update();
+            world->releaseSends();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    };
+    tickFor(std::chrono::seconds(12), false);
+    EXPECT_TRUE(alice.messenger->isConnected());
+    // It read about as fast as it would: the server kept it busy.
+    EXPECT_GE(received.load(), 6u * 1024 * 1024);
+
+    reading.store(false);
+    tickFor(std::chrono::seconds(30), true);
+    EXPECT_FALSE(alice.messenger->isConnected());
+    stop.store(true);
+    reader.join();
+}
+
 // Requests for chunks never made share the tick's allowance of new chunks
 // with the players' surroundings: a burst of them is served over several
 // ticks, and every one in the end.
@@ -510,12 +623,41 @@ TEST_F(ServerWorldTest, RequestsForNewChunksShareTheTicksAllowance) {
     int32_t made = world->getNumLoadedChunks();
     for (int tick = 0; tick < 3000 && received < requested; ++tick) {
         world->update();
-        ASSERT_LE(world->getNumLoadedChunks() - made, 10) << "tick " << tick;
+        // One tick's worth, unless this tick came late (a busy machine).
+        ASSERT_LE(world->getNumLoadedChunks() - made, int32_t(10 * world->chunkTree->ticksPerPass)) << "tick " << tick;
         made = world->getNumLoadedChunks();
         received += ofType(sent(alice), MessageType::ChunkData).size();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(received, requested);
+}
+
+// A world thread that ticks slowly (here a tick every 64 ms, four ticks'
+// worth) makes and serves the chunks of the ticks it missed: chunk service
+// keeps its pace per second, not per tick.
+TEST_F(ServerWorldTest, TicksThatComeLateServeTheChunksOfTheTicksTheyMissed) {
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(8, 8, 8);
+    world->chunkTree->chunksPerPass = 10;
+    for (int x = -3; x <= 3; ++x) {
+        for (int y = -3; y <= 3; ++y) {
+            for (int z = -3; z <= 3; ++z) {
+                frame(alice, MessageType::ChunkRequest, serialize(int32_t(16 * x), int32_t(16 * y), int32_t(16 * z)));
+            }
+        }
+    }
+    int32_t made = world->getNumLoadedChunks();
+    int32_t most = 0;
+    for (int tick = 0; tick < 6; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(64));
+        world->update();
+        const int32_t now = world->getNumLoadedChunks();
+        ASSERT_LE(now - made, int32_t(10 * ServerWorld::maxTicksPerPass)) << "tick " << tick;
+        most = std::max(most, now - made);
+        made = now;
+    }
+    EXPECT_GE(world->chunkTree->ticksPerPass, 4u);
+    EXPECT_GT(most, 10) << "a late tick made no more than one tick's worth";
 }
 
 TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {

@@ -100,6 +100,30 @@ TEST_F(ChunkEviction, HeldChunksStay) {
     EXPECT_EQ(world->chunkTree->chunkCount(), 1u);
 }
 
+// Chunks going idle faster than a tick's usual share of evictions (players
+// leaving boxes of thousands): the line is back at its limit after the tick.
+TEST_F(ChunkEviction, TheLineIsBackAtItsLimitAfterEveryTickHoweverManyWentIdle) {
+    world->idleChunkLimit = 10;
+    const int count = int(World::evictionsPerTick) + 100;
+    std::vector<std::weak_ptr<Chunk>> chunks;
+    for (int i = 0; i < count; ++i) chunks.push_back(world->getChunk(16 * (i % 32), high, 16 * (i / 32), true, false));
+    // Every load ended and let go of its chunk.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto settled = [&] {
+        for (const auto& chunk : chunks) {
+            if (chunk.use_count() > 1) return false;
+        }
+        return true;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(settled());
+    world->update();  // all idle at once
+    EXPECT_EQ(world->chunkTree->idleCount(), 10u);
+    EXPECT_EQ(world->chunkTree->chunkCount(), 10u);
+}
+
 // Worker tasks read cells through the tree while the world's thread frees
 // and remakes the chunks they read: a freed chunk's memory must outlive every
 // task that may have found it (the sanitizer builds catch a read after free).

@@ -329,6 +329,43 @@ TEST(ChunkTreeKeep, FarJumpsMakeTheAllowanceATickNearestFirstAndInTheEndEveryChu
     EXPECT_EQ(world.chunkTree->madeThisPass(), 41u);
 }
 
+// However far loading falls behind, holds keep at most maxLoadsInFlight
+// chunks loading: the rest wait as coordinates and are made, nearest first,
+// as loads end, until every chunk of the box is there.
+TEST(ChunkTreeKeep, MakesNoMoreWhileTheMostLoadsAreInFlight) {
+    ManualWorld world;
+    world.chunkTree->maxLoadsInFlight = 20;
+    const int holder = 0;
+    const BoundingBox<int> box{-64, -64, -32, 64, 64, 32};  // 8 x 8 x 4 chunks
+    for (int tick = 0; tick < 5; ++tick) {
+        world.chunkTree->keep(world, &holder, box);
+        world.cacheChunks();
+    }
+    ASSERT_EQ(world.loads().size(), 20u);
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 20u);
+    for (int i = 0; i < 5; ++i) world.loads()[size_t(i)]->markLoadingComplete(world);
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 15u);
+    world.chunkTree->keep(world, &holder, box);
+    EXPECT_EQ(world.loads().size(), 25u);
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 20u);
+
+    for (int tick = 0; tick < 100 && world.chunkTree->wantedCount() > 0; ++tick) {
+        for (const auto& chunk : world.loads()) {
+            if (chunk->isLoading()) chunk->markLoadingComplete(world);
+        }
+        world.chunkTree->keep(world, &holder, box);
+        ASSERT_LE(world.chunkTree->loadsInFlight(), 20u);
+        world.cacheChunks();
+    }
+    EXPECT_EQ(world.loads().size(), 8u * 8u * 4u);
+    std::vector<int> distances;
+    for (const auto& chunk : world.loads()) {
+        const glm::ivec3 d = chunk->origin / 16;
+        distances.push_back(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+}
+
 // A chunk whose retainer leaves right after a purge pass still goes idle and
 // frees its meshes at a later one.
 TEST(ChunkTreePurge, FreesTheMeshesOfChunksLeftRightAfterAPass) {
