@@ -67,7 +67,8 @@ public:
     // Moves both variants of a damaged file to a free name beside it (the name
     // + ".damaged", else + ".damaged2", ...), so that nothing written later
     // replaces it unseen. Returns the new name, or "" when no variant existed
-    // or the move failed (logged).
+    // or the move failed (logged); a move whose directory sync failed is
+    // still a move (the new name, the failed sync logged).
     std::string setAside(const std::string& name);
 
     // Lets saves compress their large files on the worker pool too (the
@@ -99,6 +100,10 @@ private:
     // Writes every file of the batch (large ones from their gzip streams),
     // makes them durable and deletes the plan.
     SaveResult execPlan(std::vector<BatchFile>& files, bool helpers);
+    // The files of the batch, written and made durable; `world` is the world
+    // directory, opened before the first write so that its file system's
+    // sync reports every write-back error of the save.
+    SaveResult writeDurably(std::vector<BatchFile>& files, bool helpers, int world);
     // Writes one data file; `durable` syncs it (another file system).
     SaveResult writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip, bool durable);
     // Creates the directories of a batch's files that are missing, below the
