@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 #include "Core/FileOps.h"
 #include "Core/Format.h"
@@ -35,11 +36,19 @@ std::string syncDirectory(const std::string& directory) {
     return syncDirectory(FileOps::current(), directory.c_str()) ? "" : failure("sync the directory", directory, errno);
 }
 
-std::string writeFileDurably(const std::string& path, const void* data, size_t size, mode_t mode) {
+std::ostream& operator<<(std::ostream& out, const DurableWrite& result) {
+    static const char* const outcomes[] = {"durable", "not durable", "not written"};
+    out << outcomes[int(result.outcome)];
+    if (!result.problem.empty()) out << ": " << result.problem;
+    return out;
+}
+
+DurableWrite writeFileDurably(const std::string& path, const void* data, size_t size, mode_t mode) {
+    using Outcome = DurableWrite::Outcome;
     FileOps& calls = FileOps::current();
     const std::string temporary = path + ".tmp";
     int fd = calls.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return failure("create", temporary, errno);
+    if (fd < 0) return {Outcome::NotWritten, failure("create", temporary, errno)};
     const char* step = "write";
     int error = writeAll(calls, fd, data, size) ? 0 : errno;
     if (error == 0 && calls.fsync(fd) != 0) {
@@ -53,20 +62,25 @@ std::string writeFileDurably(const std::string& path, const void* data, size_t s
     if (error == 0 && calls.rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
         calls.unlink(temporary.c_str());
-        return failure("rename the new file over", path, error);
+        return {Outcome::NotWritten, failure("rename the new file over", path, error)};
     }
     if (error != 0) {
         calls.unlink(temporary.c_str());
-        return failure(step, temporary, error);
+        return {Outcome::NotWritten, failure(step, temporary, error)};
     }
-    return syncDirectory(parentDirectoryOf(path));
+    // Renamed: whatever the sync says, `path` holds the new content now.
+    if (std::string problem = syncDirectory(parentDirectoryOf(path)); !problem.empty()) {
+        return {Outcome::NotDurable,
+                formatString("'$+' holds the new content, but a power cut may undo it: $+", path, problem)};
+    }
+    return {};
 }
 
-std::string writeFileDurably(const std::string& path, std::string_view content, mode_t mode) {
+DurableWrite writeFileDurably(const std::string& path, std::string_view content, mode_t mode) {
     return writeFileDurably(path, content.data(), content.size(), mode);
 }
 
-std::string writeFileDurably(const std::string& path, const std::vector<uint8_t>& content, mode_t mode) {
+DurableWrite writeFileDurably(const std::string& path, const std::vector<uint8_t>& content, mode_t mode) {
     return writeFileDurably(path, content.data(), content.size(), mode);
 }
 

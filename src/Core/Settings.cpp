@@ -161,7 +161,10 @@ void Settings::save() const {
     std::ifstream current(fileName(), std::ios::binary);
     std::ostringstream held;
     if (current && held << current.rdbuf() && held.str() == text) return;
-    if (std::string problem = writeFileDurably(fileName(), text); !problem.empty()) {
-        Log::error(formatString("Failed to write the settings file! $+", problem));
+    const DurableWrite written = writeFileDurably(fileName(), text);
+    if (!written.written()) {
+        Log::error(formatString("Failed to write the settings file! $+", written.problem));
+    } else if (!written.durable()) {
+        Log::error(formatString("The settings file is written, but not known to be durable: $+", written.problem));
     }
 }

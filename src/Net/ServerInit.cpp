@@ -67,11 +67,11 @@ std::string createDirectories(const std::string& directory) {
 
 std::string writeWorldFile(uint64_t seed) {
     if (std::string problem = createDirectories(worldDirectory); !problem.empty()) return problem;
-    if (std::string problem = writeFileDurably(worldFile, serialize(seed, std::vector<std::string>())); !problem.empty()) {
-        return problem;
-    }
-    created.push_back(worldFile);
-    return "";
+    const DurableWrite written = writeFileDurably(worldFile, serialize(seed, std::vector<std::string>()));
+    // A file in place but not known durable is still this run's, to remove
+    // when the set-up does not finish.
+    if (written.written()) created.push_back(worldFile);
+    return written.problem;
 }
 
 // Removes what this run created; says what is left when that fails.

@@ -17,8 +17,11 @@ std::vector<ServerSession> sessions;
 std::mutex mutex;
 
 void flushSessions() {
-    if (std::string problem = writeFileDurably(fileName, encodeServerSessions(sessions), 0600); !problem.empty()) {
-        Log::error(formatString("Could not save the log-in sessions: $+", problem));
+    const DurableWrite written = writeFileDurably(fileName, encodeServerSessions(sessions), 0600);
+    if (!written.written()) {
+        Log::error(formatString("Could not save the log-in sessions: $+", written.problem));
+    } else if (!written.durable()) {
+        Log::error(formatString("The log-in sessions are saved, but not known to be durable: $+", written.problem));
     }
 }
 

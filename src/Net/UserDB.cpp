@@ -118,9 +118,15 @@ UserDB::ReadResult UserDB::readRecord(const std::string& name, User& out, bool& 
 
 bool UserDB::writeRecord(const std::string& name, const User& user) const {
     const std::array<uint8_t, recordSize> record = encode(user);
-    std::string problem = writeFileDurably(pathOf(name), record.data(), record.size(), 0600);
-    if (!problem.empty()) Log::error(formatString("Could not save the user file of '$+': $+", name, problem));
-    return problem.empty();
+    const DurableWrite written = writeFileDurably(pathOf(name), record.data(), record.size(), 0600);
+    if (!written.written()) {
+        Log::error(formatString("Could not save the user file of '$+': $+", name, written.problem));
+    } else if (!written.durable()) {
+        // The record is in place and is what every later read sees.
+        Log::error(formatString("The user file of '$+' is saved, but not known to be durable: $+", name,
+                                written.problem));
+    }
+    return written.written();
 }
 
 void UserDB::logDamaged(const std::string& name, const User& seen) const {

@@ -15,7 +15,9 @@ std::string createWorldDirectory(const std::string& directory, uint64_t seed) {
     if (std::filesystem::exists(directory, error)) return "A world with this name already exists!";
     std::string problem = createDirectoriesDurably(directory);
     if (problem.empty()) {
-        problem = writeFileDurably(formatString("$+/kettlebrim.dat", directory), serialize(seed, std::vector<std::string>{}));
+        const std::string worldFile = formatString("$+/kettlebrim.dat", directory);
+        // A world file not known durable fails the creation too: it is removed below.
+        problem = writeFileDurably(worldFile, serialize(seed, std::vector<std::string>{})).problem;
     }
     if (!problem.empty()) {
         Log::error(formatString("Could not create the world '$+': $+", directory, problem));

@@ -300,13 +300,19 @@ WorldDataManager::Aside WorldDataManager::setAside(const std::string& name) {
         if (!fileExists(pathOf(aside)) && !fileExists(pathOf(aside) + ".gz")) break;
     }
     if ((plain && ops.rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
-        (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0) ||
-        !syncDirectory(ops, parentDirectoryOf(path).c_str())) {
+        (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0)) {
         return {"", {}, reasonOf(errno)};
     }
     Aside moved{aside, {}, ""};
     if (plain) moved.files.push_back(aside);
     if (compressed) moved.files.push_back(aside + ".gz");
+    // Moved: the file is under its new name now, even if the move may not
+    // survive a power cut.
+    if (!syncDirectory(ops, parentDirectoryOf(path).c_str())) {
+        Log::error(formatString("The damaged file '$+' is moved to $+, but the move is not known to be durable: "
+                                "failed to sync the directory: $+",
+                                path, quotedPaths(moved), reasonOf(errno)));
+    }
     return moved;
 }
 
@@ -365,8 +371,11 @@ SaveResult WorldDataManager::update(const StagedFiles& batch) {
     // otherwise a power loss could leave neither the old nor the new content.
     // Written aside and renamed, so "plan.dat" never names a partial plan; it
     // replaces a plan left by a failed save, whose files this batch holds too.
-    if (std::string problem = writeFileDurably(pathOf("plan.dat"), plan); !problem.empty()) {
-        return {false, problem, problem + ". The world on disk stays as its last complete save"};
+    // A plan in place but not known durable fails the save as well: a power
+    // cut could take the plan while data files are half written. The plan
+    // stays; the next save replaces it, the next opening replays it.
+    if (DurableWrite written = writeFileDurably(pathOf("plan.dat"), plan); !written.durable()) {
+        return {false, written.problem, written.problem + ". The world on disk stays as its last complete save"};
     }
     return execPlan(files, helpers);
 }
@@ -422,6 +431,23 @@ SaveResult WorldDataManager::makeDirectories(const std::vector<BatchFile>& files
 
 SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helpers) {
     FileOps& ops = FileOps::current();
+    // syncfs reports only the write-back errors that happen after its
+    // descriptor was opened: opened later, an error of a data file written
+    // before would go unseen and the plan be deleted all the same.
+    const int world = ops.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (world < 0) return failed("open the world directory", directory, errno);
+    SaveResult written = writeDurably(files, helpers, world);
+    if (ops.close(world) != 0 && written.ok) return failed("sync the world directory", directory, errno);
+    if (!written.ok) return written;
+
+    const std::string planPath = pathOf("plan.dat");
+    if (ops.unlink(planPath.c_str()) != 0) return failed("delete the plan file", planPath, errno);
+    if (!syncDirectory(ops, directory.c_str())) return failed("sync the world directory", directory, errno);
+    return {};
+}
+
+SaveResult WorldDataManager::writeDurably(std::vector<BatchFile>& files, bool helpers, int world) {
+    FileOps& ops = FileOps::current();
     // Directories first; then the files, in any order: the plan covers them
     // all until they are durable.
     std::vector<std::string> changedDirectories;
@@ -430,7 +456,7 @@ SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helper
     // Directories that lead onto another file system (a link) are not
     // covered by the sync of the world's: their files are synced one by one.
     struct stat worldInfo;
-    if (::stat(directory.c_str(), &worldInfo) != 0) return failed("find the world directory", directory, errno);
+    if (::fstat(world, &worldInfo) != 0) return failed("find the world directory", directory, errno);
     std::unordered_map<std::string, bool> elsewhere;
     auto isElsewhere = [&](const std::string& path) {
         auto [found, added] = elsewhere.try_emplace(path, false);
@@ -465,16 +491,7 @@ SaveResult WorldDataManager::execPlan(std::vector<BatchFile>& files, bool helper
             return failed("sync the directory", changed, errno);
         }
     }
-    if (anyHere) {
-        int fd = ops.open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-        if (fd < 0) return failed("sync the world directory", directory, errno);
-        const bool synced = ops.syncfs(fd) == 0;
-        const int error = errno;
-        if (ops.close(fd) != 0 || !synced) return failed("sync the world directory", directory, synced ? errno : error);
-    }
-    const std::string planPath = pathOf("plan.dat");
-    if (ops.unlink(planPath.c_str()) != 0) return failed("delete the plan file", planPath, errno);
-    if (!syncDirectory(ops, directory.c_str())) return failed("sync the world directory", directory, errno);
+    if (anyHere && ops.syncfs(world) != 0) return failed("sync the world directory", directory, errno);
     return {};
 }
 

@@ -89,7 +89,8 @@ public:
     // replaces it unseen. `moved` is the name moved to ("" when no variant
     // existed or the move failed, `error` saying why) and `files` the files
     // as they now lie on disk, relative to the directory ("x.damaged.gz" for
-    // a compressed one; two when both variants existed).
+    // a compressed one; two when both variants existed). A move whose
+    // directory sync failed is still a move (the failed sync logged here).
     struct Aside {
         std::string moved;
         std::vector<std::string> files;
@@ -131,6 +132,10 @@ private:
     // Writes every file of the batch (large ones from their gzip streams),
     // makes them durable and deletes the plan.
     SaveResult execPlan(std::vector<BatchFile>& files, bool helpers);
+    // The files of the batch, written and made durable; `world` is the world
+    // directory, opened before the first write so that its file system's
+    // sync reports every write-back error of the save.
+    SaveResult writeDurably(std::vector<BatchFile>& files, bool helpers, int world);
     // Writes one data file; `durable` syncs it (another file system).
     SaveResult writeDataFile(const std::string& name, const Bytes& content, const Bytes& gzip, bool durable);
     // Creates the directories of a batch's files that are missing, below the

@@ -8,6 +8,7 @@
 
 #include "Core/DurableFile.h"
 #include "Core/FileOps.h"
+#include "FileOpsRecorder.h"
 #include "TornFileCheck.h"
 #include "TestSupport.h"
 
@@ -107,7 +108,9 @@ TEST_F(DurableFile, AFailedStepKeepsTheOldFileRemovesTheTemporaryOneAndSaysWhy) 
         test::writeFile("f.dat", "old");
         calls.failing = c.failing;
         calls.error = c.error;
-        EXPECT_EQ(writeFileDurably("f.dat", std::string("new")), c.said);
+        const DurableWrite result = writeFileDurably("f.dat", std::string("new"));
+        EXPECT_EQ(result, c.said);
+        EXPECT_EQ(result.outcome, DurableWrite::Outcome::NotWritten);
         EXPECT_EQ(test::readFile("f.dat"), "old");
         EXPECT_NE(::access("f.dat.tmp", F_OK), 0);
     }
@@ -117,6 +120,27 @@ TEST_F(DurableFile, AFailedStepKeepsTheOldFileRemovesTheTemporaryOneAndSaysWhy) 
     // A directory's place taken by a file.
     test::writeFile("plain", "");
     EXPECT_EQ(createDirectoriesDurably("plain/y"), "Failed to create the directory 'plain': File exists");
+}
+
+// Once renamed, the new content is in place whatever the directory sync
+// says: the result tells so, and the caller acts on it.
+TEST_F(DurableFile, AFailedDirectorySyncAfterTheRenameLeavesTheNewContentAndSaysSo) {
+    test::writeFile("f.dat", "old");
+    {
+        test::FaultyFileOps failing([](test::FaultyFileOps::Call call, const std::string& path) {
+            return call == test::FaultyFileOps::Call::Fsync && path == "." ? EIO : 0;
+        });
+        const DurableWrite result = writeFileDurably("f.dat", std::string("new"));
+        EXPECT_EQ(result.outcome, DurableWrite::Outcome::NotDurable);
+        EXPECT_TRUE(result.written());
+        EXPECT_FALSE(result.durable());
+        EXPECT_EQ(result, "'f.dat' holds the new content, but a power cut may undo it: Failed to sync the directory "
+                          "'.': Input/output error");
+    }
+    EXPECT_EQ(test::readFile("f.dat"), "new");
+    EXPECT_NE(::access("f.dat.tmp", F_OK), 0);
+    const DurableWrite durable = writeFileDurably("f.dat", std::string("newer"));
+    EXPECT_TRUE(durable.durable() && durable.written() && durable.problem.empty()) << durable;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Core/Settings.h"
 #include "Net/PasswordHash.h"
 #include "Net/UserDB.h"
+#include "FileOpsRecorder.h"
 #include "TestSupport.h"
 
 namespace {
@@ -202,6 +203,39 @@ TEST_F(UserDatabase, ARecordThatCannotBeWrittenFailsTheLogInAndSaysWhy) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[ERROR] Could not save the user file of 'gus'"), std::string::npos) << log;
+}
+
+// The record is renamed into place and only the sync of its directory
+// fails: the file holds the new session, so the log-in is granted, and the
+// failed sync is logged. The same for a new account and an approval.
+TEST_F(UserDatabase, ARecordInPlaceWhoseDirectorySyncFailedCountsAsWritten) {
+    settings.autoApproveRegisterRequests = false;
+    ASSERT_TRUE(db.createUser("hal", "pw", false).first);
+    Log::init();
+    {
+        test::FaultyFileOps failingDirectorySync([](test::FaultyFileOps::Call call, const std::string& path) {
+            return call == test::FaultyFileOps::Call::Fsync && path == "users" ? EIO : 0;
+        });
+        EXPECT_TRUE(db.approveUser("hal"));
+        ASSERT_EQ(db.startSession("hal", "pw", user, session), UserDB::LoginResult::Ok);
+        EXPECT_EQ(user.state, UserDB::SessionActive);
+        EXPECT_TRUE(db.createUser("ivy", "pw", false).first);
+    }
+    Log::close();
+    // What the file holds is what was granted: the session logs in.
+    UserDB::User again;
+    EXPECT_EQ(db.checkSession("hal", session, again), UserDB::SessionCheck::Valid);
+    EXPECT_TRUE(db.getUserInfo("ivy", again));
+    EXPECT_FALSE(std::filesystem::exists("users/hal.usr.tmp"));
+    const std::string log = test::readFile("kettlebrim-client.log");
+    EXPECT_NE(log.find("[ERROR] The user file of 'hal' is saved, but not known to be durable: 'users/hal.usr' holds "
+                       "the new content, but a power cut may undo it: Failed to sync the directory 'users': "
+                       "Input/output error"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ERROR] The user file of 'ivy' is saved, but not known to be durable"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Could not save"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <iostream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "Core/Serial.h"
 #include "Net/ServerInit.h"
 #include "Net/UserDB.h"
+#include "FileOpsRecorder.h"
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
@@ -208,6 +212,39 @@ TEST(ServerInit, SeedsAreReadLikeUnsignedDecimalNumbers) {
                           Case{"0x10", 0}}) {
         EXPECT_EQ(parseSeed(c.line), c.seed) << c.line;
     }
+}
+
+// The world file renamed into place, only its directory's sync failing: the
+// set-up stops, and the file, being there, is removed with the rest.
+TEST(ServerInit, AWorldFileInPlaceButNotDurableIsRemovedWithTheRest) {
+    test::TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    std::istringstream input("42\n");
+    std::ostringstream output;
+    std::streambuf* const previousIn = std::cin.rdbuf(input.rdbuf());
+    std::streambuf* const previousOut = std::cout.rdbuf(output.rdbuf());
+    std::atomic<int> worldSyncs{0};
+    bool finished = true;
+    {
+        test::FaultyFileOps failing([&](test::FaultyFileOps::Call call, const std::string& path) {
+            return call == test::FaultyFileOps::Call::Fsync && path == "server/world" && worldSyncs++ == 0 ? EIO : 0;
+        });
+        finished = serverInit();
+    }
+    std::cin.rdbuf(previousIn);
+    std::cout.rdbuf(previousOut);
+    std::filesystem::current_path(previous);
+    EXPECT_FALSE(finished);
+    const std::string said = output.str();
+    EXPECT_NE(said.find("Could not write the world file: 'server/world/kettlebrim.dat' holds the new content, but a "
+                        "power cut may undo it"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("What this set-up had written was removed again; the directory is as it was."),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "server")) << said;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <atomic>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,124 @@ TEST_F(WorldFiles, FilesOnAnotherFileSystemAreSyncedOneByOne) {
     }
     EXPECT_EQ(synced.count("world/dynamic.dat"), 0u) << "covered by the sync of the world's file system";
     EXPECT_EQ(syncfsCalls, 1);
+}
+
+namespace {
+
+// Write-back errors as the kernel reports them: an error met while the
+// device takes a file's data in the background is reported by fsync of that
+// file, and by syncfs of a descriptor on its file system only when the
+// descriptor was opened before the error happened. Here the error happens
+// as the file named `victim` is written (the worst case of the race: the
+// flusher wrote the page back and failed before the save's sync).
+class WriteBackErrors : public FileOps {
+public:
+    explicit WriteBackErrors(std::string victim) : victim(std::move(victim)) { FileOps::install(this); }
+    ~WriteBackErrors() override { FileOps::install(nullptr); }
+
+    int open(const char* path, int flags, mode_t mode) override {
+        const int fd = FileOps::open(path, flags, mode);
+        std::lock_guard hold(mutex);
+        if (fd >= 0) opened[fd] = {errors, path == victim};
+        return fd;
+    }
+    ssize_t write(int fd, const void* data, size_t size) override {
+        const ssize_t n = FileOps::write(fd, data, size);
+        std::lock_guard hold(mutex);
+        if (n > 0 && opened[fd].isVictim) ++errors;
+        return n;
+    }
+    int fsync(int fd) override { return reported(fd, FileOps::fsync(fd), false); }
+    int syncfs(int fd) override { return reported(fd, FileOps::syncfs(fd), true); }
+    int close(int fd) override {
+        std::lock_guard hold(mutex);
+        opened.erase(fd);
+        return FileOps::close(fd);
+    }
+
+private:
+    struct Open {
+        int errorsBefore = 0;
+        bool isVictim = false;
+    };
+    // fsync reports the errors of its own file, syncfs those of the whole
+    // file system.
+    int reported(int fd, int result, bool wholeFileSystem) {
+        std::lock_guard hold(mutex);
+        Open& file = opened[fd];
+        if (result != 0 || !(wholeFileSystem || file.isVictim) || errors == file.errorsBefore) return result;
+        file.errorsBefore = errors;  // reported once per descriptor
+        errno = EIO;
+        return -1;
+    }
+    const std::string victim;
+    std::mutex mutex;
+    int errors = 0;
+    std::unordered_map<int, Open> opened;
+};
+
+}  // namespace
+
+// A data file whose write-back fails before the save syncs the file system:
+// the sync reports it, so the save fails and its plan stays to redo it.
+TEST_F(WorldFiles, AWriteBackErrorOfADataFileFailsTheSaveAndKeepsItsPlan) {
+    WorldDataManager data("world");
+    ASSERT_TRUE(data.update({{"dynamic.dat", filled(16, 1)}}).ok);
+    const StagedFiles batch{{"chunks/x0/y0/z0/grid.dat", filled(20480, 2)}, {"dynamic.dat", filled(16, 2)}};
+    {
+        WriteBackErrors errors("world/chunks/x0/y0/z0/grid.dat.gz");
+        const WorldDataManager::SaveResult saved = data.update(batch);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.message,
+                  "Failed to sync the world directory 'world': Input/output error. The world on disk stays as its "
+                  "last complete save");
+    }
+    ASSERT_TRUE(fs::exists("world/plan.dat"));
+    std::ifstream plan("world/plan.dat", std::ios::binary);
+    EXPECT_EQ(WorldDataManager::decodePlan(plan), batch);
+}
+
+// Only the sync of a directory fails, after a rename: what was renamed is in
+// place. A plan in place but not known durable fails the save (a power cut
+// could take it while the data files are half written) and stays for the
+// next save or opening; a damaged file moved aside is where the log says.
+TEST_F(WorldFiles, ADirectorySyncThatFailsAfterARenameFailsTheSaveAndNamesTheMovedFile) {
+    Log::init();
+    WorldDataManager data("world");
+    ASSERT_TRUE(data.update({{"dynamic.dat", filled(16, 1)}, {"chunks/x0/y0/z0/grid.dat", filled(20480, 1)}}).ok);
+    const StagedFiles batch{{"dynamic.dat", filled(16, 2)}};
+    std::atomic<int> worldSyncs{0};
+    {
+        // The first sync of the world directory is the plan's.
+        test::FaultyFileOps failing([&](test::FaultyFileOps::Call call, const std::string& path) {
+            if (call != test::FaultyFileOps::Call::Fsync) return 0;
+            if (path == "world/chunks/x0/y0/z0") return EIO;
+            return path == "world" && worldSyncs++ == 0 ? EIO : 0;
+        });
+        const WorldDataManager::SaveResult saved = data.update(batch);
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.message,
+                  "'world/plan.dat' holds the new content, but a power cut may undo it: Failed to sync the directory "
+                  "'world': Input/output error. The world on disk stays as its last complete save");
+        const WorldDataManager::Aside aside = data.setAside("chunks/x0/y0/z0/grid.dat");
+        EXPECT_EQ(aside.moved, "chunks/x0/y0/z0/grid.dat.damaged");
+        EXPECT_EQ(aside.files, std::vector<std::string>{"chunks/x0/y0/z0/grid.dat.damaged.gz"});
+    }
+    Bytes read;
+    ASSERT_TRUE(data.read("dynamic.dat", read));
+    EXPECT_EQ(read, filled(16, 1)) << "no data file touched";
+    std::ifstream plan("world/plan.dat", std::ios::binary);
+    EXPECT_EQ(WorldDataManager::decodePlan(plan), batch);
+    EXPECT_FALSE(fs::exists("world/plan.dat.tmp"));
+    EXPECT_TRUE(fs::exists("world/chunks/x0/y0/z0/grid.dat.damaged.gz"));
+    EXPECT_FALSE(fs::exists("world/chunks/x0/y0/z0/grid.dat.gz"));
+    const std::string log = logText();
+    EXPECT_NE(log.find("[ERROR] The damaged file 'world/chunks/x0/y0/z0/grid.dat' is moved to "
+                       "'world/chunks/x0/y0/z0/grid.dat.damaged.gz', but the move is not known to be durable: "
+                       "failed to sync the directory: Input/output error"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Failed to move"), std::string::npos) << log;
 }
 
 TEST_F(WorldFiles, EmptyBatchWritesNoPlan) {
