@@ -68,7 +68,7 @@ protected:
     int timesLetGo() const {
         const std::string log = server.log();
         int count = 0;
-        for (const std::string line : {"User '" + user + "' logged out.", "User '" + user + "' has been disconnected."})
+        for (const std::string& line : {"User '" + user + "' logged out.", "User '" + user + "' has been disconnected."})
             for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
         return count;
     }
