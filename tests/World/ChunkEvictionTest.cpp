@@ -12,6 +12,7 @@
 #include "World/Player.h"
 #include "World/SinglePlayerWorld.h"
 #include "LocalWorldFixture.h"
+#include "SinglePlayerWalk.h"
 
 namespace {
 
@@ -171,64 +172,14 @@ TEST_F(ChunkEvictionThreads, TasksReadingCellsNeverMeetAFreedChunk) {
 
 // A single player who edits a block and starts a machine, then walks away
 // far enough for their chunks to be freed.
-class WalkAway : public ::testing::Test {
+class WalkAway : public test::SinglePlayerWalk {
 protected:
     static constexpr size_t limit = 20;
     // The chunks a player at view distance 2 holds: at most 5 along each
     // axis.
     static constexpr size_t held = 5 * 5 * 5;
 
-    void SetUp() override {
-        test::testBlocks();
-        settings.viewDistance = 2;
-    }
-    void TearDown() override { close(); }
-    void open() {
-        world = std::make_shared<SinglePlayerWorld>((dir.path() / "world").string());
-        world->idleChunkLimit = limit;
-        player = world->getThePlayer();
-    }
-    void close() {
-        if (!world) return;
-        world->closing = true;
-        world->close();
-        test::waitIdle(*world);
-        player.reset();
-        world.reset();
-    }
-    // Ends the world as a killed program would: nothing after the last
-    // background save is written.
-    void crash() {
-        world->closing = true;
-        test::waitIdle(*world);
-        player.reset();
-        world.reset();
-    }
-    // Ticks (for at most 20 s) until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            world->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    // Teleports the player and waits for the 27 chunks around it.
-    void goTo(const glm::ivec3& cell) {
-        player->processCommand(formatString("tp $+ $+ $+", cell.x, cell.y, cell.z));
-        const glm::ivec3 origin = cell & ~15;
-        ASSERT_TRUE(tickUntil([&] {
-            for (int dx : {-16, 0, 16}) {
-                for (int dy : {-16, 0, 16}) {
-                    for (int dz : {-16, 0, 16}) {
-                        if (!world->isChunkLoaded(origin.x + dx, origin.y + dy, origin.z + dz)) return false;
-                    }
-                }
-            }
-            return true;
-        })) << "the chunks around " << cell.x << " " << cell.y << " " << cell.z << " did not load";
-    }
+    void open() { SinglePlayerWalk::open(limit); }
     bool present(const glm::ivec3& cell) {
         return world->getChunk(cell.x & ~15, cell.y & ~15, cell.z & ~15, false, true) != nullptr;
     }
@@ -245,10 +196,6 @@ protected:
             EXPECT_TRUE(tickUntil([&] { return !present(cell); })) << "the chunk of the edit was never freed";
         }
     }
-
-    test::TempDir dir;
-    std::shared_ptr<SinglePlayerWorld> world;
-    std::shared_ptr<Player> player;
 };
 
 TEST_F(WalkAway, TheWayBackFindsTheEditAndTheMachineRunningOnAlsoAfterACrash) {

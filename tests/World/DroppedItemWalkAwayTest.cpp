@@ -2,81 +2,27 @@
 // for the item's chunks to be freed and comes back: the item lies where it
 // fell, also after the world was closed and opened again, and after a crash
 // once a save had written it.
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include <gtest/gtest.h>
 
-#include "Core/Format.h"
-#include "Core/Settings.h"
 #include "LocalWorldFixture.h"
+#include "SinglePlayerWalk.h"
 #include "World/ItemEntity.h"
-#include "World/Player.h"
 #include "World/SavedItems.h"
-#include "World/SinglePlayerWorld.h"
 
 namespace {
 
 // High above the terrain: generated as air.
 constexpr int high = 1024;
 
-class DroppedItemWalkAway : public ::testing::Test {
+class DroppedItemWalkAway : public test::SinglePlayerWalk {
 protected:
-    void SetUp() override {
-        test::testBlocks();
-        settings.viewDistance = 2;
-    }
     void TearDown() override {
         close();
         test::DroppingBlock::drops.clear();  // stacks must go before the item registry
     }
     void open() {
-        world = std::make_shared<SinglePlayerWorld>((dir.path() / "world").string());
-        world->idleChunkLimit = 0;
-        player = world->getThePlayer();
+        SinglePlayerWalk::open(0);
         player->noclip = true;  // stays where it is put
-    }
-    void close() {
-        if (!world) return;
-        world->closing = true;
-        world->close();
-        test::waitIdle(*world);
-        player.reset();
-        world.reset();
-    }
-    // Ends the world as a killed program would: nothing after the last
-    // background save is written.
-    void crash() {
-        world->closing = true;
-        test::waitIdle(*world);
-        player.reset();
-        world.reset();
-    }
-    // Ticks (for at most 20 s) until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            world->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    // Teleports the player and waits for the 27 chunks around it.
-    void goTo(const glm::ivec3& cell) {
-        player->processCommand(formatString("tp $+ $+ $+", cell.x, cell.y, cell.z));
-        const glm::ivec3 origin = cell & ~15;
-        ASSERT_TRUE(tickUntil([&] {
-            for (int dx : {-16, 0, 16}) {
-                for (int dy : {-16, 0, 16}) {
-                    for (int dz : {-16, 0, 16}) {
-                        if (!world->isChunkLoaded(origin.x + dx, origin.y + dy, origin.z + dz)) return false;
-                    }
-                }
-            }
-            return true;
-        })) << "the chunks around " << cell.x << " " << cell.y << " " << cell.z << " did not load";
     }
     std::shared_ptr<ItemEntity> theItem() {
         for (auto& [id, entity] : world->entities) {
@@ -98,9 +44,6 @@ protected:
     }
 
     const glm::ivec3 start{8, 8, high + 8};
-    test::TempDir dir;
-    std::shared_ptr<SinglePlayerWorld> world;
-    std::shared_ptr<Player> player;
 };
 
 TEST_F(DroppedItemWalkAway, TheItemLiesWhereItFellOnTheWayBackAlsoAfterARestartAndACrash) {
