@@ -393,6 +393,9 @@ KB_BENCH(server_soak) {
         for (const auto& [chunk, asked] : flyer->asked) waiting += end - asked > std::chrono::seconds(1);
         resyncs += flyer->resyncsSeen;
         resyncsMostOfOne = std::max<uint64_t>(resyncsMostOfOne, flyer->resyncsSeen);
+    }
+    for (auto& flyer : flyers) {
+        // Outside the flyer's lock: the client's reader takes it under its own.
         cutOff += flyer->client->snapshot().disconnected;
         shortestFlight = std::min(shortestFlight, glm::length(glm::dvec2(flyer->position - flyer->start)));
     }
