@@ -10,6 +10,8 @@
 //   soak_idle_chunks_limit                 the cap the server was given
 //   soak_rss_mb_after_players_left         resident memory once every player
 //                                          left and the server settled
+//   soak_chunks_in_memory_after_players_left, soak_idle_chunks_after_players_left
+//                                          what the server holds then
 //   soak_chunk_latency_p50_ms, _p99_ms     from a request to its chunk's arrival
 //   soak_state_gap_max_ms                  the longest a player went without a
 //                                          state message of its own
@@ -20,7 +22,9 @@
 //                                          before it came (not in the latencies)
 //   soak_requests_waiting_over_1s_at_end   requests older than a second still
 //                                          unanswered when the flight ended
-//   soak_position_corrections              moves the server refused
+//   soak_position_corrections              moves the server refused (also the
+//                                          most of any one player)
+//   soak_players_cut_off                   players whose connection was closed
 // Settings (environment): KB_SOAK_PLAYERS (32), KB_SOAK_SECONDS of flight
 // (300), KB_SOAK_VIEW the view distance of the server and the players (8),
 // KB_SOAK_IDLE_CHUNKS the server's idle cap (20000), KB_SOAK_TICK_DELAY_MS a
@@ -112,7 +116,7 @@ struct Flyer {
     glm::dvec3 heading{0};
     bool placed = false;
     glm::dvec3 start{0};
-    double climbed = 0;  // blocks risen above the start, up to cruiseHeight
+    double cruise = 0;   // the height it flies at
     glm::ivec3 boxChunk{INT32_MAX};
     size_t resyncsSeen = 0;
 
@@ -128,9 +132,14 @@ struct Flyer {
     uint64_t abandoned = 0;  // requests left behind unanswered as the box moved on
 };
 
-// Flyers rise this far above the ground first (no faster than a fall, which
-// the server allows), then fly level.
-constexpr double cruiseHeight = 40;
+// Flyers rise to this height first (no faster than a fall, which the server
+// allows), above the highest hills and their trees, then fly level. The
+// server refuses moves into solid ground (noclip or not): a flyer it puts
+// back climbs a little higher before it flies on, rather than fly into the
+// same hill again and again.
+constexpr double cruiseHeight = 96;
+constexpr double climbStep = 0.25;
+constexpr double climbOnCorrection = 8;
 
 int floorChunk(double c) { return int(std::floor(c / 16.0)); }
 
@@ -322,21 +331,24 @@ KB_BENCH(server_soak) {
                 auto own = client.ownState();
                 if (!own) continue;
                 flyer.position = flyer.start = own->position;
+                flyer.cruise = std::max(cruiseHeight, flyer.start.z);
                 flyer.placed = true;
             }
             if (tick % 8 == 0) {
                 // Where the server put us back (it refused a move): go on
                 // from there (the client has acknowledged it already).
                 HeadlessClient::Received seen = client.snapshot();
-                if (seen.resyncs.size() > flyer.resyncsSeen) flyer.position = seen.resyncs.back().position;
+                if (seen.resyncs.size() > flyer.resyncsSeen) {
+                    flyer.position = seen.resyncs.back().position;
+                    flyer.cruise = std::max(flyer.cruise, flyer.position.z + climbOnCorrection);
+                }
                 flyer.resyncsSeen = seen.resyncs.size();
                 client.clear();  // keeps the resyncs
             }
-            if (flyer.climbed < cruiseHeight) {
+            if (flyer.position.z < flyer.cruise) {
                 // Above the hills first, well within the server's allowance
                 // for moves even when its ticks lag.
-                flyer.position.z += 0.25;
-                flyer.climbed += 0.25;
+                flyer.position.z = std::min(flyer.cruise, flyer.position.z + climbStep);
             } else {
                 flyer.position += flyer.heading * step;
             }
@@ -368,7 +380,7 @@ KB_BENCH(server_soak) {
 
     std::vector<float> latencies;
     double longestGap = 0, shortestFlight = 1e300;
-    uint64_t chunks = 0, abandoned = 0, waiting = 0, resyncs = 0;
+    uint64_t chunks = 0, abandoned = 0, waiting = 0, resyncs = 0, resyncsMostOfOne = 0, cutOff = 0;
     const Clock::time_point end = Clock::now();
     for (auto& flyer : flyers) {
         std::lock_guard lock(flyer->mutex);
@@ -380,6 +392,11 @@ KB_BENCH(server_soak) {
         abandoned += flyer->abandoned;
         for (const auto& [chunk, asked] : flyer->asked) waiting += end - asked > std::chrono::seconds(1);
         resyncs += flyer->resyncsSeen;
+        resyncsMostOfOne = std::max<uint64_t>(resyncsMostOfOne, flyer->resyncsSeen);
+    }
+    for (auto& flyer : flyers) {
+        // Outside the flyer's lock: the client's reader takes it under its own.
+        cutOff += flyer->client->snapshot().disconnected;
         shortestFlight = std::min(shortestFlight, glm::length(glm::dvec2(flyer->position - flyer->start)));
     }
     // Every player leaves; the server gets time to free what they held.
@@ -390,6 +407,20 @@ KB_BENCH(server_soak) {
     std::filesystem::current_path(previous);
     std::this_thread::sleep_for(std::chrono::seconds(int(setting("KB_SOAK_SETTLE_SECONDS", 20))));
     const double afterLeft = residentMiB(server);
+    // What the server still holds then: chunks in memory and idle ones.
+    double chunksAfterLeft = -1, idleAfterLeft = -1;
+    {
+        std::string settled = readText(dir / "kettlebrim-server.log");
+        const size_t before = countOf(settled, "Chunks: ");
+        kill(server, SIGUSR1);
+        for (int attempt = 0; attempt < 100 && countOf(settled, "Chunks: ") == before; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            settled = readText(dir / "kettlebrim-server.log");
+        }
+        if (const size_t at = settled.rfind("Chunks: "); at != std::string::npos && countOf(settled, "Chunks: ") > before) {
+            std::sscanf(settled.c_str() + at, "Chunks: %lf in memory, %lf idle", &chunksAfterLeft, &idleAfterLeft);
+        }
+    }
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
 
@@ -407,6 +438,8 @@ KB_BENCH(server_soak) {
     bench::report("soak_idle_chunks_max", idleMax);
     bench::report("soak_idle_chunks_limit", idleLimit);
     bench::report("soak_rss_mb_after_players_left", afterLeft);
+    bench::report("soak_chunks_in_memory_after_players_left", chunksAfterLeft);
+    bench::report("soak_idle_chunks_after_players_left", idleAfterLeft);
     bench::report("soak_chunk_latency_p50_ms", percentile(latencies, 0.5));
     bench::report("soak_chunk_latency_p99_ms", percentile(latencies, 0.99));
     bench::report("soak_state_gap_max_ms", longestGap);
@@ -420,5 +453,8 @@ KB_BENCH(server_soak) {
     bench::report("soak_requests_abandoned", double(abandoned));
     bench::report("soak_requests_waiting_over_1s_at_end", double(waiting));
     bench::report("soak_position_corrections", double(resyncs));
+    bench::report("soak_position_corrections_most_of_one_player", double(resyncsMostOfOne));
+    // Connections the server closed during the flight.
+    bench::report("soak_players_cut_off", double(cutOff));
     if (std::getenv("KB_SOAK_KEEP") == nullptr) std::filesystem::remove_all(dir);
 }

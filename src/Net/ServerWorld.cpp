@@ -324,8 +324,11 @@ void ServerWorld::update() {
     lastUpdate = now;
     // Requests first: the chunks they make share the tick's allowance of new
     // chunks with the players' surroundings (the tick's cache pass renews it).
+    // Moves are allowed for the ticks missed too: a client walks in real
+    // time, and a late tick must not turn its honest steps into corrections.
+    const double moveGained = movePerTick * double(chunkTree->ticksPerPass);
     for (auto& [name, connection] : players) {
-        connection.moveAllowance = std::min(maxMoveAllowance, connection.moveAllowance + movePerTick);
+        connection.moveAllowance = std::min(maxMoveAllowance, connection.moveAllowance + moveGained);
         if (connection.messenger) serveChunkRequests(connection);
     }
     LocalWorld::update();

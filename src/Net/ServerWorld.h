@@ -58,8 +58,9 @@ public:
     static constexpr size_t maxPendingChunks =
         size_t(2 * requestReach + 1) * (2 * requestReach + 1) * (2 * requestReachZ + 1);
     // The fastest a player moves in blocks per tick (a fall tends to 1), with
-    // room for rounding; moves may save up to maxMoveAllowance for the jitter
-    // of the network.
+    // room for rounding; a late tick adds the ticks it missed (as for chunk
+    // service, up to maxTicksPerPass); moves may save up to maxMoveAllowance
+    // for the jitter of the network.
     static constexpr double movePerTick = 1.5;
     static constexpr double maxMoveAllowance = 12.0;
     // Velocities and view angles beyond these are no client's honest numbers.

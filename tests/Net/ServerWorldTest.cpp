@@ -660,6 +660,28 @@ TEST_F(ServerWorldTest, TicksThatComeLateServeTheChunksOfTheTicksTheyMissed) {
     EXPECT_GT(most, 10) << "a late tick made no more than one tick's worth";
 }
 
+// A client walks in real time: when the server's ticks come late, its
+// steps of the ticks missed are no faster than a player goes.
+TEST_F(ServerWorldTest, ALateTickAllowsTheMovesOfTheTicksItMissed) {
+    Client alice = join("alice");
+    glm::dvec3 at(8, 8, 200);  // in the air: nothing in the way
+    alice.player->position = at;
+    alice.player->noclip = true;  // no fall between her moves
+    world->update();
+    // Every saved-up move used: the allowance is down to this tick's.
+    for (int step = 0; step < 8; ++step) {
+        at.x += 1.5;
+        toEntity(alice, alice.player->id, stateMessage(at));
+        ASSERT_EQ(alice.player->position, at) << "step " << step;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * ServerWorld::tickLength));
+    world->update();  // five ticks late at least
+    at.x += 4 * ServerWorld::movePerTick;
+    toEntity(alice, alice.player->id, stateMessage(at));
+    EXPECT_EQ(alice.player->position, at);
+    EXPECT_EQ(alice.player->controlFlags & ControlFlag::ResyncPending, 0u) << "an honest move was corrected";
+}
+
 TEST_F(ServerWorldTest, ChatAndTheApproveCommand) {
     Client alice = join("alice", UserPermission::ApproveNewUsers), bob = join("bob");
     sent(alice);
