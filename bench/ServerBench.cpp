@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "ProcessFigures.h"
 #include "Core/Serial.h"
 #include "Core/Settings.h"
 #include "Net/ClientConnection.h"
@@ -58,31 +59,6 @@ constexpr int numPlayers = 64;
 
 std::string serverBinary() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kettlebrim-server").string();
-}
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-double residentMiB(pid_t pid) {
-    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-int threadsOf(pid_t pid) {
-    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    }
-    return 0;
 }
 
 // A connection to the server on loopback from the source address `from`
@@ -113,17 +89,17 @@ int threadsUnderSilentFlood(pid_t server) {
     limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
     ::setrlimit(RLIMIT_NOFILE, &limit);
     std::vector<int> sockets;
-    int most = threadsOf(server);
+    int most = bench::threadsOf(server);
     for (uint32_t i = 0; i < 1000; ++i) {
         const uint32_t from = (127u << 24) | (1u << 16) | ((i / 200) << 8) | (i % 200 + 1);
         for (int n = 0; n < 2; ++n) {
             if (int socket = connectFrom(from); socket >= 0) sockets.push_back(socket);
         }
-        if (i % 50 == 0) most = std::max(most, threadsOf(server));
+        if (i % 50 == 0) most = std::max(most, bench::threadsOf(server));
     }
     const auto start = std::chrono::steady_clock::now();
     while (bench::secondsSince(start) < 2) {
-        most = std::max(most, threadsOf(server));
+        most = std::max(most, bench::threadsOf(server));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (sockets.size() < 2000) std::fprintf(stderr, "server bench: only %zu flood connections\n", sockets.size());
@@ -236,7 +212,7 @@ KB_BENCH(server) {
     }
     if (!up) {
         std::fprintf(stderr, "server bench: the server did not start or refused a player\n%s\n",
-                     readText(dir / "stdout.txt").c_str());
+                     bench::readText(dir / "stdout.txt").c_str());
         kill(server, SIGKILL);
         waitpid(server, nullptr, 0);
         std::filesystem::remove_all(dir);
@@ -252,7 +228,7 @@ KB_BENCH(server) {
         auto next = start;
         residentSamples.clear();
         for (uint64_t tick = 0; bench::secondsSince(start) < seconds; ++tick) {
-            if (tick % 62 == 0) residentSamples.emplace_back(bench::secondsSince(start), residentMiB(server));
+            if (tick % 62 == 0) residentSamples.emplace_back(bench::secondsSince(start), bench::residentMiB(server));
             const bool digging = (tick / 60) % 3 == 2;
             for (Script& script : scripts) {
                 uint32_t flags = ControlFlag::Forward | (digging ? ControlFlag::Dig : 0);
@@ -272,7 +248,7 @@ KB_BENCH(server) {
     const double elapsed = bench::secondsSince(start);
     uint64_t bytes = 0;
     for (Script& script : scripts) bytes += script.client->bytesReceived();
-    const double rss = residentMiB(server);
+    const double rss = bench::residentMiB(server);
     residentSamples.emplace_back(elapsed, rss);
     // The window's tick times and chunk counts, before the players leave
     // (their chunks all going idle at once is no part of playing).
@@ -281,12 +257,12 @@ KB_BENCH(server) {
         for (size_t at = log.find("Chunks: "); at != std::string::npos; at = log.find("Chunks: ", at + 1)) ++count;
         return count;
     };
-    std::string report = readText(dir / "kettlebrim-server.log");
+    std::string report = bench::readText(dir / "kettlebrim-server.log");
     const size_t reportsBefore = reports(report);
     kill(server, SIGUSR1);
     for (int attempt = 0; attempt < 100 && reports(report) == reportsBefore; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        report = readText(dir / "kettlebrim-server.log");
+        report = bench::readText(dir / "kettlebrim-server.log");
     }
     // Growth over the last minute: from the first sample within it.
     double growth = 0;

@@ -53,6 +53,7 @@
 #include <glm/vec3.hpp>
 
 #include "Bench.h"
+#include "ProcessFigures.h"
 #include "Core/Serial.h"
 #include "Core/Settings.h"
 #include "Net/ClientConnection.h"
@@ -69,37 +70,6 @@ using Clock = std::chrono::steady_clock;
 double setting(const char* name, double fallback) {
     const char* text = std::getenv(name);
     return text != nullptr ? std::atof(text) : fallback;
-}
-
-std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-double residentMiB(pid_t pid) {
-    std::istringstream status(readText("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-// User plus system CPU time of a process, in seconds.
-double cpuSeconds(pid_t pid) {
-    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 size_t countOf(const std::string& text, const std::string& word) {
@@ -286,7 +256,7 @@ KB_BENCH(server_soak) {
     }
     if (!up) {
         std::fprintf(stderr, "server_soak: the server did not start or refused a player\n%s\n",
-                     readText(dir / "stdout.txt").c_str());
+                     bench::readText(dir / "stdout.txt").c_str());
         for (auto& flyer : flyers) flyer->client.reset();
         flyers.clear();
         std::filesystem::current_path(previous);
@@ -301,11 +271,11 @@ KB_BENCH(server_soak) {
     kill(server, SIGUSR1);  // the idle maximum counts from here
     std::vector<std::pair<double, double>> resident;
     const auto start = Clock::now();
-    const double cpuStart = cpuSeconds(server);
+    const double cpuStart = bench::cpuSeconds(server);
     auto next = start;
     double windowStart = 0, windowCpu = cpuStart;
     for (uint64_t tick = 0; bench::secondsSince(start) < flight; ++tick) {
-        if (tick % 62 == 0) resident.emplace_back(bench::secondsSince(start), residentMiB(server));
+        if (tick % 62 == 0) resident.emplace_back(bench::secondsSince(start), bench::residentMiB(server));
         if (tick % 625 == 0 && tick > 0) {
             // Progress on stderr every ten seconds: the latencies of the
             // chunks that arrived meanwhile.
@@ -317,7 +287,7 @@ KB_BENCH(server_soak) {
                 flyer->latenciesReported = flyer->latencies.size();
             }
             const size_t arrived = recent.size();
-            const double now = bench::secondsSince(start), cpu = cpuSeconds(server);
+            const double now = bench::secondsSince(start), cpu = bench::cpuSeconds(server);
             std::fprintf(stderr, "server_soak: %3.0f s: %6.0f MiB, %zu chunks, latency p50 %.0f ms, p99 %.0f ms, cores %.2f\n",
                          bench::secondsSince(start), resident.back().second, arrived, percentile(recent, 0.5),
                          percentile(recent, 0.99), (cpu - windowCpu) / (now - windowStart));
@@ -362,15 +332,15 @@ KB_BENCH(server_soak) {
         std::this_thread::sleep_until(next);
     }
     const double elapsed = bench::secondsSince(start);
-    const double coresBusy = (cpuSeconds(server) - cpuStart) / elapsed;
-    resident.emplace_back(elapsed, residentMiB(server));
+    const double coresBusy = (bench::cpuSeconds(server) - cpuStart) / elapsed;
+    resident.emplace_back(elapsed, bench::residentMiB(server));
 
-    std::string log = readText(dir / "kettlebrim-server.log");
+    std::string log = bench::readText(dir / "kettlebrim-server.log");
     const size_t reports = countOf(log, "Chunks: ");
     kill(server, SIGUSR1);
     for (int attempt = 0; attempt < 100 && countOf(log, "Chunks: ") == reports; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        log = readText(dir / "kettlebrim-server.log");
+        log = bench::readText(dir / "kettlebrim-server.log");
     }
     double idleMax = 0, idleLimit = 0;
     if (const size_t at = log.rfind("Chunks: "); at != std::string::npos) {
@@ -406,16 +376,16 @@ KB_BENCH(server_soak) {
     flyers.clear();
     std::filesystem::current_path(previous);
     std::this_thread::sleep_for(std::chrono::seconds(int(setting("KB_SOAK_SETTLE_SECONDS", 20))));
-    const double afterLeft = residentMiB(server);
+    const double afterLeft = bench::residentMiB(server);
     // What the server still holds then: chunks in memory and idle ones.
     double chunksAfterLeft = -1, idleAfterLeft = -1;
     {
-        std::string settled = readText(dir / "kettlebrim-server.log");
+        std::string settled = bench::readText(dir / "kettlebrim-server.log");
         const size_t before = countOf(settled, "Chunks: ");
         kill(server, SIGUSR1);
         for (int attempt = 0; attempt < 100 && countOf(settled, "Chunks: ") == before; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            settled = readText(dir / "kettlebrim-server.log");
+            settled = bench::readText(dir / "kettlebrim-server.log");
         }
         if (const size_t at = settled.rfind("Chunks: "); at != std::string::npos && countOf(settled, "Chunks: ") > before) {
             std::sscanf(settled.c_str() + at, "Chunks: %lf in memory, %lf idle", &chunksAfterLeft, &idleAfterLeft);
