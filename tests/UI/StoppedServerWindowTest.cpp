@@ -33,6 +33,13 @@ using Clock = std::chrono::steady_clock;
 const std::string user = "tester", password = "secret7";
 // How long leaving may take whether or not the server answers.
 constexpr auto leaveLimit = 5s;
+// The client's exit in an AddressSanitizer build also runs the leak check,
+// which takes seconds of its own after the window is gone.
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto closeLimit = 15s;
+#else
+constexpr auto closeLimit = leaveLimit;
+#endif
 
 class StoppedServer : public test::ClientInTempDir {
 protected:
@@ -170,7 +177,7 @@ TEST_F(StoppedServer, LeavingAndClosingTheWindowNeverWaitForIt) {
     std::printf("window closed to the client's end: %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(closing).count()));
     EXPECT_EQ(exitCode, 0);
-    EXPECT_LT(closing, leaveLimit);
+    EXPECT_LT(closing, closeLimit);
     server.sendSignal(SIGCONT);
     EXPECT_TRUE(test::waitUntil([&] { return timesLetGo() == 2; }, 30s)) << server.log();
 
