@@ -106,7 +106,8 @@ std::optional<int> loadGround(World& world, glm::dvec3& eye, glm::ivec2 column,
 }
 
 // Runs the world and draws frames until every visible chunk is meshed and
-// uploaded and the picture holds still.
+// uploaded and the picture holds still. A frame at view distance 8 takes
+// over a second in a sanitizer build on a busy machine: the bound is wide.
 bool settleFrames(GraphicsContext& context, World& world, const std::function<void()>& placePlayer) {
     int quietFrames = 0;
     return test::waitUntil(
@@ -118,7 +119,7 @@ bool settleFrames(GraphicsContext& context, World& world, const std::function<vo
             quietFrames = quiet ? quietFrames + 1 : 0;
             return quietFrames > 4;
         },
-        std::chrono::seconds(180));
+        std::chrono::seconds(300));
 }
 
 // The window pixel of a world point as the renderer projects it.
