@@ -69,16 +69,17 @@ Bytes compressChunkData(const ChunkDataPayload& payload) {
 }
 
 bool appendCompressedChunkData(const ChunkDataPayload& payload, Bytes& scratch, Bytes& out) {
-    scratch.clear();
-    SerialCodec<ChunkDataPayload>::encode(scratch, payload);
-    uLongf size = compressBound(uLong(scratch.size()));
-    const size_t at = out.size();
-    out.resize(at + size);
-    if (compress2(out.data() + at, &size, scratch.data(), uLong(scratch.size()), 6) != Z_OK) {
-        out.resize(at);
-        return false;
-    }
-    out.resize(at + size);
+    // The scratch holds the record and, behind it, room for its stream. Kept
+    // at that size it is never cleared nor filled with zeros again: a server
+    // sends chunk after chunk through the same buffers.
+    constexpr uLong plainSize = uLong(ChunkDataPayload::byteSize);
+    const uLong bound = compressBound(plainSize);
+    if (scratch.size() != plainSize + bound) scratch.resize(plainSize + bound);
+    SerialCodec<ChunkDataPayload>::encodeTo(scratch.data(), payload);
+    uint8_t* packed = scratch.data() + plainSize;
+    uLongf size = bound;
+    if (compress2(packed, &size, scratch.data(), plainSize, 6) != Z_OK) return false;
+    out.insert(out.end(), packed, packed + size);
     return true;
 }
 

@@ -1,10 +1,28 @@
 #include "World/ChunkDataPayload.h"
 
+#include <cstring>
+
 void SerialCodec<Protocol::ChunkDataPayload>::encode(Bytes& out, const Protocol::ChunkDataPayload& payload) {
-    out.reserve(out.size() + Protocol::ChunkDataPayload::byteSize);
-    serializeInto(out, payload.x, payload.y, payload.z);
-    for (int32_t id : payload.ids) serializeInto(out, id);
-    out.insert(out.end(), payload.metas, payload.metas + 4096);
+    const size_t at = out.size();
+    out.resize(at + Protocol::ChunkDataPayload::byteSize);
+    encodeTo(out.data() + at, payload);
+}
+
+namespace {
+
+uint8_t* putLittleEndian(uint8_t* to, int32_t value) {
+    const auto bits = uint32_t(value);
+    for (int i = 0; i < 4; ++i) to[i] = uint8_t(bits >> (8 * i));
+    return to + 4;
+}
+
+}  // namespace
+
+// Written in place, once per chunk a server sends: no growth checks per value.
+void SerialCodec<Protocol::ChunkDataPayload>::encodeTo(uint8_t* to, const Protocol::ChunkDataPayload& payload) {
+    for (int32_t field : {payload.x, payload.y, payload.z}) to = putLittleEndian(to, field);
+    for (int32_t id : payload.ids) to = putLittleEndian(to, id);
+    std::memcpy(to, payload.metas, sizeof(payload.metas));
 }
 
 uint64_t SerialCodec<Protocol::ChunkDataPayload>::decode(const uint8_t* data, uint64_t size,

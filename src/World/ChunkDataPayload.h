@@ -21,6 +21,8 @@ struct ChunkDataPayload {
 template <>
 struct SerialCodec<Protocol::ChunkDataPayload> {
     static void encode(Bytes& out, const Protocol::ChunkDataPayload& payload);
+    // Writes the 20492 bytes at `to`.
+    static void encodeTo(uint8_t* to, const Protocol::ChunkDataPayload& payload);
     // Needs the full 20492 bytes; returns them as consumed, else 0.
     static uint64_t decode(const uint8_t* data, uint64_t size, Protocol::ChunkDataPayload& payload);
 };
