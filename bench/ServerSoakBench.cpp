@@ -2,7 +2,12 @@
 // speed, each asking for every chunk of its view box as a client does
 // (nearest first, forgetting the chunks it leaves behind), while the server
 // keeps few idle chunks and its world thread may be slowed on purpose so
-// that chunk service falls behind. Figures:
+// that chunk service falls behind.
+//
+// Every player joins at the spawn, where their view boxes are one; they
+// first spread out fast (the spread) until no two boxes overlap, so that
+// what the server holds for them stops growing, then fly on at walking speed
+// for the measured flight. Figures:
 //   soak_rss_mb_max                        the server's most resident memory
 //   soak_rss_growth_mb_per_min_last_2min   its growth over the last two minutes
 //                                          of flight (the last half when shorter)
@@ -12,12 +17,20 @@
 //                                          left and the server settled
 //   soak_chunks_in_memory_after_players_left, soak_idle_chunks_after_players_left
 //                                          what the server holds then
-//   soak_chunk_latency_p50_ms, _p99_ms     from a request to its chunk's arrival
+//   soak_chunk_latency_p50_ms, _p99_ms     from a request made during the flight
+//                                          to its chunk's arrival
+//   soak_join_spread_chunk_latency_p50_ms, _p99_ms
+//                                          the same for the requests of the join
+//                                          and the spread (32 boxes at once)
+//   soak_spread_seconds                    from the first player's arrival to
+//                                          the end of the spread
 //   soak_state_gap_max_ms                  the longest a player went without a
 //                                          state message of its own
 //   soak_server_cores_busy                 the server's CPU time over wall time
+//                                          (during the flight)
 //   soak_chunks_received                   chunks that reached the players
-//   soak_flight_min_blocks                 how far the slowest flyer got
+//   soak_flight_min_blocks                 how far the slowest flyer got in the
+//                                          flight
 //   soak_requests_abandoned                requests whose chunk left the box
 //                                          before it came (not in the latencies)
 //   soak_requests_waiting_over_1s_at_end   requests older than a second still
@@ -29,9 +42,10 @@
 // (300), KB_SOAK_VIEW the view distance of the server and the players (8),
 // KB_SOAK_IDLE_CHUNKS the server's idle cap (20000), KB_SOAK_TICK_DELAY_MS a
 // wait at the start of every world tick (0), KB_SOAK_SPEED in blocks a second
-// (4.3), KB_SOAK_SETTLE_SECONDS the wait after the players left before the
-// last memory figure (20); KB_SOAK_KEEP keeps the server's directory. Run it
-// in a network namespace of its own.
+// (4.3), KB_SOAK_SPREAD_SPEED in blocks a second (40; 0 skips the spread),
+// KB_SOAK_SETTLE_SECONDS the wait after the players left before the last
+// memory figure (20); KB_SOAK_KEEP keeps the server's directory. Run it in a
+// network namespace of its own.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +99,8 @@ struct Flyer {
     glm::dvec3 position{0};
     glm::dvec3 heading{0};
     bool placed = false;
-    glm::dvec3 start{0};
+    glm::dvec3 start{0};       // where it joined
+    glm::dvec3 flightFrom{0};  // where the flight began
     double cruise = 0;   // the height it flies at
     glm::ivec3 boxChunk{INT32_MAX};
     size_t resyncsSeen = 0;
@@ -94,7 +109,9 @@ struct Flyer {
     std::mutex mutex;
     std::map<std::tuple<int, int, int>, Clock::time_point> asked;  // pending requests
     std::map<std::tuple<int, int, int>, bool> have;                // chunks received or asked, in the box
-    std::vector<float> latencies;                                   // ms
+    std::vector<float> latencies;                                   // ms, flight
+    std::vector<float> joinLatencies;                               // ms, join and spread
+    Clock::time_point flightStart = Clock::time_point::max();       // requests from here are the flight's
     size_t latenciesReported = 0;                                   // by the progress lines
     Clock::time_point lastState = Clock::now();
     double longestGapMs = 0;
@@ -125,7 +142,8 @@ void observe(Flyer& flyer, uint64_t ownId, uint32_t type, const Bytes& payload) 
         ++flyer.chunks;
         auto found = flyer.asked.find(key);
         if (found == flyer.asked.end()) return;
-        flyer.latencies.push_back(float(std::chrono::duration<double, std::milli>(now - found->second).count()));
+        const float ms = float(std::chrono::duration<double, std::milli>(now - found->second).count());
+        (found->second >= flyer.flightStart ? flyer.latencies : flyer.joinLatencies).push_back(ms);
         flyer.asked.erase(found);
         return;
     }
@@ -266,34 +284,12 @@ KB_BENCH(server_soak) {
         return;
     }
 
-    // Flight: one state message per player per tick, the view box asked for
-    // as it moves; memory sampled every second.
-    kill(server, SIGUSR1);  // the idle maximum counts from here
-    std::vector<std::pair<double, double>> resident;
-    const auto start = Clock::now();
-    const double cpuStart = bench::cpuSeconds(server);
-    auto next = start;
-    double windowStart = 0, windowCpu = cpuStart;
-    for (uint64_t tick = 0; bench::secondsSince(start) < flight; ++tick) {
-        if (tick % 62 == 0) resident.emplace_back(bench::secondsSince(start), bench::residentMiB(server));
-        if (tick % 625 == 0 && tick > 0) {
-            // Progress on stderr every ten seconds: the latencies of the
-            // chunks that arrived meanwhile.
-            std::vector<float> recent;
-            for (auto& flyer : flyers) {
-                std::lock_guard lock(flyer->mutex);
-                recent.insert(recent.end(), flyer->latencies.begin() + ptrdiff_t(flyer->latenciesReported),
-                              flyer->latencies.end());
-                flyer->latenciesReported = flyer->latencies.size();
-            }
-            const size_t arrived = recent.size();
-            const double now = bench::secondsSince(start), cpu = bench::cpuSeconds(server);
-            std::fprintf(stderr, "server_soak: %3.0f s: %6.0f MiB, %zu chunks, latency p50 %.0f ms, p99 %.0f ms, cores %.2f\n",
-                         bench::secondsSince(start), resident.back().second, arrived, percentile(recent, 0.5),
-                         percentile(recent, 0.99), (cpu - windowCpu) / (now - windowStart));
-            windowStart = now;
-            windowCpu = cpu;
-        }
+    const double spreadSpeed = setting("KB_SOAK_SPREAD_SPEED", 40);
+    const double spreadStep = spreadSpeed / 62.5;
+    // One tick of every flyer: a state message each and the view box asked
+    // for as it moves; a flyer nearer its start than `spreadTo` flies at the
+    // spread's speed.
+    auto tickFlyers = [&](uint64_t tick, double spreadTo) {
         for (auto& flyerPointer : flyers) {
             Flyer& flyer = *flyerPointer;
             HeadlessClient& client = *flyer.client;
@@ -320,7 +316,8 @@ KB_BENCH(server_soak) {
                 // for moves even when its ticks lag.
                 flyer.position.z = std::min(flyer.cruise, flyer.position.z + climbStep);
             } else {
-                flyer.position += flyer.heading * step;
+                const bool spreading = glm::length(glm::dvec2(flyer.position - flyer.start)) < spreadTo;
+                flyer.position += flyer.heading * (spreading ? spreadStep : step);
             }
             PlayerStateMessage state;
             state.position = flyer.position;
@@ -328,6 +325,69 @@ KB_BENCH(server_soak) {
             client.sendState(state);
             if (tick % 4 == 0) requestBox(flyer, view);
         }
+    };
+    kill(server, SIGUSR1);  // the idle maximum counts from here
+    double peak = 0;        // resident MiB, sampled every second from here on
+
+    // The spread: out along their headings until neighbours' boxes, a chunk
+    // of slack around each, no longer meet.
+    const double spreadRadius = spreadSpeed > 0 && numPlayers > 1
+                                    ? 16.0 * (2 * view + 3) / (2 * std::sin(3.14159265358979 / numPlayers))
+                                    : 0;
+    const double spreadLimit = 60 + 4 * spreadRadius / std::max(spreadSpeed, 1.0);
+    auto spreadOut = [&] {
+        for (auto& flyer : flyers) {
+            if (!flyer->placed || glm::length(glm::dvec2(flyer->position - flyer->start)) < spreadRadius) return false;
+        }
+        return true;
+    };
+    const auto spreadStart = Clock::now();
+    auto next = spreadStart;
+    uint64_t tick = 0;
+    for (; spreadRadius > 0 && !spreadOut() && bench::secondsSince(spreadStart) < spreadLimit; ++tick) {
+        if (tick % 62 == 0) peak = std::max(peak, bench::residentMiB(server));
+        tickFlyers(tick, spreadRadius);
+        next += std::chrono::milliseconds(16);
+        std::this_thread::sleep_until(next);
+    }
+    const double spreadSeconds = bench::secondsSince(spreadStart);
+    if (spreadRadius > 0) {
+        std::fprintf(stderr, "server_soak: spread to %.0f blocks %s after %.0f s\n", spreadRadius,
+                     spreadOut() ? "reached" : "NOT reached", spreadSeconds);
+    }
+
+    // The flight: at walking speed; memory sampled every second.
+    std::vector<std::pair<double, double>> resident;
+    const auto start = Clock::now();
+    for (auto& flyer : flyers) {
+        std::lock_guard lock(flyer->mutex);
+        flyer->flightStart = start;
+        flyer->flightFrom = flyer->position;
+    }
+    const double cpuStart = bench::cpuSeconds(server);
+    next = start;
+    double windowStart = 0, windowCpu = cpuStart;
+    for (uint64_t flightTick = 0; bench::secondsSince(start) < flight; ++flightTick, ++tick) {
+        if (flightTick % 62 == 0) resident.emplace_back(bench::secondsSince(start), bench::residentMiB(server));
+        if (flightTick % 625 == 0 && flightTick > 0) {
+            // Progress on stderr every ten seconds: the latencies of the
+            // chunks that arrived meanwhile.
+            std::vector<float> recent;
+            for (auto& flyer : flyers) {
+                std::lock_guard lock(flyer->mutex);
+                recent.insert(recent.end(), flyer->latencies.begin() + ptrdiff_t(flyer->latenciesReported),
+                              flyer->latencies.end());
+                flyer->latenciesReported = flyer->latencies.size();
+            }
+            const size_t arrived = recent.size();
+            const double now = bench::secondsSince(start), cpu = bench::cpuSeconds(server);
+            std::fprintf(stderr, "server_soak: %3.0f s: %6.0f MiB, %zu chunks, latency p50 %.0f ms, p99 %.0f ms, cores %.2f\n",
+                         bench::secondsSince(start), resident.back().second, arrived, percentile(recent, 0.5),
+                         percentile(recent, 0.99), (cpu - windowCpu) / (now - windowStart));
+            windowStart = now;
+            windowCpu = cpu;
+        }
+        tickFlyers(tick, 0);
         next += std::chrono::milliseconds(16);
         std::this_thread::sleep_until(next);
     }
@@ -348,13 +408,14 @@ KB_BENCH(server_soak) {
                     &idleMax, &idleLimit);
     }
 
-    std::vector<float> latencies;
+    std::vector<float> latencies, joinLatencies;
     double longestGap = 0, shortestFlight = 1e300;
     uint64_t chunks = 0, abandoned = 0, waiting = 0, resyncs = 0, resyncsMostOfOne = 0, cutOff = 0;
     const Clock::time_point end = Clock::now();
     for (auto& flyer : flyers) {
         std::lock_guard lock(flyer->mutex);
         latencies.insert(latencies.end(), flyer->latencies.begin(), flyer->latencies.end());
+        joinLatencies.insert(joinLatencies.end(), flyer->joinLatencies.begin(), flyer->joinLatencies.end());
         // A player still waiting for its state counts until now.
         longestGap = std::max({longestGap, flyer->longestGapMs,
                                std::chrono::duration<double, std::milli>(end - flyer->lastState).count()});
@@ -367,7 +428,7 @@ KB_BENCH(server_soak) {
     for (auto& flyer : flyers) {
         // Outside the flyer's lock: the client's reader takes it under its own.
         cutOff += flyer->client->snapshot().disconnected;
-        shortestFlight = std::min(shortestFlight, glm::length(glm::dvec2(flyer->position - flyer->start)));
+        shortestFlight = std::min(shortestFlight, glm::length(glm::dvec2(flyer->position - flyer->flightFrom)));
     }
     // Every player leaves; the server gets time to free what they held.
     for (auto& flyer : flyers) flyer->client->logout();
@@ -394,7 +455,6 @@ KB_BENCH(server_soak) {
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
 
-    double peak = 0;
     for (const auto& [at, mib] : resident) peak = std::max(peak, mib);
     const double span = std::min(120.0, elapsed / 2);
     double growth = 0;
@@ -412,6 +472,9 @@ KB_BENCH(server_soak) {
     bench::report("soak_idle_chunks_after_players_left", idleAfterLeft);
     bench::report("soak_chunk_latency_p50_ms", percentile(latencies, 0.5));
     bench::report("soak_chunk_latency_p99_ms", percentile(latencies, 0.99));
+    bench::report("soak_join_spread_chunk_latency_p50_ms", percentile(joinLatencies, 0.5));
+    bench::report("soak_join_spread_chunk_latency_p99_ms", percentile(joinLatencies, 0.99));
+    bench::report("soak_spread_seconds", spreadSeconds);
     bench::report("soak_state_gap_max_ms", longestGap);
     bench::report("soak_server_cores_busy", coresBusy);
     bench::report("soak_chunks_received", double(chunks));
