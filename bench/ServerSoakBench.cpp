@@ -6,8 +6,8 @@
 //
 // Every player joins at the spawn, where their view boxes are one; they
 // first spread out fast (the spread) until no two boxes overlap, so that
-// what the server holds for them stops growing, then fly on at walking speed
-// for the measured flight. Figures:
+// what the server holds for them stops growing, and then at walking speed
+// until the server has caught up; the measured flight follows. Figures:
 //   soak_rss_mb_max                        the server's most resident memory
 //   soak_rss_growth_mb_per_min_last_2min   its growth over the last two minutes
 //                                          of flight (the last half when shorter)
@@ -22,8 +22,8 @@
 //   soak_join_spread_chunk_latency_p50_ms, _p99_ms
 //                                          the same for the requests of the join
 //                                          and the spread (32 boxes at once)
-//   soak_spread_seconds                    from the first player's arrival to
-//                                          the end of the spread
+//   soak_spread_seconds                    from the players' arrival to the end
+//                                          of the spread (caught up)
 //   soak_state_gap_max_ms                  the longest a player went without a
 //                                          state message of its own
 //   soak_server_cores_busy                 the server's CPU time over wall time
@@ -335,9 +335,16 @@ KB_BENCH(server_soak) {
                                     ? 16.0 * (2 * view + 3) / (2 * std::sin(3.14159265358979 / numPlayers))
                                     : 0;
     const double spreadLimit = 60 + 4 * spreadRadius / std::max(spreadSpeed, 1.0);
+    // Out, and served: the flight starts once no request is a second old, so
+    // that it measures service at walking speed, not what the spread left.
     auto spreadOut = [&] {
+        const Clock::time_point secondAgo = Clock::now() - std::chrono::seconds(1);
         for (auto& flyer : flyers) {
             if (!flyer->placed || glm::length(glm::dvec2(flyer->position - flyer->start)) < spreadRadius) return false;
+            std::lock_guard lock(flyer->mutex);
+            for (const auto& [chunk, asked] : flyer->asked) {
+                if (asked < secondAgo) return false;
+            }
         }
         return true;
     };

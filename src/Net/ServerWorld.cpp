@@ -76,6 +76,7 @@ ServerWorld::ServerWorld(const std::string& directory, UserDB& userDB) : LocalWo
     if (const char* text = std::getenv("KETTLEBRIM_TICK_DELAY_MS")) {
         tickDelay = std::chrono::milliseconds(std::clamp(std::atoi(text), 0, 1000));
     }
+    chunkTree->chunksPerPass = newChunksPerTick;
 }
 
 ServerWorld::~ServerWorld() { disconnectAll(); }

@@ -44,6 +44,12 @@ class ServerWorld : public LocalWorld {
 public:
     static constexpr size_t chunksPerTick = 32;
     static constexpr size_t maxChunksInFlight = 256;
+    // New chunks a tick, for requests and holds together (a local world of
+    // one player makes 128). Players apart from each other want new chunks
+    // only: 32 flying players want over 20,000 a second, and at 128 a tick
+    // the world thread's allowance, not the cores, set the pace. The chunks
+    // loading at once stay bounded (LocalWorld::maxChunkLoadsInFlight).
+    static constexpr size_t newChunksPerTick = 512;
     // The server's tick; a tick later than that serves the chunks of the
     // ticks it missed, up to maxTicksPerPass ticks' worth.
     static constexpr std::chrono::milliseconds tickLength{16};

@@ -169,4 +169,35 @@ TEST(Protocol, BlockUpdatesAndChunkData) {
     EXPECT_NE(result, Z_OK);
 }
 
+// A sender compresses chunk after chunk through the same two buffers: each
+// stream lands behind what `out` held and inflates to its own chunk, whatever
+// the chunk before it left in the scratch.
+TEST(Protocol, ChunkStreamsShareTheirBuffers) {
+    auto first = std::make_unique<ChunkDataPayload>();
+    auto second = std::make_unique<ChunkDataPayload>();
+    first->x = -16;
+    first->z = 4096;
+    for (int i = 0; i < 4096; ++i) {
+        first->ids[i] = i * 7919 - 1000000;  // hardly compressible
+        first->metas[i] = uint8_t(i * 31);
+    }
+    second->y = 32;
+    second->ids[4095] = 5;  // nearly all air: a short stream after a long one
+    Bytes scratch, out{0xAB, 0xCD};
+    ASSERT_TRUE(appendCompressedChunkData(*first, scratch, out));
+    const size_t firstEnd = out.size();
+    ASSERT_TRUE(appendCompressedChunkData(*second, scratch, out));
+    EXPECT_EQ(out[0], 0xAB);
+    EXPECT_EQ(out[1], 0xCD);
+
+    auto decoded = std::make_unique<ChunkDataPayload>();
+    int result = 0;
+    uint64_t length = 0;
+    ASSERT_TRUE(inflateChunkData(out.data() + 2, firstEnd - 2, *decoded, result, length));
+    EXPECT_EQ(serialize(*decoded), serialize(*first));
+    ASSERT_TRUE(inflateChunkData(out.data() + firstEnd, out.size() - firstEnd, *decoded, result, length));
+    EXPECT_EQ(serialize(*decoded), serialize(*second));
+    EXPECT_EQ(compressChunkData(*second), Bytes(out.begin() + ptrdiff_t(firstEnd), out.end()));
+}
+
 }  // namespace
