@@ -33,6 +33,7 @@
 //                                          flight
 //   soak_requests_abandoned                requests whose chunk left the box
 //                                          before it came (not in the latencies)
+//   soak_requests_refused                  requests the server refused (out of reach)
 //   soak_requests_waiting_over_1s_at_end   requests older than a second still
 //                                          unanswered when the flight ended
 //   soak_position_corrections              moves the server refused (also the
@@ -52,6 +53,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +61,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,6 +120,7 @@ struct Flyer {
     double longestGapMs = 0;
     uint64_t chunks = 0;
     uint64_t abandoned = 0;  // requests left behind unanswered as the box moved on
+    uint64_t refused = 0;    // requests the server refused
 };
 
 // Flyers rise to this height first (no faster than a fall, which the server
@@ -145,6 +149,16 @@ void observe(Flyer& flyer, uint64_t ownId, uint32_t type, const Bytes& payload) 
         const float ms = float(std::chrono::duration<double, std::milli>(now - found->second).count());
         (found->second >= flyer.flightStart ? flyer.latencies : flyer.joinLatencies).push_back(ms);
         flyer.asked.erase(found);
+        return;
+    }
+    if (type == uint32_t(Protocol::MessageType::ProtocolError)) {
+        // A request the server refused (out of its reach, as a flyer it held
+        // back sees farther ahead) is never answered: no longer waited for.
+        int x = 0, y = 0, z = 0;
+        const std::string text(payload.begin(), payload.end());
+        if (std::sscanf(text.c_str(), "chunk request out of reach: %d %d %d", &x, &y, &z) != 3) return;
+        std::lock_guard lock(flyer.mutex);
+        flyer.refused += flyer.asked.erase(std::make_tuple(x >> 4, y >> 4, z >> 4));
         return;
     }
     if (type != uint32_t(Protocol::MessageType::EntityMessage) || payload.size() != 8 + Player::stateMessageSize) return;
@@ -351,8 +365,14 @@ KB_BENCH(server_soak) {
     const auto spreadStart = Clock::now();
     auto next = spreadStart;
     uint64_t tick = 0;
-    for (; spreadRadius > 0 && !spreadOut() && bench::secondsSince(spreadStart) < spreadLimit; ++tick) {
-        if (tick % 62 == 0) peak = std::max(peak, bench::residentMiB(server));
+    bool spread = spreadRadius <= 0;
+    for (; !spread && bench::secondsSince(spreadStart) < spreadLimit; ++tick) {
+        // Once a second: the check walks every pending request under the
+        // locks the clients' readers take for each chunk.
+        if (tick % 62 == 0) {
+            peak = std::max(peak, bench::residentMiB(server));
+            spread = spreadOut();
+        }
         tickFlyers(tick, spreadRadius);
         next += std::chrono::milliseconds(16);
         std::this_thread::sleep_until(next);
@@ -360,7 +380,7 @@ KB_BENCH(server_soak) {
     const double spreadSeconds = bench::secondsSince(spreadStart);
     if (spreadRadius > 0) {
         std::fprintf(stderr, "server_soak: spread to %.0f blocks %s after %.0f s\n", spreadRadius,
-                     spreadOut() ? "reached" : "NOT reached", spreadSeconds);
+                     spread ? "reached" : "NOT reached", spreadSeconds);
     }
 
     // The flight: at walking speed; memory sampled every second.
@@ -417,7 +437,7 @@ KB_BENCH(server_soak) {
 
     std::vector<float> latencies, joinLatencies;
     double longestGap = 0, shortestFlight = 1e300;
-    uint64_t chunks = 0, abandoned = 0, waiting = 0, resyncs = 0, resyncsMostOfOne = 0, cutOff = 0;
+    uint64_t chunks = 0, abandoned = 0, refused = 0, waiting = 0, resyncs = 0, resyncsMostOfOne = 0, cutOff = 0;
     const Clock::time_point end = Clock::now();
     for (auto& flyer : flyers) {
         std::lock_guard lock(flyer->mutex);
@@ -428,6 +448,7 @@ KB_BENCH(server_soak) {
                                std::chrono::duration<double, std::milli>(end - flyer->lastState).count()});
         chunks += flyer->chunks;
         abandoned += flyer->abandoned;
+        refused += flyer->refused;
         for (const auto& [chunk, asked] : flyer->asked) waiting += end - asked > std::chrono::seconds(1);
         resyncs += flyer->resyncsSeen;
         resyncsMostOfOne = std::max<uint64_t>(resyncsMostOfOne, flyer->resyncsSeen);
@@ -491,6 +512,7 @@ KB_BENCH(server_soak) {
     // latencies) and the server's corrections of the flyers' moves.
     bench::report("soak_flight_min_blocks", shortestFlight);
     bench::report("soak_requests_abandoned", double(abandoned));
+    bench::report("soak_requests_refused", double(refused));
     bench::report("soak_requests_waiting_over_1s_at_end", double(waiting));
     bench::report("soak_position_corrections", double(resyncs));
     bench::report("soak_position_corrections_most_of_one_player", double(resyncsMostOfOne));
