@@ -278,6 +278,9 @@ KB_BENCH(server_soak) {
         const double angle = 6.283185 * i / numPlayers;
         flyer->heading = glm::dvec3(std::cos(angle), std::sin(angle), 0.0);
         flyer->client->sendChat("/noclip on");  // the server moves no flyer by its physics
+        // Gaps count from the log-in's end (a password check under load
+        // takes a good part of a second, and is no gap in the state).
+        flyer->lastState = Clock::now();
         Flyer* raw = flyer.get();
         const uint64_t id = flyer->client->playerId();
         flyer->client->setFrameObserver([raw, id](uint32_t type, const Bytes& payload) {
