@@ -440,8 +440,16 @@ TEST_F(WorldRendering, AThousandBlockWalkFitsInTheDevicesAllocationCount) {
         std::optional<test::Window> window = x.findWindow("Kettlebrim 0.0.0", std::chrono::seconds(60));
         ASSERT_TRUE(window);
         ASSERT_TRUE(settleFrames(context, *world, placePlayer));
+#if defined(__SANITIZE_ADDRESS__)
+        // An AddressSanitizer build draws a frame of this view in over a
+        // second (the software renderer's per-draw buffers come fresh from
+        // the sanitizer's allocator): it walks the same blocks a chunk a frame.
+        constexpr double step = 16.0;
+#else
+        constexpr double step = 8.0;
+#endif
         while (eye.x < 1000.5) {
-            eye.x += 8.0;
+            eye.x += step;
             world->update();
             placePlayer();
             context.drawFrame();
