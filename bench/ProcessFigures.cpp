@@ -1,9 +1,11 @@
 #include "ProcessFigures.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace bench {
 
@@ -46,6 +48,22 @@ double cpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stoull(field);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string freshChunkReport(pid_t server, const std::filesystem::path& log) {
+    auto reports = [](const std::string& text) {
+        size_t count = 0;
+        for (size_t at = text.find("Chunks: "); at != std::string::npos; at = text.find("Chunks: ", at + 1)) ++count;
+        return count;
+    };
+    std::string text = readText(log);
+    const size_t before = reports(text);
+    kill(server, SIGUSR1);
+    for (int attempt = 0; attempt < 100 && reports(text) == before; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = readText(log);
+    }
+    return reports(text) > before ? text : std::string();
 }
 
 }  // namespace bench

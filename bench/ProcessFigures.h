@@ -1,5 +1,6 @@
 #pragma once
-// What the server benchmarks read of a running process from /proc.
+// What the server benchmarks read of a running process: from /proc, and the
+// server's own reports in its log.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -15,5 +16,8 @@ double residentMiB(pid_t pid);
 int threadsOf(pid_t pid);
 // Its user plus system CPU time, in seconds.
 double cpuSeconds(pid_t pid);
+// Asks the server (SIGUSR1) for its tick and chunk reports and waits up to
+// 5 s for a new "Chunks: " line in `log`: the log then, "" when none came.
+std::string freshChunkReport(pid_t server, const std::filesystem::path& log);
 
 }  // namespace bench

@@ -252,18 +252,7 @@ KB_BENCH(server) {
     residentSamples.emplace_back(elapsed, rss);
     // The window's tick times and chunk counts, before the players leave
     // (their chunks all going idle at once is no part of playing).
-    auto reports = [](const std::string& log) {
-        size_t count = 0;
-        for (size_t at = log.find("Chunks: "); at != std::string::npos; at = log.find("Chunks: ", at + 1)) ++count;
-        return count;
-    };
-    std::string report = bench::readText(dir / "kettlebrim-server.log");
-    const size_t reportsBefore = reports(report);
-    kill(server, SIGUSR1);
-    for (int attempt = 0; attempt < 100 && reports(report) == reportsBefore; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        report = bench::readText(dir / "kettlebrim-server.log");
-    }
+    const std::string report = bench::freshChunkReport(server, dir / "kettlebrim-server.log");
     // Growth over the last minute: from the first sample within it.
     double growth = 0;
     for (const auto& [at, mib] : residentSamples) {

@@ -89,12 +89,6 @@ double setting(const char* name, double fallback) {
     return text != nullptr ? std::atof(text) : fallback;
 }
 
-size_t countOf(const std::string& text, const std::string& word) {
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-    return count;
-}
-
 // A scripted player: flies along its heading and keeps asking for the
 // chunks of its view box.
 struct Flyer {
@@ -425,14 +419,8 @@ KB_BENCH(server_soak) {
     const double coresBusy = (bench::cpuSeconds(server) - cpuStart) / elapsed;
     resident.emplace_back(elapsed, bench::residentMiB(server));
 
-    std::string log = bench::readText(dir / "kettlebrim-server.log");
-    const size_t reports = countOf(log, "Chunks: ");
-    kill(server, SIGUSR1);
-    for (int attempt = 0; attempt < 100 && countOf(log, "Chunks: ") == reports; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        log = bench::readText(dir / "kettlebrim-server.log");
-    }
     double idleMax = 0, idleLimit = 0;
+    const std::string log = bench::freshChunkReport(server, dir / "kettlebrim-server.log");
     if (const size_t at = log.rfind("Chunks: "); at != std::string::npos) {
         std::sscanf(log.c_str() + at, "Chunks: %*u in memory, %*u idle, at most %lf idle since the last report (limit %lf)",
                     &idleMax, &idleLimit);
@@ -471,17 +459,9 @@ KB_BENCH(server_soak) {
     const double afterLeft = bench::residentMiB(server);
     // What the server still holds then: chunks in memory and idle ones.
     double chunksAfterLeft = -1, idleAfterLeft = -1;
-    {
-        std::string settled = bench::readText(dir / "kettlebrim-server.log");
-        const size_t before = countOf(settled, "Chunks: ");
-        kill(server, SIGUSR1);
-        for (int attempt = 0; attempt < 100 && countOf(settled, "Chunks: ") == before; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            settled = bench::readText(dir / "kettlebrim-server.log");
-        }
-        if (const size_t at = settled.rfind("Chunks: "); at != std::string::npos && countOf(settled, "Chunks: ") > before) {
-            std::sscanf(settled.c_str() + at, "Chunks: %lf in memory, %lf idle", &chunksAfterLeft, &idleAfterLeft);
-        }
+    const std::string settled = bench::freshChunkReport(server, dir / "kettlebrim-server.log");
+    if (const size_t at = settled.rfind("Chunks: "); at != std::string::npos) {
+        std::sscanf(settled.c_str() + at, "Chunks: %lf in memory, %lf idle", &chunksAfterLeft, &idleAfterLeft);
     }
     kill(server, SIGINT);
     waitpid(server, nullptr, 0);
