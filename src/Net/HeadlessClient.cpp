@@ -182,12 +182,15 @@ void HeadlessClient::setFrameObserver(FrameObserver frameObserver) {
     observer = std::move(frameObserver);
 }
 
-void HeadlessClient::clear() {
+void HeadlessClient::clear() { take(); }
+
+HeadlessClient::Received HeadlessClient::take() {
     std::lock_guard lock(mutex);
-    Received kept;
-    kept.ownState = received.ownState;
-    kept.resyncs = std::move(received.resyncs);
-    kept.otherStates = std::move(received.otherStates);
-    kept.disconnected = received.disconnected;
-    received = std::move(kept);
+    Received taken = std::move(received);
+    received = Received{};
+    received.ownState = taken.ownState;
+    received.resyncs = taken.resyncs;
+    received.otherStates = taken.otherStates;
+    received.disconnected = taken.disconnected;
+    return taken;
 }

@@ -76,6 +76,9 @@ public:
     uint64_t bytesReceived();
     // Forgets what was received (the counters and lists), keeping the states.
     void clear();
+    // The same, returning what it forgot: nothing that arrives meanwhile is
+    // lost between a snapshot and a clear.
+    Received take();
     // Sees every frame first, on the reading thread (with the client's lock
     // held: it must not call back into the client). A frame it answers true
     // for is taken care of and not recorded: a long benchmark keeps no

@@ -261,7 +261,9 @@ TEST_F(ConnectionFloodAddresses, SilentConnectionsDelayNobodyFromTheirOwnAddress
     LoginResult result;
     auto alice = test::logInAs("alice", "pw", result);
     EXPECT_TRUE(alice) << result.message;
-    EXPECT_LT(secondsSince(start), quiet + 1.0);
+    // Waiting behind even one silent connection would cost its 3 s greeting
+    // deadline; the rest of the margin is the password check's own noise.
+    EXPECT_LT(secondsSince(start), quiet + 2.0);
 }
 
 TEST_F(ConnectionFloodAddresses, HandshakeThreadsStayWithinTheirBoundUnderAFloodFrom1000Addresses) {

@@ -29,7 +29,9 @@ Bytes replyTo(const Bytes& request) {
     EXPECT_TRUE(socket);
     if (!socket) return {};
     test::sendBytes(*socket, request);
-    return test::readUntilClosed(*socket);
+    // A request cut inside its body is answered only at the server's 10 s
+    // handshake deadline, so wait well past it.
+    return test::readUntilClosed(*socket, 20);
 }
 
 Bytes concat(Bytes a, const Bytes& b) {

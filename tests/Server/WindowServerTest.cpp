@@ -55,18 +55,13 @@ public:
     void sendEntityMessage(uint64_t entity, const Bytes& message) { client->sendEntityMessage(entity, message); }
     // Reads what arrived, then lets the client forget it.
     void clear() {
-        read();
-        client->clear();
+        apply(client->take());
         seen = 0;
         syncs = 0;
     }
 
     // Reads what arrived since the last call.
-    void read() {
-        HeadlessClient::Received received = client->snapshot();
-        for (size_t i = seen; i < received.ownMessages.size(); ++i) apply(received.ownMessages[i]);
-        seen = received.ownMessages.size();
-    }
+    void read() { apply(client->snapshot()); }
     // Waits (bounded) until the server has had time to answer everything sent.
     // The server answers a bare "/time" with one line after everything
     // sent before it; pushes of the window follow in the next ticks.
@@ -105,6 +100,10 @@ public:
     uint64_t callId = 0;
 
 private:
+    void apply(const HeadlessClient::Received& received) {
+        for (size_t i = seen; i < received.ownMessages.size(); ++i) apply(received.ownMessages[i]);
+        seen = received.ownMessages.size();
+    }
     void apply(const Bytes& m) {
         uint32_t type = 0;
         deserialize(m.data(), 4, type);
