@@ -1,5 +1,6 @@
 #include "Net/Messenger.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "Core/Log.h"
@@ -83,10 +84,10 @@ void Messenger::threadMain() {
                 out.insert(out.end(), segment.bytes.begin(), segment.bytes.end());
             }
             unwritten += size;
-            if (out.size() >= writeBatch && !flush()) return failWriting();
+            if (out.size() >= writeBatch && !flush()) return failWriting(errno);
         }
         taken.clear();
-        if (!flush()) return failWriting();
+        if (!flush()) return failWriting(errno);
     }
 }
 
@@ -95,8 +96,17 @@ void Messenger::fail() {
     socket->shutdown();
 }
 
-void Messenger::failWriting() {
+void Messenger::failWriting(int error) {
     std::lock_guard lock(mutex);
+    // Said only when the sender is first to find the connection broken: a
+    // peer that left, or a disconnect, ends it before the write fails.
+    if (connected.load() && running.load()) {
+        if (error == ETIMEDOUT) {
+            Log::warn("A connection took none of its messages for 3 seconds; it is closed.");
+        } else {
+            Log::info("A connection was lost while sending to it: " + std::string(std::strerror(error)) + ".");
+        }
+    }
     fail();
     forgetPending();
 }

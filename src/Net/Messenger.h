@@ -117,7 +117,7 @@ private:
     bool admit(uint64_t bytes);
     void fail();
     // The sender's end after a failed write: fail, and forget what is queued.
-    void failWriting();
+    void failWriting(int error);
     // Drops the pending bytes and their backlog; under the mutex.
     void forgetPending();
     void threadMain();

@@ -23,11 +23,13 @@ bool waitFor(SocketHandle socket, short events, NetClock::time_point deadline) {
     const NetClock::time_point end = std::min(deadline, NetClock::now() + waitLimit);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - NetClock::now()).count();
-        if (left <= 0) return false;
         pollfd entry{socket, events, 0};
-        int result = ::poll(&entry, 1, int(left));
+        const int result = left <= 0 ? 0 : ::poll(&entry, 1, int(left));
         if (result > 0) return true;  // also for errors and hang-ups: the transfer reports them
-        if (result == 0) return false;
+        if (result == 0) {
+            errno = ETIMEDOUT;  // so a caller can tell a slow peer from a broken link
+            return false;
+        }
         if (errno != EINTR) return false;
     }
 }

@@ -27,6 +27,26 @@ Bytes bytesOf(const Protocol::Frame& frame) {
     return out;
 }
 
+// A sender with a small socket buffer and far more queued than the buffers
+// hold: it soon waits in a write that a peer reading nothing never finishes.
+std::shared_ptr<Messenger> stuckSender(const std::shared_ptr<Socket>& ours) {
+    int small = 4096;
+    setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    auto messenger = std::make_shared<Messenger>(ours);
+    Bytes big(60000, 1);
+    for (int i = 0; i < 50; ++i) messenger->sendRaw(MessageType::Chat, big.data(), uint32_t(big.size()));
+    return messenger;
+}
+
+// Sends small frames to a peer that went away until the sender notices
+// (bounded).
+void sendUntilCut(Messenger& messenger) {
+    for (int i = 0; i < 100 && messenger.isConnected(); ++i) {
+        messenger.sendEmpty(MessageType::TimeOfDay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST(SocketThreads, ReadsAndWritesExactCountsAndFailOnCloseOrSilence) {
     auto [a, b] = test::socketPair();
     EXPECT_TRUE(readSocket(a->handle(), nullptr, 0));
@@ -189,10 +209,7 @@ TEST(MessengerThreads, AFailedWriteEndsTheConnectionForGood) {
     auto [ours, theirs] = test::socketPair();
     auto messenger = std::make_shared<Messenger>(ours);
     theirs.reset();  // the peer is gone
-    for (int i = 0; i < 100 && messenger->isConnected(); ++i) {
-        messenger->sendEmpty(MessageType::TimeOfDay);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    sendUntilCut(*messenger);
     EXPECT_FALSE(messenger->isConnected());
     messenger->sendEmpty(MessageType::TimeOfDay);  // dropped, not queued
     EXPECT_EQ(messenger->backlogBytes(), 0u);
@@ -201,11 +218,7 @@ TEST(MessengerThreads, AFailedWriteEndsTheConnectionForGood) {
 
 TEST(MessengerThreads, DisconnectDoesNotWaitForAPeerThatReadsNothing) {
     auto [ours, theirs] = test::socketPair();
-    int small = 4096;
-    setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    auto messenger = std::make_shared<Messenger>(ours);
-    Bytes big(60000, 1);
-    for (int i = 0; i < 50; ++i) messenger->sendRaw(MessageType::Chat, big.data(), uint32_t(big.size()));
+    auto messenger = stuckSender(ours);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the sender is now stuck in a write
     const auto start = std::chrono::steady_clock::now();
     messenger->disconnect();
@@ -221,6 +234,59 @@ TEST(MessengerThreads, ABacklogBeyondTheCapCutsThePeerOff) {
     }
     EXPECT_FALSE(messenger->isConnected());
     messenger->disconnect();
+}
+
+// The sender says once why it ended a connection, and only when it was the
+// one to find it broken.
+class MessengerFailureLog : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::InTempDir::SetUp();
+        Log::init();
+    }
+    void TearDown() override {
+        Log::close();
+        test::InTempDir::TearDown();
+    }
+    static size_t count(const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(MessengerFailureLog, TheSenderSaysWhyItEndedAConnection) {
+    const std::string stalled = "[WARN] A connection took none of its messages for 3 seconds; it is closed.";
+    const std::string lost = "[INFO] A connection was lost while sending to it: ";
+    {
+        // A peer that reads nothing: the write's time limit.
+        auto [ours, theirs] = test::socketPair();
+        auto messenger = stuckSender(ours);
+        for (int i = 0; i < 100 && messenger->isConnected(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_FALSE(messenger->isConnected());
+        messenger->disconnect();
+    }
+    {
+        // A peer that went away.
+        auto [ours, theirs] = test::socketPair();
+        auto messenger = std::make_shared<Messenger>(ours);
+        theirs.reset();
+        sendUntilCut(*messenger);
+        EXPECT_FALSE(messenger->isConnected());
+        messenger->disconnect();
+    }
+    {
+        // Our own disconnect while the sender is stuck: nothing to report.
+        auto [ours, theirs] = test::socketPair();
+        auto messenger = stuckSender(ours);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        messenger->disconnect();
+    }
+    const std::string log = test::readFile("kettlebrim-client.log");
+    EXPECT_EQ(count(log, stalled), 1u) << log;
+    EXPECT_EQ(count(log, lost), 1u) << log;
 }
 
 class MessengerDeathTest : public test::InTempDir {};
