@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchServer.h"
 #include "ProcessFigures.h"
 #include "Core/Serial.h"
 #include "Core/Settings.h"
@@ -56,10 +57,6 @@
 namespace {
 
 constexpr int numPlayers = 64;
-
-std::string serverBinary() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kettlebrim-server").string();
-}
 
 // A connection to the server on loopback from the source address `from`
 // (host byte order); -1 when it cannot be made.
@@ -173,35 +170,17 @@ KB_BENCH(server) {
     const char* override = std::getenv("KB_BENCH_SECONDS");
     const double window = override ? std::atof(override) : 60.0;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kettlebrim-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "server/world");
+    std::filesystem::create_directories(dir);
     if (const char* view = std::getenv("KB_BENCH_VIEW_DISTANCE")) {
         std::ofstream(dir / "kettlebrim-server.conf") << "viewDistance=" << view << "\n";
     }
     const WorkingDirectory clientsDirectory(dir / "clients");
-    {
-        Bytes world = serialize(uint64_t(7), std::vector<std::string>());
-        std::ofstream(dir / "server/world/kettlebrim.dat", std::ios::binary)
-            .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
-        UserDB users((dir / "server/users").string());
-        users.ensureDirectory();
-        settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
-        for (int i = 0; i < numPlayers; ++i) users.createUser("player" + std::to_string(i), "pw", false);
-    }
-    pid_t server = fork();
-    if (server == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        std::string binary = serverBinary();
-        execl(binary.c_str(), binary.c_str(), nullptr);
-        _exit(127);
-    }
+    settings.allowRegisterRequests = settings.autoApproveRegisterRequests = true;
+    std::vector<std::string> accounts;
+    for (int i = 0; i < numPlayers; ++i) accounts.push_back("player" + std::to_string(i));
+    bench::prepareServerFolder(dir, accounts, false);
     bool up = false;
-    for (int i = 0; i < 300 && !up; ++i) {
-        up = probeServer("127.0.0.1", serverPort).answered;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const pid_t server = bench::startServer(dir, {}, up);
     std::vector<Script> scripts(numPlayers);
     for (int i = 0; i < numPlayers && up; ++i) {
         LoginResult result;

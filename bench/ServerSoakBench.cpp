@@ -70,6 +70,7 @@
 #include <glm/vec3.hpp>
 
 #include "Bench.h"
+#include "BenchServer.h"
 #include "ProcessFigures.h"
 #include "Core/Serial.h"
 #include "Core/Settings.h"
@@ -220,38 +221,16 @@ KB_BENCH(server_soak) {
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kettlebrim-soak-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "server/world");
+    std::filesystem::create_directories(dir);
     std::ofstream(dir / "kettlebrim-server.conf") << "viewDistance=" << view << "\n";
-    {
-        Bytes world = serialize(uint64_t(7), std::vector<std::string>());
-        std::ofstream(dir / "server/world/kettlebrim.dat", std::ios::binary)
-            .write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
-        UserDB users((dir / "server/users").string());
-        users.ensureDirectory();
-        for (int i = 0; i < numPlayers; ++i) {
-            // Flying (noclip) takes the permission.
-            auto [made, message] = users.createUser("flyer" + std::to_string(i), "pw", true);
-            if (!made) std::fprintf(stderr, "server_soak: flyer%d: %s\n", i, message.c_str());
-        }
-    }
-    const std::string binary =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kettlebrim-server").string();
-    pid_t server = fork();
-    if (server == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        setenv("KETTLEBRIM_IDLE_CHUNKS", std::to_string(idleCap).c_str(), 1);
-        setenv("KETTLEBRIM_TICK_DELAY_MS", std::to_string(tickDelay).c_str(), 1);
-        execl(binary.c_str(), binary.c_str(), nullptr);
-        _exit(127);
-    }
+    std::vector<std::string> accounts;
+    for (int i = 0; i < numPlayers; ++i) accounts.push_back("flyer" + std::to_string(i));
+    bench::prepareServerFolder(dir, accounts, true);  // flying (noclip) takes the permission
     bool up = false;
-    for (int i = 0; i < 300 && !up; ++i) {
-        up = probeServer("127.0.0.1", serverPort).answered;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const pid_t server = bench::startServer(dir,
+                                            {{"KETTLEBRIM_IDLE_CHUNKS", std::to_string(idleCap)},
+                                             {"KETTLEBRIM_TICK_DELAY_MS", std::to_string(tickDelay)}},
+                                            up);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::create_directories(dir / "clients");
     std::filesystem::current_path(dir / "clients");  // the clients' saved servers go there

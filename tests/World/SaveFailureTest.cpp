@@ -64,9 +64,7 @@ protected:
     }
     void close() {
         if (!world) return;
-        world->closing = true;
-        world->close();
-        test::waitIdle(*world);
+        test::closeWorld(*world);
         world.reset();
     }
     // A cell of the loaded chunk, set to `block` (an edit the next save holds).
@@ -186,9 +184,7 @@ TEST_F(SaveFailure, AFailedFinalSaveSaysSoAndLeavesTheLastCompleteSave) {
     edit(0, "test:stone");
     edit(1, "test:stone");
     saveOnce();
-    world->closing = true;
-    world->close();
-    test::waitIdle(*world);
+    test::closeWorld(*world);
     EXPECT_FALSE(world->finalSaveSucceeded());
     world.reset();
     fault = Fault::None;

@@ -34,9 +34,7 @@ protected:
     }
     void close() {
         if (!world) return;
-        world->closing = true;
-        world->close();
-        test::waitIdle(*world);
+        test::closeWorld(*world);
         player.reset();
         world.reset();
     }

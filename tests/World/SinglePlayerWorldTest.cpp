@@ -31,9 +31,7 @@ protected:
     // Closes as the client does: closing set, close, wait until idle, drop.
     void close() {
         if (!world) return;
-        world->closing = true;
-        world->close();
-        test::waitIdle(*world);
+        test::closeWorld(*world);
         world.reset();
     }
     std::string directory() { return (dir.path() / "world").string(); }

@@ -124,6 +124,12 @@ void waitIdle(World& world) {
     while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void closeWorld(World& world) {
+    world.closing = true;
+    world.close();
+    waitIdle(world);
+}
+
 struct WorkerHold::State {
     std::mutex mutex;
     std::condition_variable changed;

@@ -122,6 +122,9 @@ bool tickUntilLoaded(LocalWorld& world, int x, int y, int z);
 std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z);
 // Waits until the world has no background work.
 void waitIdle(World& world);
+// Closes the world as the game does on leaving (final save included) and
+// waits until that is done.
+void closeWorld(World& world);
 
 // Occupies every worker of the pool, so that work dispatched meanwhile waits
 // in the queues; `release(n)` lets the holds on the first n workers end, and
