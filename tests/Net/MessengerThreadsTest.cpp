@@ -238,7 +238,7 @@ TEST(MessengerThreads, ABacklogBeyondTheCapCutsThePeerOff) {
 
 // The sender says once why it ended a connection, and only when it was the
 // one to find it broken.
-class MessengerFailureLog : public test::InTempDir {
+class MessengerThreadsLog : public test::InTempDir {
 protected:
     void SetUp() override {
         test::InTempDir::SetUp();
@@ -255,7 +255,7 @@ protected:
     }
 };
 
-TEST_F(MessengerFailureLog, TheSenderSaysWhyItEndedAConnection) {
+TEST_F(MessengerThreadsLog, TheSenderSaysWhyItEndedAConnection) {
     const std::string stalled = "[WARN] A connection took none of its messages for 3 seconds; it is closed.";
     const std::string lost = "[INFO] A connection was lost while sending to it: ";
     {
