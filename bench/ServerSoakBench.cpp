@@ -25,7 +25,10 @@
 //   soak_spread_seconds                    from the players' arrival to the end
 //                                          of the spread (caught up)
 //   soak_state_gap_max_ms                  the longest a player went without a
-//                                          state message of its own
+//                                          state message of its own, from the
+//                                          end of its log-in
+//   soak_flight_state_gap_max_ms           the same within the flight (the
+//                                          join and the spread left out)
 //   soak_server_cores_busy                 the server's CPU time over wall time
 //                                          (during the flight)
 //   soak_chunks_received                   chunks that reached the players
@@ -113,6 +116,7 @@ struct Flyer {
     size_t latenciesReported = 0;                                   // by the progress lines
     Clock::time_point lastState = Clock::now();
     double longestGapMs = 0;
+    double longestFlightGapMs = 0;  // the same, counted from the flight's start
     uint64_t chunks = 0;
     uint64_t abandoned = 0;  // requests left behind unanswered as the box moved on
     uint64_t refused = 0;    // requests the server refused
@@ -161,8 +165,14 @@ void observe(Flyer& flyer, uint64_t ownId, uint32_t type, const Bytes& payload) 
     deserialize(payload.data(), 8, entity);
     if (entity != ownId) return;
     std::lock_guard lock(flyer.mutex);
-    flyer.longestGapMs =
-        std::max(flyer.longestGapMs, std::chrono::duration<double, std::milli>(now - flyer.lastState).count());
+    const double gap = std::chrono::duration<double, std::milli>(now - flyer.lastState).count();
+    flyer.longestGapMs = std::max(flyer.longestGapMs, gap);
+    if (now > flyer.flightStart) {
+        // The part of the gap within the flight.
+        const Clock::time_point from = std::max(flyer.lastState, flyer.flightStart);
+        flyer.longestFlightGapMs =
+            std::max(flyer.longestFlightGapMs, std::chrono::duration<double, std::milli>(now - from).count());
+    }
     flyer.lastState = now;
 }
 
@@ -406,7 +416,7 @@ KB_BENCH(server_soak) {
     }
 
     std::vector<float> latencies, joinLatencies;
-    double longestGap = 0, shortestFlight = 1e300;
+    double longestGap = 0, longestFlightGap = 0, shortestFlight = 1e300;
     uint64_t chunks = 0, abandoned = 0, refused = 0, waiting = 0, resyncs = 0, resyncsMostOfOne = 0, cutOff = 0;
     const Clock::time_point end = Clock::now();
     for (auto& flyer : flyers) {
@@ -414,8 +424,11 @@ KB_BENCH(server_soak) {
         latencies.insert(latencies.end(), flyer->latencies.begin(), flyer->latencies.end());
         joinLatencies.insert(joinLatencies.end(), flyer->joinLatencies.begin(), flyer->joinLatencies.end());
         // A player still waiting for its state counts until now.
-        longestGap = std::max({longestGap, flyer->longestGapMs,
-                               std::chrono::duration<double, std::milli>(end - flyer->lastState).count()});
+        const double sinceLastState = std::chrono::duration<double, std::milli>(end - flyer->lastState).count();
+        longestGap = std::max({longestGap, flyer->longestGapMs, sinceLastState});
+        const Clock::time_point flightFrom = std::max(flyer->lastState, flyer->flightStart);
+        longestFlightGap = std::max({longestFlightGap, flyer->longestFlightGapMs,
+                                     std::chrono::duration<double, std::milli>(end - flightFrom).count()});
         chunks += flyer->chunks;
         abandoned += flyer->abandoned;
         refused += flyer->refused;
@@ -466,6 +479,7 @@ KB_BENCH(server_soak) {
     bench::report("soak_join_spread_chunk_latency_p99_ms", percentile(joinLatencies, 0.99));
     bench::report("soak_spread_seconds", spreadSeconds);
     bench::report("soak_state_gap_max_ms", longestGap);
+    bench::report("soak_flight_state_gap_max_ms", longestFlightGap);
     bench::report("soak_server_cores_busy", coresBusy);
     bench::report("soak_chunks_received", double(chunks));
     // Honesty checks: how far the slowest flyer got (speed x time when none

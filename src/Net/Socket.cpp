@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,17 +36,41 @@ bool waitFor(SocketHandle socket, short events, NetClock::time_point deadline) {
     }
 }
 
+// Bytes written to the socket that the peer has not yet acknowledged, or
+// -1 when the system cannot say.
+int unacknowledgedBytes(SocketHandle socket) {
+    int queued = 0;
+    return ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Waits until the socket takes more bytes. Poll reports a socket writable
+// only once a third of its send buffer is free, and the system grows that
+// buffer to megabytes on a fast link: a peer on a slower link that reads
+// steadily may free less than that in 3 seconds. So a wait that runs out
+// goes on while the peer took bytes meanwhile; only a peer that took none
+// for 3 seconds is given up.
+bool waitForRoom(SocketHandle socket, NetClock::time_point deadline) {
+    int before = unacknowledgedBytes(socket);
+    for (;;) {
+        if (waitFor(socket, POLLOUT, deadline)) return true;
+        if (errno != ETIMEDOUT || NetClock::now() >= deadline) return false;
+        const int now = unacknowledgedBytes(socket);
+        if (before < 0 || now < 0 || now >= before) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        before = now;
+    }
+}
+
 // One call that moves at least one byte: the count, or 0 on a time-out, an
 // error or a closed peer. A read tries recv first and waits only when
 // nothing has arrived: a reader of a busy connection mostly finds its bytes
 // there already, and a poll before every call would double its system
-// calls. A write waits first: poll reports a socket writable only once a
-// fair share of its buffer is free, so a peer that reads a few bytes now and
-// then still runs into the 3-second limit instead of keeping the sender for
-// ever.
+// calls. A write waits for room first (see waitForRoom).
 uint32_t transferSome(SocketHandle socket, char* buffer, uint32_t n, bool reading, NetClock::time_point deadline) {
     for (bool waitFirst = !reading;; waitFirst = true) {
-        if (waitFirst && !waitFor(socket, reading ? POLLIN : POLLOUT, deadline)) return 0;
+        if (waitFirst && !(reading ? waitFor(socket, POLLIN, deadline) : waitForRoom(socket, deadline))) return 0;
         ssize_t count = reading ? ::recv(socket, buffer, n, MSG_DONTWAIT) : ::send(socket, buffer, n, MSG_NOSIGNAL);
         if (count > 0) return uint32_t(count);
         if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return 0;

@@ -236,6 +236,48 @@ TEST(MessengerThreads, ABacklogBeyondTheCapCutsThePeerOff) {
     messenger->disconnect();
 }
 
+// A peer on a slow link that reads steadily is waited for however large
+// the system made the send buffer; one that stops reading is cut off.
+TEST(MessengerThreads, ASteadySlowReaderStaysConnectedAndOneThatStopsIsCutOff) {
+    struct Case {
+        const char* name;
+        size_t bytesPerRead;
+        int everyMs;
+        bool staysConnected;
+    };
+    const Case cases[] = {
+        // On the loopback the peer's window opens 64 KB at a time, so the
+        // sender sees progress about once a second here.
+        {"steady, 64 KB/s", 16384, 250, true},
+        {"stopped", 0, 100, false},
+    };
+    for (const Case& c : cases) {
+        auto [ours, theirs] = test::loopbackConnection();
+        ASSERT_TRUE(ours && theirs);
+        // As large as the system grows a fast connection's buffer on its own
+        // (forcing it takes privileges; without them it stays smaller, which
+        // the steady reader passes either way).
+        int big = 4 << 20;
+        if (setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0) {
+            setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        }
+        auto messenger = std::make_shared<Messenger>(ours);
+        // Far more than the buffers hold (and under the backlog's cap).
+        Bytes frame(60000, 1);
+        for (int i = 0; i < 600; ++i) messenger->sendRaw(MessageType::Chat, frame.data(), uint32_t(frame.size()));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<char> buffer(c.bytesPerRead);
+        size_t taken = 0;
+        while (std::chrono::steady_clock::now() < end && messenger->isConnected()) {
+            const ssize_t n = buffer.empty() ? 0 : ::recv(theirs->handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0) taken += size_t(n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
+        }
+        EXPECT_EQ(messenger->isConnected(), c.staysConnected) << c.name << " after " << taken << " bytes";
+        messenger->disconnect();
+    }
+}
+
 // The sender says once why it ended a connection, and only when it was the
 // one to find it broken.
 class MessengerThreadsLog : public test::InTempDir {
