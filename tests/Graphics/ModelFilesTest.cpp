@@ -2,6 +2,7 @@
 // sound triangles, indices within their lists, finite tangents) and cube-map
 // face sizes; and the crack stage of a dig.
 #include <cmath>
+#include <filesystem>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -93,7 +94,8 @@ TEST_F(ObjFiles, OnlyReadableObjPathsLoad) {
 
 TEST(ObjModel, TheGeneratedModelsLoad) {
     for (const char* name : {"player", "cracks", "doubleSidedQuad", "blockSelector", "disabledBlockSelector"}) {
-        const std::string path = std::string(KB_ASSETS_DIR) + "/models/" + name + "/" + name + ".obj";
+        const std::string path =
+            (std::filesystem::path(KB_ASSETS_DIR) / "models" / name / (std::string(name) + ".obj")).string();
         const ObjModel model = ObjModel::load(path);
         ASSERT_EQ(model.status, ObjModel::Status::Loaded) << name;
         for (const WorldVertex& v : model.vertices) {

@@ -156,8 +156,8 @@ pid_t startChild(const std::string& directory, uint64_t firstSave, int& reports)
     if (::pipe(fds) != 0) return -1;
     std::string self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=SaveKill.KillsAtRandomMomentsLoseNothing";
-    std::string setting =
-        std::string(childVariable) + "=" + std::to_string(fds[1]) + ":" + std::to_string(firstSave) + ":" + directory;
+    std::string setting = childVariable;
+    setting += "=" + std::to_string(fds[1]) + ":" + std::to_string(firstSave) + ":" + directory;
     std::vector<std::string> environment{setting};
     for (char** variable = environ; *variable; ++variable) {
         if (std::string_view(*variable).rfind(childVariable, 0) != 0) environment.emplace_back(*variable);
