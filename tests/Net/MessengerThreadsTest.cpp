@@ -254,17 +254,21 @@ TEST(MessengerThreads, ASteadySlowReaderStaysConnectedAndOneThatStopsIsCutOff) {
     for (const Case& c : cases) {
         auto [ours, theirs] = test::loopbackConnection();
         ASSERT_TRUE(ours && theirs);
-        // As large as the system grows a fast connection's buffer on its own
+        // A send buffer of the size the system grows a fast connection's to
         // (forcing it takes privileges; without them it stays smaller, which
         // the steady reader passes either way).
-        int big = 4 << 20;
+        int big = 1 << 20;
         if (setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big) != 0) {
             setsockopt(ours->handle(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
         }
         auto messenger = std::make_shared<Messenger>(ours);
-        // Far more than the buffers hold (and under the backlog's cap).
-        Bytes frame(60000, 1);
-        for (int i = 0; i < 600; ++i) messenger->sendRaw(MessageType::Chat, frame.data(), uint32_t(frame.size()));
+        // Far more than the buffers hold (and under the backlog's cap),
+        // queued while the peer already reads: on a slow machine the queueing
+        // alone may take longer than the sender's limit.
+        std::thread queueing([messenger] {
+            Bytes frame(60000, 1);
+            for (int i = 0; i < 600; ++i) messenger->sendRaw(MessageType::Chat, frame.data(), uint32_t(frame.size()));
+        });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::vector<char> buffer(c.bytesPerRead);
         size_t taken = 0;
@@ -273,6 +277,7 @@ TEST(MessengerThreads, ASteadySlowReaderStaysConnectedAndOneThatStopsIsCutOff) {
             if (n > 0) taken += size_t(n);
             std::this_thread::sleep_for(std::chrono::milliseconds(c.everyMs));
         }
+        queueing.join();
         EXPECT_EQ(messenger->isConnected(), c.staysConnected) << c.name << " after " << taken << " bytes";
         messenger->disconnect();
     }
