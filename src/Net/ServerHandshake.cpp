@@ -44,8 +44,16 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
     if (context.threads.stopping()) return;
     if (world.getPlayers().count(grant.name) != 0) {
         reply(*socket, ReplyCode::LoginFailed, soon);
-        // Else its player file could not be read (logged by the world).
-        if (world.getPlayers().count(grant.name) != 0) Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
+        Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
+        return;
+    }
+    // Loaded before anything starts: a player file that cannot be read now
+    // refuses the log-in (starting anew would save the defaults over it),
+    // and the server serves everyone else on.
+    std::shared_ptr<Player> player = world.loadPlayer(grant.name, grant.permissions);
+    if (!player) {
+        reply(*socket, ReplyCode::LoginFailed, soon);
+        Log::error(formatString("User '$+' cannot log in now: their player file cannot be read.", grant.name));
         return;
     }
     // Both threads of the connection start before the player joins: when
@@ -70,7 +78,7 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
         messenger->disconnect();
         return;
     }
-    std::shared_ptr<Player> player = world.addPlayer(grant.name, grant.permissions);
+    world.joinPlayer(player);
     Log::info(formatString("User '$+' logged in.", grant.name));
     // The reply and the log-in payload go first through the Messenger, so the
     // world thread never writes to the socket itself.

@@ -83,7 +83,7 @@ ServerWorld::~ServerWorld() { disconnectAll(); }
 
 std::string ServerWorld::playerFileName(const std::string& name) { return formatString("players/$+.dat", name); }
 
-std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t permissions) {
+std::shared_ptr<Player> ServerWorld::loadPlayer(const std::string& name, uint64_t permissions) {
     if (players.count(name) != 0) return nullptr;
     const uint64_t id = allocEntityId();
     auto player = std::make_shared<Player>(*this, "main:player", id, name);
@@ -92,9 +92,18 @@ std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t
     if (state == PlayerFileState::Damaged) player = std::make_shared<Player>(*this, "main:player", id, name);
     player->name = name;  // the account's name, whatever the file says
     player->permissions = permissions;
-    sendChatToAllPlayers(formatString("'$+' joined the game.", name), Player::successChatColor);
-    entities[id] = player;
-    players[name].player = player;
+    return player;
+}
+
+void ServerWorld::joinPlayer(const std::shared_ptr<Player>& player) {
+    sendChatToAllPlayers(formatString("'$+' joined the game.", player->name), Player::successChatColor);
+    entities[player->id] = player;
+    players[player->name].player = player;
+}
+
+std::shared_ptr<Player> ServerWorld::addPlayer(const std::string& name, uint64_t permissions) {
+    std::shared_ptr<Player> player = loadPlayer(name, permissions);
+    if (player) joinPlayer(player);
     return player;
 }
 
@@ -148,11 +157,12 @@ void ServerWorld::disconnectAll() {
 }
 
 void ServerWorld::close() {
-    for (auto& [name, connection] : players) {
-        connection.player->endController();
-        stagePlayerState(playerFileName(name), *connection.player);
-    }
+    for (auto& [name, connection] : players) connection.player->endController();
     LocalWorld::close();
+}
+
+void ServerWorld::stagePlayerStates() {
+    for (auto& [name, connection] : players) stagePlayerState(playerFileName(name), *connection.player);
 }
 
 void ServerWorld::holdSends() {

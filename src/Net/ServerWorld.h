@@ -105,8 +105,14 @@ public:
     ServerWorld(const std::string& directory, UserDB& users);
     ~ServerWorld() override;
 
-    // Null when the name is already playing, or its player file cannot be
-    // read now (logged; the player must not start anew over it).
+    // The player of an account as its file holds it (anew when it has none,
+    // or a damaged one), not yet in the world. Null when the name is already
+    // playing, or its player file cannot be read now (logged; the player
+    // must not start anew over it).
+    std::shared_ptr<Player> loadPlayer(const std::string& name, uint64_t permissions);
+    // Puts a loaded player into the world and tells everyone it joined.
+    void joinPlayer(const std::shared_ptr<Player>& player);
+    // Both; null as loadPlayer.
     std::shared_ptr<Player> addPlayer(const std::string& name, uint64_t permissions);
     // The connection of a player once its log-in payload is under way.
     void attachMessenger(const std::string& name, std::shared_ptr<Messenger> messenger);
@@ -141,11 +147,12 @@ public:
     void sendDeleteEntityMessageToClients(uint64_t id) override;
     void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
     void onCommand(Player& player, const std::vector<std::string>& words) override;
-    // Players' latest states go into the final save too.
+    // Players' held stacks go back into their inventories before the final save.
     void close() override;
 
 protected:
     void tellPlayersAboutSaving(const std::string& text, bool problem) override;
+    void stagePlayerStates() override;
 
 private:
     Connection* connectionOf(const std::string& name, const std::shared_ptr<Messenger>& messenger);

@@ -152,7 +152,7 @@ void LocalWorld::close() {
     // belong in the final save too.
     flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
     planner.write("dynamic.dat", encodeDynamicState());
-    stageItems();
+    stageItemsAndPlayers();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
@@ -176,7 +176,7 @@ void LocalWorld::close() {
 void LocalWorld::startBackgroundSave() {
     if (stagingBacklog || saving.load() || uint32_t(getTicksMs()) - lastSaveEnd <= 2000) return;
     saving.exchange(true);
-    stageItems();
+    stageItemsAndPlayers();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
     runAsync(
         [this, batch] {
@@ -330,6 +330,13 @@ void LocalWorld::restoreItems() {
     Log::error(formatString("The file '$+' is damaged; it is kept as $+. Dropped items put back from it: $+; the "
                             "rest is left out",
                             savedItems::fileName, dataManager.quotedPaths(aside), restored.items));
+}
+
+void LocalWorld::stageItemsAndPlayers() {
+    // An item picked up or dropped between two stagings would otherwise be
+    // saved in both places or in neither.
+    stagePlayerStates();
+    stageItems();
 }
 
 void LocalWorld::stageItems() {

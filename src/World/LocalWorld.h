@@ -193,6 +193,10 @@ protected:
     // A line for the players about saving: a save failed (`problem`), or
     // saves work again. Called on the tick thread; nothing here.
     virtual void tellPlayersAboutSaving(const std::string& text, bool problem);
+    // Stages the state of every player in the world; called together with
+    // the dropped items as a save begins, so that a save holds the ground
+    // and every inventory as they were at one moment.
+    virtual void stagePlayerStates() {}
 
 private:
     // The dropped items of the world's file "items.dat" come back at the
@@ -200,6 +204,8 @@ private:
     // every save writes them as they are then (World/SavedItems.h).
     void restoreItems();
     void stageItems();
+    // What moves between the ground and the inventories, staged at once.
+    void stageItemsAndPlayers();
     // A machine's state as the chunk's load read it, on its worker.
     struct LoadedMachineState {
         Bytes state;

@@ -70,11 +70,12 @@ float SinglePlayerWorld::getChunkGenRelativeDeadline(int x, int y, int z) {
 }
 
 void SinglePlayerWorld::close() {
-    if (player) {
-        player->endController();
-        stagePlayerState(playerFile, *player);
-    }
+    if (player) player->endController();
     LocalWorld::close();
+}
+
+void SinglePlayerWorld::stagePlayerStates() {
+    if (player) stagePlayerState(playerFile, *player);
 }
 
 void SinglePlayerWorld::tellPlayersAboutSaving(const std::string& text, bool problem) {

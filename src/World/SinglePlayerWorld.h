@@ -31,7 +31,7 @@ public:
     void onPlayerMessage(Player& player, const uint8_t* data, uint64_t length) override;
     // Distance from the player to the chunk origin, over 512.
     float getChunkGenRelativeDeadline(int x, int y, int z) override;
-    // The player's latest state goes into the final save too.
+    // The player's held stack goes back into its inventory before the final save.
     void close() override;
 
     std::shared_ptr<Player> getThePlayer() const { return player; }
@@ -42,6 +42,7 @@ public:
 
 protected:
     void tellPlayersAboutSaving(const std::string& text, bool problem) override;
+    void stagePlayerStates() override;
 
 private:
     std::shared_ptr<Player> makePlayer(uint64_t id);

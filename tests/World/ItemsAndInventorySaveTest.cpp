@@ -1,0 +1,115 @@
+// An item that moves between the ground and a player's inventory is saved in
+// exactly one of them: a save holds the dropped items and every inventory as
+// they were at one moment, also while the player's surroundings are still
+// loading (so the player moves no more and its update ends early).
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Core/Format.h"
+#include "SinglePlayerWalk.h"
+#include "StandInItems.h"
+#include "World/ItemEntity.h"
+#include "World/LocalWorld.h"
+
+namespace {
+
+// High above the terrain: generated as air.
+constexpr int high = 1024;
+
+class ItemsAndInventorySave : public test::SinglePlayerWalk {
+protected:
+    void TearDown() override {
+        close();
+        test::DroppingBlock::drops.clear();  // stacks must go before the item registry
+    }
+    void open() {
+        SinglePlayerWalk::open(0);
+        player->noclip = true;  // stays where it is put
+    }
+    // Coal on the ground (item entities) and in the player's inventory.
+    int coalOnTheGround() {
+        int count = 0;
+        for (auto& [id, entity] : world->entities) {
+            auto item = std::dynamic_pointer_cast<ItemEntity>(entity);
+            if (item && item->stack.getItem() == test::coal(1).getItem()) count += item->stack.getCount();
+        }
+        return count;
+    }
+    int coalCarried() {
+        int count = 0;
+        for (int slot = 0; slot < player->getNumSlots(); ++slot) {
+            const ItemStack stack = player->getStackInSlot(slot);
+            if (stack.getItem() == test::coal(1).getItem()) count += stack.getCount();
+        }
+        return count;
+    }
+    // A chunk beside `cell` whose grid file cannot be read: the player's
+    // surroundings there never finish loading.
+    void makeUnreadableBeside(const glm::ivec3& cell) {
+        const glm::ivec3 origin = (cell & ~15) + glm::ivec3(16, 0, 0);
+        std::filesystem::create_directories(dir.path() / "world" /
+                                            LocalWorld::chunkDirectory(origin.x, origin.y, origin.z) / "grid.dat");
+    }
+    // Goes to `cell`, where the chunk beside cannot be read, and waits for
+    // the chunk the player stands in.
+    void goWhereTheSurroundingsStayLoading(const glm::ivec3& cell) {
+        makeUnreadableBeside(cell);
+        player->processCommand(formatString("tp $+ $+ $+", cell.x, cell.y, cell.z));
+        ASSERT_TRUE(tickUntil([&] { return world->isChunkLoaded(cell.x, cell.y, cell.z); }));
+        for (int tick = 0; tick < 20; ++tick) world->update();
+        ASSERT_FALSE(world->isChunkLoaded(cell.x + 16, cell.y, cell.z)) << "the unreadable chunk loaded";
+    }
+    // Ticks until a save that starts from now on has finished, then ends the
+    // world as a killed program would and opens it again.
+    void saveCrashAndReopen() {
+        ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+        ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+        crash();
+        open();
+        world->update();  // the saved items come back at the first tick
+    }
+
+    const glm::ivec3 start{8, 8, high + 8};
+    const glm::ivec3 away{8 + 512, 8, high + 8};
+};
+
+TEST_F(ItemsAndInventorySave, AnItemPickedUpIsSavedOnceWhateverTheSurroundingsDo) {
+    open();
+    goTo(start);
+    goWhereTheSurroundingsStayLoading(away);
+    // Settle the saves of the walk: the next save starts after the pick-up.
+    ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+    world->dropStack(float(away.x), float(away.y), float(away.z), test::coal(3));
+    ASSERT_TRUE(tickUntil([&] { return coalOnTheGround() == 0; }));
+    ASSERT_EQ(coalCarried(), 3);
+
+    saveCrashAndReopen();
+    EXPECT_EQ(coalOnTheGround() + coalCarried(), 3)
+        << coalOnTheGround() << " on the ground, " << coalCarried() << " carried";
+}
+
+TEST_F(ItemsAndInventorySave, AnItemDroppedFromAFullInventoryIsSavedOnce) {
+    open();
+    goTo(start);
+    player->setStackInSlot(0, test::coal(3));
+    // A save with the coal carried, written while the surroundings are loaded.
+    ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+    ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+    goWhereTheSurroundingsStayLoading(away);
+    ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+    // The coal held in a window, the inventory filled meanwhile: closing the
+    // window drops the coal where the player stands.
+    player->cursorStack = player->getStackInSlot(0);
+    for (int slot = 0; slot < player->getNumSlots(); ++slot) player->setStackInSlot(slot, test::iron(256));
+    player->disconnectController();
+    ASSERT_EQ(coalCarried(), 0);
+    ASSERT_EQ(coalOnTheGround(), 3);
+
+    saveCrashAndReopen();
+    EXPECT_EQ(coalOnTheGround() + coalCarried(), 3)
+        << coalOnTheGround() << " on the ground, " << coalCarried() << " carried";
+}
+
+}  // namespace
