@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Block/BlockRegistry.h"
+#include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
 #include "Graphics/ChunkMesh.h"
@@ -69,7 +70,11 @@ void RenderBenchDisplay::openWorld() {
     std::filesystem::create_directories("worlds");
     const std::string error = createWorldDirectory(benchWorld, 42);
     if (!error.empty()) crash(error);
-    m_world = std::make_shared<SinglePlayerWorld>(benchWorld);
+    try {
+        m_world = std::make_shared<SinglePlayerWorld>(benchWorld);
+    } catch (const std::exception& failure) {
+        crash(formatString("The benchmark's world cannot be opened: $+", failure.what()));
+    }
     m_player = m_world->getThePlayer();
     m_world->setTimeOfDay(21600);
     m_player->position = {0.5, 0.5, 64.0};
