@@ -179,27 +179,42 @@ UserDB::LoginResult UserDB::startSession(const std::string& name, const std::str
         const ReadResult read = readRecord(name, seen, complete);
         if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
     }
-    PasswordHash::Check check = complete ? seen.passwordHash.check(password) : PasswordHash::Check::Unusable;
-    if (check == PasswordHash::Check::Unusable) {
-        logDamaged(name, seen);
-        return LoginResult::Failed;
-    }
-    if (check == PasswordHash::Check::Mismatch) return LoginResult::WrongPassword;
-    PasswordHash upgraded;
-    const bool upgrade = !seen.passwordHash.isCurrent();
-    if (upgrade) upgraded.set(password);
+    // The check runs outside the lock, so the stored hash may change
+    // meanwhile: a concurrent log-in replaces an old-format hash, or the
+    // password is changed. The password is then checked against the hash
+    // stored now; a hash that keeps changing fails the log-in instead of
+    // calling the password wrong.
+    for (int checks = 1;; ++checks) {
+        const PasswordHash::Check check =
+            complete ? seen.passwordHash.check(password) : PasswordHash::Check::Unusable;
+        if (check == PasswordHash::Check::Unusable) {
+            logDamaged(name, seen);
+            return LoginResult::Failed;
+        }
+        if (check == PasswordHash::Check::Mismatch) return LoginResult::WrongPassword;
+        PasswordHash upgraded;
+        const bool upgrade = !seen.passwordHash.isCurrent();
+        if (upgrade) upgraded.set(password);
 
-    std::lock_guard guard(lock);
-    User user;
-    const ReadResult read = readRecord(name, user, complete);
-    if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
-    // The password was checked against this hash; a change meanwhile decides anew.
-    if (user.passwordHash.bytes != seen.passwordHash.bytes) return LoginResult::WrongPassword;
-    bool changed = false;
-    if (upgrade) {
-        user.passwordHash = upgraded;
-        changed = true;
+        std::lock_guard guard(lock);
+        User user;
+        const ReadResult read = readRecord(name, user, complete);
+        if (read != ReadResult::Ok) return read == ReadResult::Missing ? LoginResult::NoSuchUser : LoginResult::Failed;
+        if (user.passwordHash.bytes == seen.passwordHash.bytes) {
+            if (upgrade) user.passwordHash = upgraded;
+            return grantSession(name, user, upgrade, out, session);
+        }
+        if (checks == maxPasswordChecks) {
+            Log::error(formatString("The password hash of '$+' changed during each of $+ checks; log-in refused", name,
+                                    maxPasswordChecks));
+            return LoginResult::Failed;
+        }
+        seen = user;
     }
+}
+
+UserDB::LoginResult UserDB::grantSession(const std::string& name, User& user, bool changed, User& out,
+                                         SessionID& session) {
     if (user.state != Banned && user.state != AwaitingApproval) {
         session = SessionID::generate();
         user.state = SessionActive;

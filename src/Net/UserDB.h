@@ -29,6 +29,7 @@ public:
     // log-in request (32 + name bytes) fits its one-byte length.
     static constexpr size_t maxNameLength = 32;
     static constexpr int64_t sessionSeconds = 604800;
+    static constexpr int maxPasswordChecks = 4;
 
     enum State : uint8_t { Approved = 0, SessionActive = 1, Banned = 2, AwaitingApproval = 3 };
 
@@ -74,7 +75,9 @@ public:
     // Password log-in. On Ok `out` holds the record after the update and, for
     // an account neither banned nor awaiting approval, a new session has
     // started whose identifier is `session`. An old-format password hash is
-    // replaced by a current one.
+    // replaced by a current one. A hash that changes while the password is
+    // checked is checked again, at most maxPasswordChecks times in all, then
+    // Failed (logged): never WrongPassword for the right password.
     LoginResult startSession(const std::string& name, const std::string& password, User& out, SessionID& session);
     // Session log-in: Valid when the record is in state 1, unexpired, and
     // holds the digest of `session`.
@@ -93,6 +96,10 @@ private:
     // Failed: the file is there but could not be read (logged).
     enum class ReadResult { Ok, Missing, Failed };
     ReadResult readRecord(const std::string& name, User& out, bool& complete) const;
+    // With the lock held, the password checked against `user`'s stored hash:
+    // starts the session where the state allows and writes the record when
+    // anything changed (`changed`: the caller already changed the hash).
+    LoginResult grantSession(const std::string& name, User& user, bool changed, User& out, SessionID& session);
     void logDamaged(const std::string& name, const User& seen) const;
     bool writeRecord(const std::string& name, const User& user) const;
     bool exists(const std::string& name) const;

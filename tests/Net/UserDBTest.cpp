@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,88 @@ TEST_F(UserDatabase, ShortDamagedAndOldRecords) {
     // A write cut short left only a temporary file: the account is untouched.
     test::writeFile("users/old.usr.tmp", "xx");
     EXPECT_EQ(db.startSession("old", "pw", user, session), UserDB::LoginResult::Ok);
+}
+
+// An account whose file holds an old-format hash of `password`.
+void writeOldRecord(const std::string& name, const std::string& password) {
+    UserDB::User old;
+    old.passwordHash.setLegacy(password);
+    const auto bytes = UserDB::encode(old);
+    test::writeFile("users/" + name + ".usr", std::string(bytes.begin(), bytes.end()));
+}
+
+// Each log-in checks the old hash, then replaces it: all but the first find
+// the hash replaced meanwhile and check the password against the new one.
+TEST_F(UserDatabase, SixteenLogInsAtOnceReplacingAnOldHashAllGetInThreads) {
+    ASSERT_TRUE(db.ensureDirectory());
+    writeOldRecord("old", "pw");
+    constexpr int count = 16;
+    std::vector<UserDB::LoginResult> results(count, UserDB::LoginResult::Failed);
+    std::vector<UserDB::User> users(count);
+    std::vector<UserDB::SessionID> sessions(count);
+    {
+        std::latch start(count);
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                results[i] = db.startSession("old", "pw", users[i], sessions[i]);
+            });
+        }
+    }
+    int validSessions = 0;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(results[i], UserDB::LoginResult::Ok) << "log-in " << i;
+        UserDB::User stored;
+        if (db.checkSession("old", sessions[i], stored) == UserDB::SessionCheck::Valid) ++validSessions;
+    }
+    // The last session written is the one the file holds.
+    EXPECT_EQ(validSessions, 1);
+    ASSERT_TRUE(db.getUserInfo("old", user));
+    EXPECT_TRUE(user.passwordHash.isCurrent());
+    EXPECT_EQ(user.passwordHash.check("pw"), PasswordHash::Check::Match);
+    EXPECT_EQ(db.startSession("old", "wrong", user, session), UserDB::LoginResult::WrongPassword);
+}
+
+// Another program keeps rewriting the account with fresh old-format hashes
+// of the same password, so every hash this server checks is gone before it
+// can be replaced: the log-in ends, refused as failed (with the cause in the
+// log) or granted, but the right password is never called wrong and a wrong
+// one always is.
+TEST_F(UserDatabase, AHashThatKeepsChangingFailsTheLogInWithoutCallingThePasswordWrongThreads) {
+    ASSERT_TRUE(db.ensureDirectory());
+    std::vector<std::string> records;
+    for (int i = 0; i < 8; ++i) {
+        UserDB::User old;
+        old.passwordHash.setLegacy("pw");
+        const auto bytes = UserDB::encode(old);
+        records.emplace_back(bytes.begin(), bytes.end());
+    }
+    test::writeFile("users/kim.usr", records[0]);
+    Log::init();
+    std::atomic<bool> stop{false};
+    std::jthread rewriter([&] {
+        for (size_t i = 1; !stop; ++i) {
+            test::writeFile("users/kim.usr.next", records[i % records.size()]);
+            ASSERT_EQ(std::rename("users/kim.usr.next", "users/kim.usr"), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int failed = 0;
+    for (int i = 0; i < 3; ++i) {
+        const UserDB::LoginResult result = db.startSession("kim", "pw", user, session);
+        EXPECT_TRUE(result == UserDB::LoginResult::Ok || result == UserDB::LoginResult::Failed) << int(result);
+        if (result == UserDB::LoginResult::Failed) ++failed;
+        EXPECT_EQ(db.startSession("kim", "Pw", user, session), UserDB::LoginResult::WrongPassword);
+    }
+    stop = true;
+    rewriter.join();
+    Log::close();
+    const std::string log = test::readFile("kettlebrim-client.log");
+    const std::string cause = "[ERROR] The password hash of 'kim' changed during each of 4 checks; log-in refused";
+    int logged = 0;
+    for (size_t at = log.find(cause); at != std::string::npos; at = log.find(cause, at + cause.size())) ++logged;
+    EXPECT_EQ(logged, failed) << log;
 }
 
 // "server/users" mounted read-only: the new record cannot even be created.
