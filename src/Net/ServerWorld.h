@@ -21,8 +21,9 @@
 // ProtocolError beyond it. A request whose chunk's files cannot be read
 // (its load stalled) leaves the connection's chunks in flight and waits as
 // coordinates too, asked again after the world's retry delay (with the room
-// the other requests leave) until its chunk loads; state messages with absurd numbers are dropped and
-// moves faster than a player can go are corrected.
+// the other requests leave) until its chunk loads. State messages with
+// absurd numbers are dropped and moves faster than a player can go are
+// corrected.
 //
 // Everything runs on the server's world thread.
 #include <atomic>
