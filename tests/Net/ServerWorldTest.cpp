@@ -26,6 +26,7 @@
 #include "TestSupport.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
+#include "World/Gzip.h"
 #include "World/Player.h"
 
 namespace {
@@ -742,18 +743,22 @@ protected:
         for (const glm::ivec3& chunk : unreadable()) std::filesystem::create_directories(gridFile(chunk));
     }
     // Each file readable again with a content of its own: stone, the
-    // first two metas the chunk's number in unreadable().
+    // first two metas the chunk's number in unreadable(). The compressed
+    // file is there before the folder goes, so that no try finds the chunk
+    // missing (and generates it).
     void makeReadable() {
         const std::vector<glm::ivec3> chunks = unreadable();
         for (size_t i = 0; i < chunks.size(); ++i) {
-            std::filesystem::remove(gridFile(chunks[i]));
             Chunk content(std::weak_ptr<ChunkTree>(), 0, 0, 0);
             for (int cell = 0; cell < Chunk::numCells; ++cell) content.ids[cell] = stone();
             content.metas[0] = uint8_t(i);
             content.metas[1] = uint8_t(i >> 8);
             Bytes grid;
             content.toGridBytes(grid);
-            test::writeFile(gridFile(chunks[i]), std::string(grid.begin(), grid.end()));
+            const Bytes gzip = gzipLevel9(grid.data(), grid.size());
+            std::filesystem::path file = gridFile(chunks[i]);
+            test::writeFile(file.string() + ".gz", std::string(gzip.begin(), gzip.end()));
+            std::filesystem::remove(file);
         }
     }
     int stone() { return world->getBlockId("main:stone"); }

@@ -22,6 +22,7 @@
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "World/Chunk.h"
+#include "World/Gzip.h"
 
 namespace {
 
@@ -320,9 +321,10 @@ TEST_F(Play, ChunksWhoseFilesCannotBeReadHoldUpNoOtherChunk) {
                          alice->snapshot().chunks.front().z),
               glm::ivec3(16 * 2020, 0, 16 * 65));
 
+    // The compressed file is there before the folder goes: no try finds
+    // the chunk missing (and generates it).
     const int stone = blockId(*alice, "main:stone");
     for (size_t i = 0; i < unreadable.size(); ++i) {
-        std::filesystem::remove(gridFile(unreadable[i]));
         Bytes grid(Chunk::gridBytesSize, 0);
         for (int cell = 0; cell < Chunk::numCells; ++cell) {
             grid[4 * cell] = uint8_t(stone);
@@ -330,7 +332,9 @@ TEST_F(Play, ChunksWhoseFilesCannotBeReadHoldUpNoOtherChunk) {
         }
         grid[4 * Chunk::numCells] = uint8_t(i);
         grid[4 * Chunk::numCells + 1] = uint8_t(i >> 8);
-        test::writeFile(gridFile(unreadable[i]), std::string(grid.begin(), grid.end()));
+        const Bytes gzip = gzipLevel9(grid.data(), grid.size());
+        test::writeFile(gridFile(unreadable[i]).string() + ".gz", std::string(gzip.begin(), gzip.end()));
+        std::filesystem::remove(gridFile(unreadable[i]));
     }
     ASSERT_TRUE(alice->waitFor([&](const auto& r) { return r.chunks.size() == asked.size() + 1; }, 60));
     std::map<std::tuple<int, int, int>, Protocol::ChunkDataPayload> arrived;
