@@ -854,7 +854,9 @@ TEST_F(UnreadableChunks, AreFreedOnceNobodyWantsThem) {
     std::vector<Client> standing = standAmidThem();
     world->idleChunkLimit = 0;
     for (const Client& client : standing) world->removePlayer(client.player->name, client.messenger);
-    for (int i = 0; i < 10; ++i) tick();
+    // Tries under way end first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world->chunkTree->chunkCount() > 0 && std::chrono::steady_clock::now() < deadline) tick();
     EXPECT_EQ(waiting(), 0u);
     EXPECT_EQ(world->chunkTree->chunkCount(), 0u);
 }
