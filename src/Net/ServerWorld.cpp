@@ -259,7 +259,7 @@ void ServerWorld::onChunkRequest(Connection& connection, const Bytes& payload) {
             formatString("chunk request out of reach: $+ $+ $+", origin.x, origin.y, origin.z));
         return;
     }
-    if (connection.pendingChunks.size() >= maxPendingChunks) {
+    if (connection.pendingChunks.size() + connection.chunksInFlight->stalled.size() >= maxPendingChunks) {
         connection.messenger->sendProtocolError("too many chunk requests");
         return;
     }
@@ -280,7 +280,8 @@ bool ServerWorld::isInReach(const Connection& connection, const glm::ivec3& orig
 
 void ServerWorld::serveChunkRequests(Connection& connection) {
     std::vector<PendingChunk>& pending = connection.pendingChunks;
-    if (pending.empty()) return;
+    std::deque<StalledChunk>& stalled = connection.chunksInFlight->stalled;
+    if (pending.empty() && stalled.empty()) return;
     // Nearest to where the player is now: a player that moved on re-orders
     // what it still waits for.
     const glm::ivec3 from = chunkOf(connection.player->position);
@@ -290,32 +291,57 @@ void ServerWorld::serveChunkRequests(Connection& connection) {
         std::make_heap(pending.begin(), pending.end(), std::greater<>());
     }
     flushBroadcast();
-    Messenger& messenger = *connection.messenger;
-    std::atomic<size_t>& loading = *connection.chunksLoading;
-    const size_t allowance = chunksPerTick * chunkTree->ticksPerPass;
-    for (size_t served = 0; served < allowance && !pending.empty(); ++served) {
+    const Messenger& messenger = *connection.messenger;
+    const std::atomic<size_t>& loading = connection.chunksInFlight->loading;
+    auto mayServe = [&](const glm::ivec3& origin) {
         // Only as many as the connection can take soon: the chunks made for
         // it stay in memory until they are sent.
-        if (loading.load() + messenger.chunksQueued() >= maxChunksInFlight) return;
-        const glm::ivec3 origin = pending.front().origin;
+        if (loading.load() + messenger.chunksQueued() >= maxChunksInFlight) return false;
         // A chunk still to be made waits while the tick has made its share.
-        if (chunkTree->madeThisPass() >= chunkTree->passAllowance() &&
-            getChunk(origin.x, origin.y, origin.z, false, true) == nullptr) {
-            return;
-        }
+        return chunkTree->madeThisPass() < chunkTree->passAllowance() ||
+               getChunk(origin.x, origin.y, origin.z, false, true) != nullptr;
+    };
+    const size_t allowance = chunksPerTick * chunkTree->ticksPerPass;
+    size_t served = 0;
+    for (; served < allowance && !pending.empty(); ++served) {
+        if (!mayServe(pending.front().origin)) return;
         std::pop_heap(pending.begin(), pending.end(), std::greater<>());
+        const PendingChunk request = pending.back();
         pending.pop_back();
-        std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
-        if (!chunk) continue;  // only outside the world's range, which requests never reach
-        std::weak_ptr<Messenger> target = connection.messenger;
-        loading.fetch_add(1);
-        chunk->whenLoaded([target, counter = connection.chunksLoading](Chunk& loaded) {
+        serveChunk(connection, request);
+    }
+    // Then the requests whose chunks stalled, once the world may have tried
+    // their files again: with what is left, so that they never hold up the
+    // chunks that can be read. One that stalls again goes to the back.
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t left = stalled.size(); served < allowance && left > 0 && now - stalled.front().since >= loadRetryDelay;
+         --left, ++served) {
+        if (!mayServe(stalled.front().request.origin)) return;
+        const PendingChunk request = stalled.front().request;
+        stalled.pop_front();
+        serveChunk(connection, request);
+    }
+}
+
+void ServerWorld::serveChunk(Connection& connection, const PendingChunk& request) {
+    const glm::ivec3 origin = request.origin;
+    std::shared_ptr<Chunk> chunk = getChunk(origin.x, origin.y, origin.z, true, false);
+    if (!chunk) return;  // only outside the world's range, which requests never reach
+    std::weak_ptr<Messenger> target = connection.messenger;
+    std::shared_ptr<ChunksInFlight> inFlight = connection.chunksInFlight;
+    inFlight->loading.fetch_add(1);
+    chunk->whenLoaded(
+        [target, inFlight](Chunk& loaded) {
             // Queued before it stops counting as loading: the sum never
             // dips below what is in flight.
             if (auto messenger = target.lock()) messenger->sendChunk(loaded.shared_from_this());
-            counter->fetch_sub(1);
+            inFlight->loading.fetch_sub(1);
+        },
+        // On the world's thread, now or when a load of the chunk stalls.
+        [inFlight, request](Chunk&) {
+            inFlight->loading.fetch_sub(1);
+            inFlight->stalled.push_back({request, std::chrono::steady_clock::now()});
         });
-    }
 }
 
 void ServerWorld::onBlockGridUpdated(int x, int y, int z, int id, uint8_t meta) {

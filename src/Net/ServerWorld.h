@@ -18,12 +18,17 @@
 // maxChunksInFlight of the connection's chunks are loading or waiting to be
 // sent (the rest wait as coordinates: however far service or the peer falls
 // behind, a connection pins a bounded number of chunks), and refused with a
-// ProtocolError beyond it; state messages with absurd numbers are dropped and
-// moves faster than a player can go are corrected.
+// ProtocolError beyond it. A request whose chunk's files cannot be read
+// (its load stalled) leaves the connection's chunks in flight and waits as
+// coordinates too, asked again after the world's retry delay (with the room
+// the other requests leave) until its chunk loads. State messages with
+// absurd numbers are dropped and moves faster than a player can go are
+// corrected.
 //
 // Everything runs on the server's world thread.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,14 +90,29 @@ public:
         }
     };
 
+    // A request whose chunk's load stalled, and since when.
+    struct StalledChunk {
+        PendingChunk request;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    // What the callbacks of a connection's chunks reach, also once the
+    // connection is gone.
+    struct ChunksInFlight {
+        // Chunks taken from pendingChunks whose loading has neither ended nor
+        // stalled (their callbacks decrement it, on whatever thread ends the
+        // loading).
+        std::atomic<size_t> loading{0};
+        // The requests whose chunks stalled, oldest first. World's thread.
+        std::deque<StalledChunk> stalled;
+    };
+
     struct Connection {
         std::shared_ptr<Player> player;
         std::shared_ptr<Messenger> messenger;
         // A min-heap (std::greater), distances from the chunk pendingFrom.
         std::vector<PendingChunk> pendingChunks;
-        // Chunks taken from pendingChunks whose loading has not ended (their
-        // callbacks decrement it, on whatever thread ends the loading).
-        std::shared_ptr<std::atomic<size_t>> chunksLoading = std::make_shared<std::atomic<size_t>>(0);
+        std::shared_ptr<ChunksInFlight> chunksInFlight = std::make_shared<ChunksInFlight>();
         glm::ivec3 pendingFrom{0};
         uint64_t requestCount = 0;
         // The position the client last reported and we took: its requests
@@ -160,6 +180,9 @@ private:
     void onChunkRequest(Connection& connection, const Bytes& payload);
     bool isInReach(const Connection& connection, const glm::ivec3& origin) const;
     void serveChunkRequests(Connection& connection);
+    // Gets the chunk made or loaded and sends it once it is loaded; if its
+    // load stalls, the request waits among the connection's stalled ones.
+    void serveChunk(Connection& connection, const PendingChunk& request);
     void onStateMessage(Connection& connection, const uint8_t* data, uint64_t length);
     void correctPosition(Player& player);
     void approve(Player& player, const std::vector<std::string>& words);

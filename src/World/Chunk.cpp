@@ -1,5 +1,7 @@
 #include "World/Chunk.h"
 
+#include <algorithm>
+
 #include "Machine/Machine.h"
 #include "World/ChunkRenderer.h"
 #include "World/ChunkTree.h"
@@ -84,7 +86,7 @@ void Chunk::markLoadingComplete(World& world) {
             onSurface(5, a, b).exchange(at(a, b, 15));
         }
     }
-    std::vector<Callback> callbacks;
+    std::vector<PendingCallback> callbacks;
     {
         std::lock_guard lock(loadingMutex);
         loading.exchange(false);
@@ -102,18 +104,57 @@ void Chunk::markLoadingComplete(World& world) {
                       z = int64_t(origin.z) + size * dz;
         if (worldRange::contains(x, y, z)) world.markChunkDirty(int(x), int(y), int(z));
     }
-    for (Callback& callback : callbacks) callback(*this);
+    for (PendingCallback& callback : callbacks) callback.loaded(*this);
 }
 
-void Chunk::whenLoaded(Callback callback) {
+void Chunk::whenLoaded(Callback loaded, Callback onStall) {
+    bool isLoaded;
     {
         std::lock_guard lock(loadingMutex);
-        if (loading.load()) {
-            pendingCallbacks.push_back(std::move(callback));
+        isLoaded = !loading.load();
+        if (!isLoaded && !(stalled.load() && onStall)) {
+            pendingCallbacks.push_back({std::move(loaded), std::move(onStall)});
             return;
         }
     }
-    callback(*this);
+    if (isLoaded) {
+        loaded(*this);
+    } else {
+        onStall(*this);
+    }
+}
+
+void Chunk::stallLoading() {
+    std::vector<Callback> told;
+    {
+        std::lock_guard lock(loadingMutex);
+        if (!loading.load()) return;
+        stalled.store(true, std::memory_order_release);
+        // Callbacks without `onStall` keep waiting.
+        auto waiting = std::stable_partition(pendingCallbacks.begin(), pendingCallbacks.end(),
+                                             [](const PendingCallback& callback) { return !callback.onStall; });
+        for (auto callback = waiting; callback != pendingCallbacks.end(); ++callback) {
+            told.push_back(std::move(callback->onStall));
+        }
+        pendingCallbacks.erase(waiting, pendingCallbacks.end());
+    }
+    if (countedLoad.exchange(false)) {
+        if (std::shared_ptr<ChunkTree> owner = tree.lock()) owner->loadEnded();
+    }
+    for (Callback& callback : told) callback(*this);
+}
+
+void Chunk::retryLoading() {
+    {
+        std::lock_guard lock(loadingMutex);
+        stalled.store(false, std::memory_order_release);
+    }
+    if (std::shared_ptr<ChunkTree> owner = tree.lock()) owner->countLoad(*this);
+}
+
+bool Chunk::mayGoWhileLoading() const {
+    std::lock_guard lock(loadingMutex);
+    return stalled.load() && pendingCallbacks.empty();
 }
 
 void Chunk::retain() {

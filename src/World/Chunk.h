@@ -84,9 +84,25 @@ public:
     // planes, clears `loading`, marks this chunk and its six neighbours for
     // meshing, then runs the callbacks kept by whenLoaded.
     void markLoadingComplete(World& world);
-    // Runs the callback now if the chunk is loaded, else once loading ends.
-    // Safe against a concurrent markLoadingComplete: it runs exactly once.
-    void whenLoaded(Callback callback);
+    // Runs `loaded` now if the chunk is loaded, else once loading ends. Safe
+    // against a concurrent markLoadingComplete: it runs exactly once. When
+    // the chunk's load has stalled or stalls later (stallLoading), `onStall`
+    // runs in its place and `loaded` never does; without `onStall` the
+    // callback keeps waiting.
+    void whenLoaded(Callback loaded, Callback onStall = {});
+    // A load that could not read the chunk's files: the chunk stays loading,
+    // but no load runs until retryLoading. It leaves its tree's loads in
+    // flight, the `onStall` callbacks run and, once no callback waits, it
+    // may be freed while idle (it holds nothing read). The world's thread.
+    void stallLoading();
+    // A new load of a stalled chunk starts: it counts among its tree's loads
+    // in flight again. The world's thread.
+    void retryLoading();
+    // Stalled and not retried yet.
+    bool isStalled() const { return stalled.load(std::memory_order_acquire); }
+    // Loading, but nothing would be lost if it went: stalled, and no
+    // callback waits for it.
+    bool mayGoWhileLoading() const;
 
     // Marks the chunk wanted in its tree (until the next cache pass).
     void retain();
@@ -124,12 +140,19 @@ public:
     std::array<std::atomic<int32_t>, numSurfaceEntries> surface;
     std::shared_ptr<ChunkRenderer> renderer;  // made by the client on first render
     std::weak_ptr<ChunkTree> tree;
-    std::vector<Callback> pendingCallbacks;  // guarded by loadingMutex
+    // What whenLoaded keeps until loading ends (guarded by loadingMutex).
+    struct PendingCallback {
+        Callback loaded;
+        Callback onStall;
+    };
+    std::vector<PendingCallback> pendingCallbacks;
     glm::ivec3 origin;
     std::atomic<bool> meshDirty{true};
     std::atomic<bool> loading{false};
-    // Counted among its tree's loads in flight until loading ends.
+    // Counted among its tree's loads in flight until loading ends or stalls.
     std::atomic<bool> countedLoad{false};
+    // Set by stallLoading, cleared by retryLoading (under loadingMutex).
+    std::atomic<bool> stalled{false};
     std::shared_ptr<Chunk> nextLit;  // the client's per-frame light stack
     std::list<std::shared_ptr<Machine>> machines;
     // The cells changed since the flush last staged them. Set by whoever

@@ -76,10 +76,13 @@ void ChunkTree::Link::loadChunk(World& world, unsigned x, unsigned y, unsigned z
     tree->liveChunks.fetch_add(1, std::memory_order_relaxed);
     chunk = std::allocate_shared<Chunk>(ChunkAllocator<Chunk>(), tree, int32_t(x), int32_t(y), int32_t(z));
     chunk->loading.exchange(true);
-    chunk->countedLoad.store(true);
-    tree->loading.fetch_add(1, std::memory_order_relaxed);
+    tree->countLoad(*chunk);
     world.beginChunkLoad(chunk);
     published.exchange(chunk.get(), std::memory_order_acq_rel);
+}
+
+void ChunkTree::countLoad(Chunk& chunk) {
+    if (!chunk.countedLoad.exchange(true)) loading.fetch_add(1, std::memory_order_relaxed);
 }
 
 ChunkTree::~ChunkTree() {
@@ -622,10 +625,12 @@ bool ChunkTree::evict(Chunk& chunk, const std::function<bool(Chunk&)>& mayFree, 
     }
     Node& bottom = *path[levels - 1];
     const int d = digits[levels - 1];
-    // Only what nothing else uses or may still change: a chunk that loads,
-    // waits for a flush, or that a job, a walk or a message still holds.
+    // Only what nothing else uses or may still change: a chunk that loads
+    // (a stalled one is an empty shell: it goes unless a callback waits for
+    // it), waits for a flush, or that a job, a walk or a message still holds.
     if (link->chunk.get() != &chunk || !bottom.test(Flag::Idle, d) || bottom.test(Flag::NeedsFlush, d) ||
-        bottom.holdCounts[d] != 0 || chunk.isLoading() || link->chunk.use_count() != 1) {
+        bottom.holdCounts[d] != 0 || (chunk.isLoading() && !chunk.mayGoWhileLoading()) ||
+        link->chunk.use_count() != 1) {
         return false;
     }
     if (!mayFree(chunk) || !chunk.purgeMeshes()) return false;

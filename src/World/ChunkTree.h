@@ -25,11 +25,14 @@
 // view gains a slab of hundreds of chunks at once, and a server with many
 // players must not pay for all of them in one tick. Nor are more made while
 // maxLoadsInFlight chunks still load: when loading falls behind, what holds
-// still want waits as coordinates, not as chunks in memory.
+// still want waits as coordinates, not as chunks in memory. A chunk whose
+// load stalled (files that cannot be read, Chunk::stallLoading) does not
+// count while it waits for the next try.
 //
 // Idle chunks may be freed (evictIdle): the least recently used first, only
 // those the world says are safe to lose (saved, for a local world), and only
-// beyond the number the world keeps cached. A freed chunk's bottom link is
+// beyond the number the world keeps cached; stalled chunks too, which hold
+// nothing read. A freed chunk's bottom link is
 // empty again, so the next creating access loads it anew through loadChunk;
 // nodes left without anything below go too.
 //
@@ -156,7 +159,10 @@ public:
     size_t madeThisPass() const { return chunksMade.load(std::memory_order_relaxed); }
     // Chunks made by loadChunk whose loading has not ended yet.
     size_t loadsInFlight() const { return loading.load(std::memory_order_relaxed); }
-    // A chunk counted by loadsInFlight stopped loading (Chunk::markLoadingComplete).
+    // Counts a chunk among loadsInFlight until its loading ends or stalls.
+    void countLoad(Chunk& chunk);
+    // A chunk counted by loadsInFlight stopped loading, or its load stalled
+    // (Chunk::markLoadingComplete, Chunk::stallLoading).
     void loadEnded() { loading.fetch_sub(1, std::memory_order_relaxed); }
     // Sets `flag` along the path to a chunk, stopping at a missing node or an
     // idle child.
@@ -191,8 +197,8 @@ public:
     // Frees idle chunks, least recently used first, until at most `keep`
     // remain or `budget` have been looked at (more when more than `budget`
     // are beyond `keep`, so that the line never outgrows the limit however
-    // fast chunks go idle); only chunks that are loaded,
-    // not marked for a flush, owned by the tree alone and that mayFree
+    // fast chunks go idle); only chunks that are loaded (or stalled with no
+    // callback waiting), not marked for a flush, owned by the tree alone and that mayFree
     // allows (the chunks looked at and refused wait at the end of the
     // line). Also frees what earlier calls took out once no task can still
     // read it. Returns how many chunks it freed.

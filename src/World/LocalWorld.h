@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "Core/CommandQueue.h"
 #include "Item/ItemStack.h"
 #include "World/DataUpdatePlanner.h"
@@ -103,7 +105,11 @@ public:
     std::shared_ptr<Machine> getMachine(int x, int y, int z);
     // How long a chunk whose files could not be read waits before its load
     // is tried again, and how long at least between two tries when it is
-    // asked for (a request tries again at once after that).
+    // asked for (a request tries again at once after that). A chunk that
+    // waits (Chunk::stallLoading) holds no slot among the loads in flight;
+    // a try takes one while it runs, and tries start only while fewer than
+    // half of maxChunkLoadsInFlight run, so that chunks never tried go on
+    // loading beside them.
     std::chrono::milliseconds loadRetryDelay{1000};
     std::chrono::milliseconds loadRetryGap{100};
     // Chunks waiting for their load to be tried again.
@@ -219,21 +225,36 @@ private:
     // read it (else its file is read here). A state from disk that does not
     // decode whole is set aside and the machine starts anew.
     std::shared_ptr<Machine> makeMachine(int x, int y, int z, const LoadedMachineState* loaded);
-    // On the tick thread: the chunk stays loading and is tried again later.
+    // On the tick thread: the chunk stays loading, stalled, and is tried
+    // again later.
     void noteFailedLoad(const std::shared_ptr<Chunk>& chunk);
     void retryFailedLoads();
+    // Starts another load of a stalled chunk unless too many loads run;
+    // false when it did not.
+    bool retryLoad(const std::shared_ptr<Chunk>& chunk);
+    // How many more tries may start now.
+    size_t retryRoom() const;
     // Logs a read failure once per file and kind; false when it was logged before.
     bool firstReadFailure(const std::string& name, const std::string& kind);
     // A file read again after failures: forgets them (and says so).
     void readRecovered(const std::string& name);
 
     struct FailedLoad {
-        std::shared_ptr<Chunk> chunk;
         std::chrono::steady_clock::time_point failedAt;
+        // When the timer looks at it next.
+        std::chrono::steady_clock::time_point due;
     };
-    // Tick thread only (loading jobs hand their failures over through the
-    // generator queue).
-    std::unordered_map<const Chunk*, FailedLoad> failedLoads;
+    struct OriginHash {
+        size_t operator()(const glm::ivec3& origin) const {
+            return size_t((uint64_t(uint32_t(origin.x)) * 0x9E3779B97F4A7C15ull) ^
+                          (uint64_t(uint32_t(origin.y)) * 0xC2B2AE3D27D4EB4Full) ^
+                          (uint64_t(uint32_t(origin.z)) * 0x165667B19E3779F9ull));
+        }
+    };
+    // By chunk origin, owning nothing: a stalled chunk may be freed while it
+    // waits (its entry goes when the timer finds it gone). Tick thread only
+    // (loading jobs hand their failures over through the generator queue).
+    std::unordered_map<glm::ivec3, FailedLoad, OriginHash> failedLoads;
     std::mutex readFailuresMutex;
     // The kinds of read failure logged for each file.
     std::unordered_map<std::string, std::vector<std::string>> readFailures;

@@ -82,34 +82,62 @@ void LocalWorld::loadChunk(const std::shared_ptr<Chunk>& chunk) {
 }
 
 void LocalWorld::noteFailedLoad(const std::shared_ptr<Chunk>& chunk) {
-    failedLoads[chunk.get()] = {chunk, std::chrono::steady_clock::now()};
+    chunk->stallLoading();
+    const auto now = std::chrono::steady_clock::now();
+    failedLoads[chunk->origin] = {now, now + loadRetryDelay};
+}
+
+size_t LocalWorld::retryRoom() const {
+    const size_t limit = chunkTree->maxLoadsInFlight / 2, running = chunkTree->loadsInFlight();
+    return running < limit ? limit - running : 0;
+}
+
+bool LocalWorld::retryLoad(const std::shared_ptr<Chunk>& chunk) {
+    if (retryRoom() == 0) return false;
+    failedLoads.erase(chunk->origin);
+    chunk->retryLoading();
+    beginChunkLoad(chunk);
+    return true;
 }
 
 void LocalWorld::retryFailedLoads() {
     if (failedLoads.empty()) return;
     const auto now = std::chrono::steady_clock::now();
-    for (auto entry = failedLoads.begin(); entry != failedLoads.end();) {
-        const std::shared_ptr<Chunk> chunk = entry->second.chunk;
-        const glm::ivec3 origin = chunk->origin;
-        // A chunk nobody uses any more waits until it is asked for again.
-        const bool inUse = chunkTree->find(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z)) == chunk.get();
-        if (!inUse || now - entry->second.failedAt < loadRetryDelay) {
+    // What does not fit is tried at a later tick.
+    const size_t room = retryRoom();
+    std::vector<std::shared_ptr<Chunk>> due;
+    for (auto entry = failedLoads.begin(); entry != failedLoads.end() && due.size() < room;) {
+        if (now < entry->second.due) {
             ++entry;
             continue;
         }
-        entry = failedLoads.erase(entry);
-        beginChunkLoad(chunk);
+        const glm::ivec3 origin = entry->first;
+        std::shared_ptr<Chunk> chunk = chunkTree->get(*this, unsigned(origin.x), unsigned(origin.y),
+                                                      unsigned(origin.z), false, true);
+        // Freed while it waited, or tried again on request meanwhile.
+        if (!chunk || !chunk->isStalled()) {
+            entry = failedLoads.erase(entry);
+            continue;
+        }
+        // A chunk nobody uses any more waits until it is asked for again, or
+        // a hold takes it back (looked at again after the delay).
+        if (chunkTree->find(unsigned(origin.x), unsigned(origin.y), unsigned(origin.z)) != chunk.get()) {
+            entry->second.due = now + loadRetryDelay;
+        } else {
+            due.push_back(std::move(chunk));
+        }
+        ++entry;
     }
+    for (const std::shared_ptr<Chunk>& chunk : due) retryLoad(chunk);
 }
 
 void LocalWorld::onLoadingChunkAsked(const std::shared_ptr<Chunk>& chunk) {
-    if (failedLoads.empty()) return;
-    auto found = failedLoads.find(chunk.get());
-    if (found == failedLoads.end() || std::chrono::steady_clock::now() - found->second.failedAt < loadRetryGap) {
+    if (!chunk->isStalled()) return;
+    auto found = failedLoads.find(chunk->origin);
+    if (found != failedLoads.end() && std::chrono::steady_clock::now() - found->second.failedAt < loadRetryGap) {
         return;
     }
-    failedLoads.erase(found);
-    beginChunkLoad(chunk);
+    retryLoad(chunk);
 }
 
 bool LocalWorld::firstReadFailure(const std::string& name, const std::string& kind) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Format.h"
 #include "Core/Settings.h"
 #include "GameWorld.h"
 #include "Net/Messenger.h"
@@ -24,6 +26,7 @@
 #include "TestSupport.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
+#include "World/Gzip.h"
 #include "World/Player.h"
 
 namespace {
@@ -717,6 +720,208 @@ TEST_F(ServerWorldTest, APlayerComesBackWhereItLeft) {
     EXPECT_NEAR(again->position.x, 3, 0.5);
     EXPECT_NEAR(again->position.y, 4, 0.5);
     EXPECT_FALSE(world->addPlayer("alice", 0));  // already playing
+}
+
+// Chunk files that cannot be read (a folder where each grid file is), high
+// above the terrain so that every other chunk is air, made at once.
+class UnreadableChunks : public ServerWorldTest {
+protected:
+    // 22 × 10 × 5 chunks: x 0..21, y 0..9, z 64..68 (in chunks).
+    static std::vector<glm::ivec3> unreadable() {
+        std::vector<glm::ivec3> chunks;
+        for (int x = 0; x < 22; ++x) {
+            for (int y = 0; y < 10; ++y) {
+                for (int z = 64; z < 69; ++z) chunks.emplace_back(x, y, z);
+            }
+        }
+        return chunks;
+    }
+    std::filesystem::path gridFile(const glm::ivec3& chunk) const {
+        return dir.path() / "world" / (LocalWorld::chunkDirectory(16 * chunk.x, 16 * chunk.y, 16 * chunk.z) + "/grid.dat");
+    }
+    void makeUnreadable() {
+        for (const glm::ivec3& chunk : unreadable()) std::filesystem::create_directories(gridFile(chunk));
+    }
+    // Each file readable again with a content of its own: stone, the
+    // first two metas the chunk's number in unreadable(). The compressed
+    // file is there before the folder goes, so that no try finds the chunk
+    // missing (and generates it).
+    void makeReadable() {
+        const std::vector<glm::ivec3> chunks = unreadable();
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            Chunk content(std::weak_ptr<ChunkTree>(), 0, 0, 0);
+            for (int cell = 0; cell < Chunk::numCells; ++cell) content.ids[cell] = stone();
+            content.metas[0] = uint8_t(i);
+            content.metas[1] = uint8_t(i >> 8);
+            Bytes grid;
+            content.toGridBytes(grid);
+            const Bytes gzip = gzipLevel9(grid.data(), grid.size());
+            std::filesystem::path file = gridFile(chunks[i]);
+            test::writeFile(file.string() + ".gz", std::string(gzip.begin(), gzip.end()));
+            std::filesystem::remove(file);
+        }
+    }
+    int stone() { return world->getBlockId("main:stone"); }
+    // Whether the chunk holds the content makeReadable gave the i-th file.
+    bool holdsItsContent(const Chunk& chunk, size_t i) {
+        return chunk.ids[0] == stone() && chunk.ids[Chunk::numCells - 1] == stone() && chunk.metas[0] == uint8_t(i) &&
+               chunk.metas[1] == uint8_t(i >> 8);
+    }
+    // The unreadable chunks that are in memory and waiting.
+    size_t waiting() {
+        size_t count = 0;
+        for (const glm::ivec3& chunk : unreadable()) {
+            auto found = world->getChunk(16 * chunk.x, 16 * chunk.y, 16 * chunk.z, false, true);
+            if (found && found->isLoading()) ++count;
+        }
+        return count;
+    }
+    // Players standing amid the unreadable chunks (view distance 3: each
+    // keeps 6 × 6 × 6 chunks around its own), ticking until more of them wait
+    // than the world may have loading at once.
+    std::vector<Client> standAmidThem() {
+        settings.viewDistance = 3;
+        std::vector<Client> standing;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                standing.push_back(join(formatString("stander$+$+", i, j)));
+                standing.back().player->position = glm::dvec3(16 * (3 + 6 * i) + 8, 16 * (3 + 6 * j) + 8, 16 * 67 + 8);
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waiting() < LocalWorld::maxChunkLoadsInFlight && std::chrono::steady_clock::now() < deadline) {
+            tick();
+        }
+        EXPECT_GE(waiting(), LocalWorld::maxChunkLoadsInFlight);
+        return standing;
+    }
+    void tick() {
+        world->holdSends();
+        world->update();
+        world->releaseSends();
+        EXPECT_LE(world->chunkTree->loadsInFlight(), LocalWorld::maxChunkLoadsInFlight);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The chunks of a box that are loaded.
+    size_t loadedIn(const glm::ivec3& low, const glm::ivec3& high) {
+        size_t count = 0;
+        for (int x = low.x; x < high.x; ++x) {
+            for (int y = low.y; y < high.y; ++y) {
+                for (int z = low.z; z < high.z; ++z) {
+                    auto chunk = world->getChunk(16 * x, 16 * y, 16 * z, false, true);
+                    if (chunk && !chunk->isLoading()) ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+    void SetUp() override {
+        ServerWorldTest::SetUp();
+        world->loadRetryDelay = std::chrono::milliseconds(50);
+        makeUnreadable();
+    }
+};
+
+// However many chunks wait for files that cannot be read, a player elsewhere
+// gets the chunks around it, and once the files can be read every waiting
+// chunk loads with its content.
+TEST_F(UnreadableChunks, HoldUpNoPlayerElsewhereAndLoadOnceReadable) {
+    std::vector<Client> standing = standAmidThem();
+    Client bob = join("bob");
+    bob.player->noclip = true;
+    bob.player->position = glm::dvec3(16 * 1000 + 8, 8, 16 * 67 + 8);
+    const glm::ivec3 low(997, -3, 64), high(1003, 3, 70);
+    const size_t box = 6 * 6 * 6;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (loadedIn(low, high) < box && std::chrono::steady_clock::now() < deadline) tick();
+    EXPECT_EQ(loadedIn(low, high), box);
+
+    makeReadable();
+    const std::vector<glm::ivec3> chunks = unreadable();
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waiting() > 0 && std::chrono::steady_clock::now() < deadline) tick();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        auto chunk = world->getChunk(16 * chunks[i].x, 16 * chunks[i].y, 16 * chunks[i].z, false, true);
+        ASSERT_TRUE(chunk && !chunk->isLoading()) << "chunk " << i;
+        ASSERT_TRUE(holdsItsContent(*chunk, i)) << "chunk " << i;
+    }
+}
+
+// The chunks waiting for their files are empty shells, freed like idle
+// chunks once nobody wants them.
+TEST_F(UnreadableChunks, AreFreedOnceNobodyWantsThem) {
+    std::vector<Client> standing = standAmidThem();
+    world->idleChunkLimit = 0;
+    for (const Client& client : standing) world->removePlayer(client.player->name, client.messenger);
+    // Tries under way end first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world->chunkTree->chunkCount() > 0 && std::chrono::steady_clock::now() < deadline) tick();
+    EXPECT_EQ(waiting(), 0u);
+    EXPECT_EQ(world->chunkTree->chunkCount(), 0u);
+}
+
+// A connection whose requests wait for files that cannot be read is still
+// served: a chunk it asks for later arrives, and the ones that waited arrive
+// with their content once their files can be read.
+TEST_F(UnreadableChunks, HoldUpNoConnectionThatAskedForThem) {
+    Client alice = join("alice");
+    alice.player->noclip = true;
+    alice.player->position = glm::dvec3(16 * -4 + 8, 16 * 5 + 8, 16 * 66 + 8);
+    // The 300 nearest to her chunk (-4, 5, 66).
+    std::vector<glm::ivec3> chunks = unreadable();
+    std::vector<size_t> asked(chunks.size());
+    for (size_t i = 0; i < asked.size(); ++i) asked[i] = i;
+    auto distance = [&](size_t i) {
+        const glm::ivec3 d = chunks[i] - glm::ivec3(-4, 5, 66);
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
+    std::stable_sort(asked.begin(), asked.end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+    asked.resize(300);
+    for (size_t i : asked) {
+        frame(alice, MessageType::ChunkRequest, serialize(16 * chunks[i].x, 16 * chunks[i].y, 16 * chunks[i].z));
+    }
+    std::set<std::tuple<int, int, int>> arrived;
+    std::vector<std::string> errors;
+    auto receive = [&] {
+        for (const auto& f : sent(alice)) {
+            if (f.type == uint32_t(MessageType::ProtocolError)) errors.emplace_back(f.payload.begin(), f.payload.end());
+            if (f.type != uint32_t(MessageType::ChunkData)) continue;
+            const glm::ivec3 origin = chunkDataOrigin(f) / 16;
+            arrived.insert({origin.x, origin.y, origin.z});
+        }
+    };
+    // Every one of them tried and waiting.
+    for (int i = 0; i < 100; ++i) {
+        tick();
+        receive();
+    }
+    EXPECT_TRUE(arrived.empty());
+
+    // Farther than every chunk that waits: served after them.
+    const glm::ivec3 fresh(30, 5, 66);
+    frame(alice, MessageType::ChunkRequest, serialize(16 * fresh.x, 16 * fresh.y, 16 * fresh.z));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (arrived.count({fresh.x, fresh.y, fresh.z}) == 0 && std::chrono::steady_clock::now() < deadline) {
+        tick();
+        receive();
+    }
+    EXPECT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived.count({fresh.x, fresh.y, fresh.z}), 1u);
+
+    makeReadable();
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (arrived.size() < asked.size() + 1 && std::chrono::steady_clock::now() < deadline) {
+        tick();
+        receive();
+    }
+    EXPECT_EQ(arrived.size(), asked.size() + 1);
+    for (size_t i : asked) {
+        ASSERT_EQ(arrived.count({chunks[i].x, chunks[i].y, chunks[i].z}), 1u) << "chunk " << i;
+        auto chunk = world->getChunk(16 * chunks[i].x, 16 * chunks[i].y, 16 * chunks[i].z, false, true);
+        ASSERT_TRUE(chunk && holdsItsContent(*chunk, i)) << "chunk " << i;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>());
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <tuple>
+#include <vector>
 #include <thread>
 
 #include "Core/Format.h"
@@ -17,6 +21,8 @@
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "World/Chunk.h"
+#include "World/Gzip.h"
 
 namespace {
 
@@ -270,6 +276,76 @@ TEST_F(Play, AnEditLeftFarBehindIsFreedAndFoundAgainAlsoAfterAKill) {
     EXPECT_EQ(glm::ivec3(chunk.x, chunk.y, chunk.z), glm::ivec3(placed->x, placed->y, placed->z) & ~15);
     const int cell = (placed->x & 15) + 16 * (placed->y & 15) + 256 * (placed->z & 15);
     EXPECT_EQ(chunk.ids[cell], placed->id);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A thousand chunk files around a player that cannot be read (a folder in
+// place of each): the chunks it asks for there wait, a chunk it asks for
+// beyond them still arrives, and once the files can be read the waiting
+// ones arrive with their content.
+TEST_F(Play, ChunksWhoseFilesCannotBeReadHoldUpNoOtherChunk) {
+    // 11 × 10 × 10 chunks around chunk (2000, 0, 65), high above the terrain.
+    std::vector<glm::ivec3> unreadable;
+    for (int x = 1995; x < 2006; ++x) {
+        for (int y = -5; y < 5; ++y) {
+            for (int z = 61; z < 71; ++z) unreadable.emplace_back(x, y, z);
+        }
+    }
+    auto gridFile = [&](const glm::ivec3& chunk) {
+        return server.dir / "server/world" /
+               formatString("chunks/x$+/y$+/z$+/grid.dat", 16 * chunk.x, 16 * chunk.y, 16 * chunk.z);
+    };
+    for (const glm::ivec3& chunk : unreadable) std::filesystem::create_directories(gridFile(chunk));
+    ASSERT_TRUE(server.start());
+    LoginResult result;
+    auto alice = test::logInAs("alice", "pw-alice", result);
+    ASSERT_TRUE(alice);
+    alice->sendChat("/tp 32008 8 1048");
+    ASSERT_TRUE(alice->waitFor(
+        [](const auto& r) { return r.ownState && std::abs(r.ownState->position.x - 32008) < 1; }, 20));
+    // 300 of them, nearest first, then one beyond them.
+    std::vector<size_t> asked(unreadable.size());
+    for (size_t i = 0; i < asked.size(); ++i) asked[i] = i;
+    auto distance = [&](size_t i) {
+        const glm::ivec3 d = unreadable[i] - glm::ivec3(2000, 0, 65);
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
+    std::stable_sort(asked.begin(), asked.end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+    asked.resize(300);
+    for (size_t i : asked) alice->sender().sendChunkRequest(16 * unreadable[i].x, 16 * unreadable[i].y, 16 * unreadable[i].z);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(alice->snapshot().chunks.empty());
+    alice->sender().sendChunkRequest(16 * 2020, 0, 16 * 65);
+    ASSERT_TRUE(alice->waitFor([](const auto& r) { return !r.chunks.empty(); }, 20));
+    EXPECT_EQ(glm::ivec3(alice->snapshot().chunks.front().x, alice->snapshot().chunks.front().y,
+                         alice->snapshot().chunks.front().z),
+              glm::ivec3(16 * 2020, 0, 16 * 65));
+
+    // The compressed file is there before the folder goes: no try finds
+    // the chunk missing (and generates it).
+    const int stone = blockId(*alice, "main:stone");
+    for (size_t i = 0; i < unreadable.size(); ++i) {
+        Bytes grid(Chunk::gridBytesSize, 0);
+        for (int cell = 0; cell < Chunk::numCells; ++cell) {
+            grid[4 * cell] = uint8_t(stone);
+            grid[4 * cell + 1] = uint8_t(stone >> 8);
+        }
+        grid[4 * Chunk::numCells] = uint8_t(i);
+        grid[4 * Chunk::numCells + 1] = uint8_t(i >> 8);
+        const Bytes gzip = gzipLevel9(grid.data(), grid.size());
+        test::writeFile(gridFile(unreadable[i]).string() + ".gz", std::string(gzip.begin(), gzip.end()));
+        std::filesystem::remove(gridFile(unreadable[i]));
+    }
+    ASSERT_TRUE(alice->waitFor([&](const auto& r) { return r.chunks.size() == asked.size() + 1; }, 60));
+    std::map<std::tuple<int, int, int>, Protocol::ChunkDataPayload> arrived;
+    for (const auto& chunk : alice->snapshot().chunks) arrived[{chunk.x / 16, chunk.y / 16, chunk.z / 16}] = chunk;
+    for (size_t i : asked) {
+        auto found = arrived.find({unreadable[i].x, unreadable[i].y, unreadable[i].z});
+        ASSERT_NE(found, arrived.end()) << "chunk " << i;
+        EXPECT_EQ(found->second.ids[0], stone);
+        EXPECT_EQ(found->second.metas[0], uint8_t(i));
+        EXPECT_EQ(found->second.metas[1], uint8_t(i >> 8));
+    }
     EXPECT_EQ(server.stop(), 0);
 }
 

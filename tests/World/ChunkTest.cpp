@@ -161,6 +161,35 @@ TEST(ChunkLoading, NoCallbackIsLostOrRunTwiceWhenLoadingEndsMeanwhile) {
     }
 }
 
+// A load that stalls (files that cannot be read) gives its slot among the
+// loads in flight back and tells the callbacks that asked to be told; the
+// others wait for the load that succeeds. A retry takes a slot again.
+TEST(ChunkLoading, AStalledLoadHoldsNoSlotAndTellsTheCallbacksThatAsked) {
+    ManualWorld world;
+    auto chunk = world.getChunk(0, 0, 0, true, false);
+    ASSERT_EQ(world.chunkTree->loadsInFlight(), 1u);
+    std::vector<std::string> order;
+    chunk->whenLoaded([&](Chunk&) { order.push_back("waits"); });
+    chunk->whenLoaded([&](Chunk&) { order.push_back("loaded"); }, [&](Chunk&) { order.push_back("stalled"); });
+    chunk->stallLoading();
+    EXPECT_TRUE(chunk->isLoading());
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 0u);
+    EXPECT_EQ(order, std::vector<std::string>{"stalled"});
+    EXPECT_FALSE(chunk->mayGoWhileLoading()) << "a callback still waits";
+    // Asked for while stalled: told at once.
+    chunk->whenLoaded([&](Chunk&) { order.push_back("loaded"); }, [&](Chunk&) { order.push_back("stalled now"); });
+    EXPECT_EQ(order.back(), "stalled now");
+
+    chunk->retryLoading();
+    chunk->retryLoading();  // counted once
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 1u);
+    EXPECT_FALSE(chunk->isStalled());
+    chunk->whenLoaded([&](Chunk&) { order.push_back("loaded after the retry"); }, [&](Chunk&) {});
+    chunk->markLoadingComplete(world);
+    EXPECT_EQ(world.chunkTree->loadsInFlight(), 0u);
+    EXPECT_EQ(order, (std::vector<std::string>{"stalled", "stalled now", "waits", "loaded after the retry"}));
+}
+
 TEST(ChunkMeshes, ArePurgedOnlyThroughAnIdleRenderer) {
     auto chunk = std::make_shared<Chunk>(std::weak_ptr<ChunkTree>(), 0, 0, 0);
     chunk->meshDirty = false;
