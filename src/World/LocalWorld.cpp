@@ -362,7 +362,8 @@ void LocalWorld::keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamag
     if (items.kept) return;
     if (dynamic.kept) {
         dataManager.removeCopy(dynamic.aside);
-        Log::info(formatString("The copy $+ is removed: the world is not opened", dataManager.quotedPaths(dynamic.aside)));
+        Log::info(formatString("The copy $+ is removed: the world is not opened",
+                               dataManager.quotedPaths(dynamic.aside)));
     }
     throw WorldOpenError(items.line);
 }

@@ -456,9 +456,8 @@ TEST(DamagedMachineFiles, AMachineFileThatCannotBeKeptBesideKeepsItsChunkWaiting
         world.loadRetryDelay = std::chrono::milliseconds(20);
         std::atomic<bool> readOnly{true};
         test::FaultyFileOps faults([&](Call call, const std::string& path) {
-            return readOnly && (call == Call::Open || call == Call::Rename) && path.find(".damaged") != std::string::npos
-                       ? EROFS
-                       : 0;
+            const bool aside = path.find(".damaged") != std::string::npos;
+            return readOnly && aside && (call == Call::Open || call == Call::Rename) ? EROFS : 0;
         });
         auto tickAskingFor = [&world](int milliseconds) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
