@@ -1,8 +1,9 @@
 #pragma once
 // The dropped items of a local world, kept over a restart in the world's file
 // "items.dat": every save writes the items as they are at that tick, with
-// their ages, and the world puts them back at its first tick. An item still
-// lives five minutes in all, counted while the world runs.
+// their ages; the world reads them at its opening and puts them back at its
+// first tick. An item still lives five minutes in all, counted while the
+// world runs.
 //
 // The file: an int32 count, then per item an int32 length and that many
 // bytes: the item's age in milliseconds (uint32), then its state bytes
