@@ -15,4 +15,10 @@ public:
     // a machine in its default state).
     virtual std::shared_ptr<Machine> initMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data,
                                                  uint64_t length) const = 0;
+    // Whether saved state bytes decode whole for this kind of machine: every
+    // value found its bytes and none are left over (a file that does not is
+    // damaged; the machine itself would take what it could). Makes nothing in
+    // the world, so chunk loads ask it on their worker threads.
+    virtual bool stateDecodesWhole(LocalWorld& world, int x, int y, int z, const uint8_t* data,
+                                   uint64_t length) const = 0;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Block/IMachineBlock.h"
+#include "Machine/MachineState.h"
 
 template <typename M>
 class MachineBlockMixin : public IMachineBlock {
@@ -11,5 +12,13 @@ public:
     std::shared_ptr<Machine> initMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data,
                                          uint64_t length) const override {
         return std::make_shared<M>(world, x, y, z, data, length);
+    }
+    bool stateDecodesWhole(LocalWorld& world, int x, int y, int z, const uint8_t* data,
+                           uint64_t length) const override {
+        // A machine's constructor only decodes its bytes: one made aside and
+        // dropped touches nothing.
+        MachineStateCheck check;
+        M decoded(world, x, y, z, data, length);
+        return check.whole();
     }
 };

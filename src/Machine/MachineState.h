@@ -16,8 +16,9 @@
 
 // Whether the machine states read on this thread while it lives decoded
 // whole: every read of each reader found its bytes, and no bytes were left
-// over. The world makes a machine from a file under one, since a file that
-// does not decode whole is damaged (a machine itself takes what it can).
+// over. A machine's file is checked under one before its machine is made
+// (IMachineBlock::stateDecodesWhole), since a file that does not decode whole
+// is damaged (a machine itself takes what it can).
 class MachineStateCheck {
 public:
     MachineStateCheck() : outer(current) { current = this; }

@@ -78,13 +78,20 @@ LocalWorld::LocalWorld(const std::string& directory)
     blockTable = std::move(names);
     seedNode = GeneratorNode(seed);
 
-    // Read as far as it goes, also from a damaged compressed file.
+    // Read as far as it goes, also from a damaged compressed file; one that
+    // does not decode whole is damaged too.
     Bytes dynamicState;
-    readOrRefuse("dynamic.dat", dynamicState);
-    decodeDynamicState(dynamicState);
+    const WorldDataManager::ReadOutcome dynamicRead = readOrRefuse("dynamic.dat", dynamicState);
+    const bool dynamicWhole = decodeDynamicState(dynamicState);
     // The dropped items are read now, like the rest, and put back at the
     // first tick.
-    savedItemsRead = readOrRefuse(savedItems::fileName, savedItemsFile);
+    Bytes itemsFile;
+    const WorldDataManager::ReadOutcome itemsRead = readOrRefuse(savedItems::fileName, itemsFile);
+    savedItemsRead = savedItems::decode(*this, itemsFile);
+    itemsFileHoldsItems = !itemsFile.empty();
+    using enum WorldDataManager::ReadOutcome;
+    keepDamagedWorldFilesAside(dynamicRead == Damaged || (dynamicRead == Loaded && !dynamicWhole),
+                               itemsRead == Damaged || savedItemsRead.damaged);
 
     if (blockTable.empty()) blockTable.push_back("main:air");
     blockRegistry.assignBlockIds(blockTable);
@@ -98,19 +105,23 @@ LocalWorld::LocalWorld(const std::string& directory)
 
 LocalWorld::~LocalWorld() = default;
 
-void LocalWorld::decodeDynamicState(const Bytes& bytes) {
+bool LocalWorld::decodeDynamicState(const Bytes& bytes) {
     // Each value needs its bytes and, before the next one, at least one more.
     // A group that does not decode completely is kept without signals and
-    // ends the reading; the groups before it stay.
+    // ends the reading; the groups before it stay. Whole: every value there,
+    // the time within a day, a group count that is not negative and nothing
+    // after the last group.
     const uint8_t* data = bytes.data();
     const uint64_t size = bytes.size();
     if (size >= 8) serial::decodeOne(data, size, tick);
+    bool whole = size >= 16;
     if (size >= 12) {
         serial::decodeOne(data + 8, size - 8, timeOfDay);
         // A damaged file may hold any number: keep the time within a day.
+        whole = whole && timeOfDay >= 0 && timeOfDay < 86400;
         timeOfDay = ((timeOfDay % 86400) + 86400) % 86400;
     }
-    if (size < 16) return;
+    if (size < 16) return false;
     int32_t groups = 0;
     serial::decodeOne(data + 12, size - 12, groups);
     uint64_t position = 16;
@@ -119,20 +130,20 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
         ++signalsVersion;
         if (size - position < 8) {
             signals.try_emplace(0);
-            return;
+            return false;
         }
         serial::decodeOne(data + position, size - position, due);
         position += 8;
         int32_t count = 0;
         if (size - position < 4) {
             signals.try_emplace(due);
-            return;
+            return false;
         }
         serial::decodeOne(data + position, size - position, count);
         position += 4;
         if (count < 0 || uint64_t(count) > (size - position) / 16) {
             signals.try_emplace(due);
-            return;
+            return false;
         }
         ++signalsVersion;
         std::vector<ScheduledSignal>& list = signals[due];
@@ -143,6 +154,7 @@ void LocalWorld::decodeDynamicState(const Bytes& bytes) {
             list.push_back(signal);
         }
     }
+    return whole && groups >= 0 && position == size;
 }
 
 void LocalWorld::close() {
@@ -313,23 +325,47 @@ void LocalWorld::despawnEntity(uint64_t id) { entities.erase(id); }
 
 void LocalWorld::restoreItems() {
     itemsRestored = true;
-    const Bytes bytes = std::move(savedItemsFile);
-    savedItemsFile = {};
-    if (savedItemsRead == WorldDataManager::ReadOutcome::Missing) return;
-    itemsFileHoldsItems = !bytes.empty();
-    const savedItems::Restored restored = savedItems::restore(*this, bytes, uint32_t(getTicksMs()));
-    if (!restored.damaged && savedItemsRead != WorldDataManager::ReadOutcome::Damaged) return;
-    // Kept beside: the next save writes the items of the world as it is.
-    const WorldDataManager::Aside aside = dataManager.setAside(savedItems::fileName);
-    if (aside.moved.empty()) {
-        Log::error(formatString("The file '$+' is damaged and cannot be moved aside ($+); dropped items put back "
-                                "from it: $+, and the next save replaces it",
-                                savedItems::fileName, aside.error, restored.items));
-        return;
+    savedItems::restore(*this, savedItemsRead, uint32_t(getTicksMs()));
+    savedItemsRead = {};
+}
+
+size_t LocalWorld::signalCount() const {
+    size_t count = 0;
+    for (const auto& [due, list] : signals) count += list.size();
+    return count;
+}
+
+void LocalWorld::keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamaged) {
+    // Copied: each stays in place until the next save replaces it, so a crash
+    // before that save reads it again. Refused, as for a file that cannot be
+    // read, when it cannot be kept: the world's own dynamic state and items,
+    // saved later, would replace the damaged bytes.
+    const std::string refused = ". The world is not opened, and nothing in it is changed";
+    KeptAside dynamic;
+    if (dynamicDamaged) {
+        dynamic = keepDamagedAside(
+            "dynamic.dat",
+            {"file",
+             formatString(". What of it decodes is used: tick $+, time of day $+, $+ signals", tick, timeOfDay,
+                          signalCount()),
+             refused},
+            KeepBy::Copying);
+        if (!dynamic.kept) throw WorldOpenError(dynamic.line);
     }
-    Log::error(formatString("The file '$+' is damaged; it is kept as $+. Dropped items put back from it: $+; the "
-                            "rest is left out",
-                            savedItems::fileName, dataManager.quotedPaths(aside), restored.items));
+    if (!itemsDamaged) return;
+    const KeptAside items = keepDamagedAside(
+        savedItems::fileName,
+        {"file",
+         formatString(". Dropped items put back from it: $+; the rest is left out", savedItemsRead.items.size()),
+         refused},
+        KeepBy::Copying);
+    if (items.kept) return;
+    if (dynamic.kept) {
+        dataManager.removeCopy(dynamic.aside);
+        Log::info(formatString("The copy $+ is removed: the world is not opened",
+                               dataManager.quotedPaths(dynamic.aside)));
+    }
+    throw WorldOpenError(items.line);
 }
 
 void LocalWorld::stageItemsAndPlayers() {

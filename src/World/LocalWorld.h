@@ -26,6 +26,7 @@
 #include "Item/ItemStack.h"
 #include "World/DataUpdatePlanner.h"
 #include "World/GeneratorNode.h"
+#include "World/SavedItems.h"
 #include "World/World.h"
 #include "World/WorldDataManager.h"
 
@@ -53,8 +54,13 @@ public:
     // Opens the world directory (creating it when missing): the world file
     // gives the seed and block-name table (a missing one: seed 0, "main:air"
     // and every registered block), the dynamic state gives tick, time of day
-    // and signals. The extended world file is staged for the first save.
-    // Throws WorldOpenError when the world file exists but does not decode.
+    // and signals, "items.dat" the dropped items (put back at the first
+    // tick). The extended world file is staged for the first save.
+    // Throws WorldOpenError, with nothing on disk changed, when the world
+    // file exists but does not decode, when one of these three files cannot
+    // be read, or when a damaged "dynamic.dat" or "items.dat" cannot be kept
+    // aside (keepDamagedAside); one that can is kept aside and what of it
+    // decodes is used.
     explicit LocalWorld(const std::string& directory);
     // Saves nothing: close() must have been called and the world be idle.
     ~LocalWorld() override;
@@ -149,15 +155,16 @@ public:
     bool flushChunk(Chunk& chunk, StagingBudget* budget = nullptr);
     // The content of "dynamic.dat": tick, time of day, signal groups.
     Bytes encodeDynamicState() const;
-    // Reads "dynamic.dat" as far as it goes (see the .cpp for the rules).
-    void decodeDynamicState(const Bytes& bytes);
+    // Reads "dynamic.dat" as far as it goes (see the .cpp for the rules);
+    // true when it decoded whole, as a save writes it.
+    bool decodeDynamicState(const Bytes& bytes);
 
     // A player's state in a file of the world: the staged content, else the
     // one being saved, else the one on disk. A file that exists but does not
-    // decode is set aside (WorldDataManager::setAside) and reported Damaged;
-    // the caller then starts the player with its defaults. One that cannot
-    // be read now (or not moved aside) is Unreadable, logged once per kind of
-    // failure: the player must not start anew over it.
+    // decode is kept aside (keepDamagedAside) and reported Damaged; the
+    // caller then starts the player with its defaults. One that cannot be
+    // read now, or is damaged and cannot be kept aside, is Unreadable, logged
+    // once per kind of failure: the player must not start anew over it.
     enum class PlayerFileState { Missing, Loaded, Damaged, Unreadable };
     PlayerFileState loadPlayerState(const std::string& fileName, Player& player);
     // What reading one of the world's files came to.
@@ -169,11 +176,42 @@ public:
     };
     // A chunk's file (grid or machine state): the staged content, else the
     // one being saved, else the one on disk. A file on disk that does not
-    // decode, or whose length is not `requiredSize` (0: any), is set aside
-    // (WorldDataManager::setAside) and logged, `instead` saying what happens
-    // in its place. A file that cannot be read, or is damaged and cannot be
-    // moved aside, is Unreadable and logged once per file and kind of failure.
-    FileRead readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead);
+    // decompress, whose length is not `requiredSize` (0: any) or that
+    // `decodes` (when given) refuses is kept aside (keepDamagedAside),
+    // `instead` saying what happens in its place. A file that cannot be read,
+    // or is damaged and cannot be kept aside, is Unreadable and logged once
+    // per file and kind of failure.
+    FileRead readChunkFile(const std::string& name, Bytes& out, size_t requiredSize, const char* instead,
+                           const std::function<bool(const Bytes&)>& decodes = {});
+
+    // What the log says of a damaged file, after its name and where it went.
+    struct DamageReport {
+        const char* kind = "file";  // "The file '...'", "The player file '...'"
+        std::string kept;           // once kept aside: what happens in its place
+        std::string notKept;        // when it cannot be: what happens instead
+    };
+    struct KeptAside {
+        bool kept = false;
+        WorldDataManager::Aside aside;  // where it lies now, when kept
+        std::string line;               // the line logged (or logged before)
+    };
+    // How the damaged bytes are kept: moved off their name (a file read
+    // whenever its chunk or player comes, which must then read as missing),
+    // or copied (a file read once, at the opening, which the next save
+    // replaces; a crash before it leaves the file to be read again).
+    enum class KeepBy { Moving, Copying };
+    // The one way a file of the world that is read whole but does not decode
+    // is handled, whatever its kind: its bytes are kept beside under a free
+    // name (WorldDataManager::setAside or copyAside), so that nothing saved
+    // in its place replaces them unseen, and the log names the file and
+    // where the bytes now lie on disk:
+    // "The <kind> '<path>' is damaged; it is kept as '<path of the copy>'<kept>".
+    // When they cannot be kept (a folder that cannot be written), nothing is
+    // left beside, the failure is logged once per file and cause ("... is
+    // damaged and cannot be kept aside: <why><notKept>"), and the caller must
+    // make nothing that a save would write over the file: it handles it as
+    // one that cannot be read.
+    KeptAside keepDamagedAside(const std::string& name, const DamageReport& report, KeepBy how = KeepBy::Moving);
     // Stages the player's state bytes as the file's next content.
     void stagePlayerState(const std::string& fileName, Player& player);
 
@@ -205,25 +243,34 @@ protected:
     virtual void stagePlayerStates() {}
 
 private:
-    // The dropped items of the world's file "items.dat" come back at the
-    // first tick (after the concrete world has made its own entities), and
-    // every save writes them as they are then (World/SavedItems.h).
+    // The dropped items of the world's file "items.dat", read at the
+    // opening, come back at the first tick (after the concrete world has
+    // made its own entities), and every save writes them as they are then
+    // (World/SavedItems.h).
     void restoreItems();
+    // At the opening: damaged "dynamic.dat" and "items.dat" kept aside (what
+    // decoded of them is used), else the opening refused with nothing moved.
+    void keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamaged);
+    size_t signalCount() const;
     void stageItems();
     // What moves between the ground and the inventories, staged at once.
     void stageItemsAndPlayers();
     // A machine's state as the chunk's load read it, on its worker.
     struct LoadedMachineState {
         Bytes state;
-        bool fromDisk = false;  // not staged: it must decode whole
     };
     // The load job: the grid (else generation), then the machine files, so
     // that a file that cannot be read leaves the whole chunk loading.
     void loadChunk(const std::shared_ptr<Chunk>& chunk);
-    FileRead readMachineState(int chunkX, int chunkY, int chunkZ, int x, int y, int z, LoadedMachineState& out);
+    // The saved state of the machine of `block` at x, y, z: staged, else from
+    // its file. A file that does not decode whole for that machine is
+    // damaged: kept aside (Damaged, `out` empty: the machine starts anew),
+    // or, when it cannot be, Unreadable like a file that cannot be read.
+    FileRead readMachineState(int chunkX, int chunkY, int chunkZ, int x, int y, int z, const IMachineBlock& block,
+                              LoadedMachineState& out);
     // Makes the machine of a cell; `loaded` is its state as the chunk's load
-    // read it (else its file is read here). A state from disk that does not
-    // decode whole is set aside and the machine starts anew.
+    // read it (else its file is read here, and no machine is made while it
+    // cannot be read or is damaged and cannot be kept aside).
     std::shared_ptr<Machine> makeMachine(int x, int y, int z, const LoadedMachineState* loaded);
     // On the tick thread: the chunk stays loading, stalled, and is tried
     // again later.
@@ -277,8 +324,7 @@ private:
     bool itemsRestored = false;
     bool itemsFileHoldsItems = false;  // as last read or staged
     // "items.dat" as the world's opening read it, until the first tick.
-    Bytes savedItemsFile;
-    WorldDataManager::ReadOutcome savedItemsRead = WorldDataManager::ReadOutcome::Missing;
+    savedItems::Decoded savedItemsRead;
     // The last flush left chunks for later ticks: no save starts meanwhile.
     bool stagingBacklog = false;
     // By world id: each block's machine interface, or null.

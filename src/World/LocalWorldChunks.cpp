@@ -64,7 +64,9 @@ void LocalWorld::loadChunk(const std::shared_ptr<Chunk>& chunk) {
     std::vector<LoadedMachineState> states(machineCells.size());
     for (size_t i = 0; i < machineCells.size(); ++i) {
         const glm::ivec3& cell = machineCells[i];
-        if (readMachineState(origin.x, origin.y, origin.z, cell.x, cell.y, cell.z, states[i]) == FileRead::Unreadable) {
+        const IMachineBlock& block = *machineBlockById(chunk->at(cell.x & 15, cell.y & 15, cell.z & 15));
+        if (readMachineState(origin.x, origin.y, origin.z, cell.x, cell.y, cell.z, block, states[i]) ==
+            FileRead::Unreadable) {
             return failed();
         }
     }
@@ -157,7 +159,7 @@ void LocalWorld::readRecovered(const std::string& name) {
 }
 
 LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& out, size_t requiredSize,
-                                               const char* instead) {
+                                               const char* instead, const std::function<bool(const Bytes&)>& decodes) {
     // Staged contents were made by this program and fit; a staged deletion
     // reads as missing.
     if (planner.readStaged(name, out)) return out.empty() ? FileRead::Missing : FileRead::Loaded;
@@ -173,7 +175,7 @@ LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& o
             }
             return FileRead::Unreadable;
         case WorldDataManager::ReadOutcome::Loaded:
-            if (requiredSize == 0 || out.size() == requiredSize) {
+            if ((requiredSize == 0 || out.size() == requiredSize) && (!decodes || decodes(out))) {
                 readRecovered(name);
                 return FileRead::Loaded;
             }
@@ -181,19 +183,12 @@ LocalWorld::FileRead LocalWorld::readChunkFile(const std::string& name, Bytes& o
         case WorldDataManager::ReadOutcome::Damaged: break;
     }
     out.clear();
-    // Kept beside, so that what is saved in its place replaces nothing unseen.
-    const WorldDataManager::Aside aside = dataManager.setAside(name);
-    if (aside.moved.empty()) {
-        // Nothing is made in its place while the damaged bytes would be lost.
-        if (firstReadFailure(name, "set aside: " + aside.error)) {
-            Log::error(formatString(
-                "The file '$+' is damaged and cannot be moved aside: $+. Its chunk stays unloaded and is tried again",
-                path, aside.error));
-        }
+    // Kept beside, so that what is saved in its place replaces nothing unseen;
+    // else nothing is made in its place while the damaged bytes would be lost.
+    if (!keepDamagedAside(name, {"file", formatString(" and $+", instead),
+                                 ". Its chunk stays unloaded and is tried again"})
+             .kept) {
         return FileRead::Unreadable;
     }
-    readRecovered(name);
-    Log::error(formatString("The file '$+' is damaged; it is kept as $+ and $+", path,
-                            dataManager.quotedPaths(aside), instead));
     return FileRead::Damaged;
 }

@@ -4,7 +4,6 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Machine/Machine.h"
-#include "Machine/MachineState.h"
 #include "World/Chunk.h"
 #include "World/ItemEntity.h"
 #include "World/LocalWorld.h"
@@ -128,29 +127,13 @@ std::shared_ptr<Machine> LocalWorld::makeMachine(int x, int y, int z, const Load
     // content wins over what the load read.
     if (loaded != nullptr && !planner.readStaged(fileName, read.state)) {
         read = *loaded;
-    } else if (loaded == nullptr) {
-        readMachineState(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z, read);
+    } else if (loaded == nullptr &&
+               readMachineState(chunk->origin.x, chunk->origin.y, chunk->origin.z, x, y, z, *machineBlock, read) ==
+                   FileRead::Unreadable) {
+        // Made from nothing, it would be saved over the file.
+        return nullptr;
     }
-    std::shared_ptr<Machine> machine;
-    {
-        MachineStateCheck check;
-        machine = machineBlock->initMachine(*this, x, y, z, read.state.data(), read.state.size());
-        // The machine took what it could of its file; the rest of the file is
-        // kept beside, so the defaults saved from now on replace nothing unseen.
-        if (read.fromDisk && !check.whole()) {
-            const WorldDataManager::Aside aside = dataManager.setAside(fileName);
-            const std::string path = formatString("$+/$+", dataManager.getDirectory(), fileName);
-            if (aside.moved.empty()) {
-                Log::error(formatString("The file '$+' is damaged and could not be moved aside ($+); the machine "
-                                        "starts anew",
-                                        path, aside.error));
-            } else {
-                Log::error(formatString("The file '$+' is damaged; it is kept as $+ and the machine starts anew", path,
-                                        dataManager.quotedPaths(aside)));
-            }
-            machine = machineBlock->initMachine(*this, x, y, z, nullptr, 0);
-        }
-    }
+    std::shared_ptr<Machine> machine = machineBlock->initMachine(*this, x, y, z, read.state.data(), read.state.size());
     chunk->machines.push_back(machine);
     chunk->machinesChanged();
     chunk->markHasMachines();
@@ -158,13 +141,13 @@ std::shared_ptr<Machine> LocalWorld::makeMachine(int x, int y, int z, const Load
 }
 
 LocalWorld::FileRead LocalWorld::readMachineState(int chunkX, int chunkY, int chunkZ, int x, int y, int z,
-                                                  LoadedMachineState& out) {
+                                                  const IMachineBlock& block, LoadedMachineState& out) {
     const std::string fileName = machineFileName(chunkX, chunkY, chunkZ, x, y, z);
-    out.fromDisk = false;
-    if (planner.readStaged(fileName, out.state)) return out.state.empty() ? FileRead::Missing : FileRead::Loaded;
-    const FileRead read = readChunkFile(fileName, out.state, 0, "the machine starts anew");
-    out.fromDisk = read == FileRead::Loaded;
-    return read;
+    // The machine itself would take what it could of a file that does not
+    // decode whole; the rest would be lost with the next save of its state.
+    return readChunkFile(fileName, out.state, 0, "the machine starts anew", [&](const Bytes& state) {
+        return block.stateDecodesWhole(*this, x, y, z, state.data(), state.size());
+    });
 }
 
 void LocalWorld::deleteMachineState(int x, int y, int z) {

@@ -29,17 +29,11 @@ LocalWorld::PlayerFileState LocalWorld::loadPlayerState(const std::string& fileN
         readRecovered(fileName);
         return PlayerFileState::Loaded;
     }
-    // Kept beside, so that the defaults saved from now on replace nothing unseen.
-    const WorldDataManager::Aside aside = dataManager.setAside(fileName);
-    if (aside.moved.empty()) {
-        if (firstReadFailure(fileName, "set aside: " + aside.error)) {
-            Log::error(formatString("The player file '$+' is damaged and cannot be moved aside: $+", path, aside.error));
-        }
+    // Kept beside, so that the defaults saved from now on replace nothing
+    // unseen; else the player must not start anew over it.
+    if (!keepDamagedAside(fileName, {"player file", " and the player starts anew", ""}).kept) {
         return PlayerFileState::Unreadable;
     }
-    readRecovered(fileName);
-    Log::error(formatString("The player file '$+' is damaged; it is kept as $+ and the player starts anew", path,
-                            dataManager.quotedPaths(aside)));
     return PlayerFileState::Damaged;
 }
 

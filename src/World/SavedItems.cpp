@@ -23,7 +23,7 @@ bool isSound(const ItemEntity& item) {
 
 // The item of one record (its age in `age`), or null when the record is not
 // a whole, sound one.
-std::shared_ptr<ItemEntity> decodeRecord(LocalWorld& world, const uint8_t* data, uint64_t size, uint32_t& age) {
+std::shared_ptr<ItemEntity> decodeRecord(World& world, const uint8_t* data, uint64_t size, uint32_t& age) {
     if (serial::decodeOne(data, size, age) == 0) return nullptr;
     auto item = std::make_shared<ItemEntity>(world, "main:itemEntity", 0);
     if (item->deserializeState(data + 4, size - 4) != size - 4 || !isSound(*item)) return nullptr;
@@ -55,12 +55,12 @@ Bytes encode(World& world, uint32_t nowMs) {
     return out;
 }
 
-Restored restore(LocalWorld& world, const Bytes& bytes, uint32_t nowMs) {
+Decoded decode(World& world, const Bytes& bytes) {
     const uint8_t* data = bytes.data();
     const uint64_t size = bytes.size();
     int32_t count = 0;
     uint64_t position = serial::decodeOne(data, size, count);
-    Restored result;
+    Decoded result;
     result.damaged = !bytes.empty() && (position == 0 || count < 0);
     for (int32_t i = 0; i < count; ++i) {
         int32_t length = 0;
@@ -78,17 +78,23 @@ Restored restore(LocalWorld& world, const Bytes& bytes, uint32_t nowMs) {
             continue;
         }
         if (age >= ItemEntity::lifetimeMs) continue;
-        // Ids are never reused: the item comes back under a new one.
-        auto item = std::make_shared<ItemEntity>(world, read->type, world.allocEntityId());
-        item->position = read->position;
-        item->velocity = read->velocity;
-        item->stack = read->stack;
-        item->spawnTime = nowMs - age;
-        world.entities.emplace(item->id, item);
-        world.sendCreateEntityMessageToClients(item);
-        ++result.items;
+        result.items.push_back({std::move(read), age});
     }
     return result;
+}
+
+size_t restore(LocalWorld& world, const Decoded& decoded, uint32_t nowMs) {
+    for (const Decoded::Item& saved : decoded.items) {
+        // Ids are never reused: the item comes back under a new one.
+        auto item = std::make_shared<ItemEntity>(world, saved.read->type, world.allocEntityId());
+        item->position = saved.read->position;
+        item->velocity = saved.read->velocity;
+        item->stack = saved.read->stack;
+        item->spawnTime = nowMs - saved.age;
+        world.entities.emplace(item->id, item);
+        world.sendCreateEntityMessageToClients(item);
+    }
+    return decoded.items.size();
 }
 
 }  // namespace savedItems

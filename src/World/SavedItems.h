@@ -1,8 +1,9 @@
 #pragma once
 // The dropped items of a local world, kept over a restart in the world's file
 // "items.dat": every save writes the items as they are at that tick, with
-// their ages, and the world puts them back at its first tick. An item still
-// lives five minutes in all, counted while the world runs.
+// their ages; the world reads them at its opening and puts them back at its
+// first tick. An item still lives five minutes in all, counted while the
+// world runs.
 //
 // The file: an int32 count, then per item an int32 length and that many
 // bytes: the item's age in milliseconds (uint32), then its state bytes
@@ -12,9 +13,12 @@
 // early gives the items before the end.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Core/Serial.h"
 
+class ItemEntity;
 class LocalWorld;
 class World;
 
@@ -25,13 +29,20 @@ inline constexpr const char* fileName = "items.dat";
 // The file's content for the world's items now, in the order of their ids;
 // empty when the world has none.
 Bytes encode(World& world, uint32_t nowMs);
-struct Restored {
-    size_t items = 0;      // put back
-    bool damaged = false;  // something was left out (not for age alone)
-};
 
-// Puts the file's items into the world under new ids and announces them to
-// its clients.
-Restored restore(LocalWorld& world, const Bytes& bytes, uint32_t nowMs);
+// The file as the world's opening read it, until the items are put back.
+struct Decoded {
+    struct Item {
+        std::shared_ptr<ItemEntity> read;  // position, velocity, stack (no id yet)
+        uint32_t age = 0;                  // milliseconds, less than five minutes
+    };
+    std::vector<Item> items;  // in the order of the file
+    bool damaged = false;     // something was left out (not for age alone)
+};
+Decoded decode(World& world, const Bytes& bytes);
+
+// Puts the decoded items into the world under new ids and announces them to
+// its clients; how many.
+size_t restore(LocalWorld& world, const Decoded& decoded, uint32_t nowMs);
 
 }  // namespace savedItems

@@ -287,18 +287,21 @@ bool WorldDataManager::exists(const std::string& name) {
     return fileExists(path) || fileExists(path + ".gz");
 }
 
+std::string WorldDataManager::freeAsideName(const std::string& name) const {
+    // Free for both variants, so no earlier damaged copy is replaced.
+    for (int n = 1;; ++n) {
+        std::string aside = n == 1 ? name + ".damaged" : formatString("$+.damaged$+", name, n);
+        if (!fileExists(pathOf(aside)) && !fileExists(pathOf(aside) + ".gz")) return aside;
+    }
+}
+
 WorldDataManager::Aside WorldDataManager::setAside(const std::string& name) {
     std::unique_lock guard(lock);
     FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
     const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
     if (!plain && !compressed) return {"", {}, reasonOf(ENOENT)};
-    // A free name for both variants, so no earlier damaged copy is replaced.
-    std::string aside;
-    for (int n = 1;; ++n) {
-        aside = n == 1 ? name + ".damaged" : formatString("$+.damaged$+", name, n);
-        if (!fileExists(pathOf(aside)) && !fileExists(pathOf(aside) + ".gz")) break;
-    }
+    const std::string aside = freeAsideName(name);
     if ((plain && ops.rename(path.c_str(), pathOf(aside).c_str()) != 0) ||
         (compressed && ops.rename((path + ".gz").c_str(), (pathOf(aside) + ".gz").c_str()) != 0)) {
         return {"", {}, reasonOf(errno)};
@@ -314,6 +317,58 @@ WorldDataManager::Aside WorldDataManager::setAside(const std::string& name) {
                                 path, quotedPaths(moved), reasonOf(errno)));
     }
     return moved;
+}
+
+WorldDataManager::Aside WorldDataManager::copyAside(const std::string& name) {
+    std::unique_lock guard(lock);
+    FileOps& ops = FileOps::current();
+    const std::string path = pathOf(name);
+    const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
+    if (!plain && !compressed) return {"", {}, reasonOf(ENOENT)};
+    Aside copied{freeAsideName(name), {}, ""};
+    // Byte for byte, each variant as it lies; a copy cut short is removed.
+    auto copy = [&](const std::string& from, const std::string& to) {
+        Bytes bytes;
+        int in = openForReading(ops, pathOf(from));
+        if (in < 0) return false;
+        const bool read = readAll(ops, in, bytes);
+        const int readError = errno;
+        ops.close(in);
+        errno = readError;
+        if (!read) return false;
+        int out = ops.open(pathOf(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0) return false;
+        bool written = writeAll(ops, out, bytes.data(), bytes.size()) && ops.fsync(out) == 0;
+        int failure = errno;
+        if (ops.close(out) != 0 && written) {
+            written = false;
+            failure = errno;
+        }
+        if (written) {
+            copied.files.push_back(to);
+            return true;
+        }
+        ops.unlink(pathOf(to).c_str());
+        errno = failure;
+        return false;
+    };
+    if ((plain && !copy(name, copied.moved)) || (compressed && !copy(name + ".gz", copied.moved + ".gz"))) {
+        const int failure = errno;
+        for (const std::string& file : copied.files) ops.unlink(pathOf(file).c_str());
+        return {"", {}, reasonOf(failure)};
+    }
+    if (!syncDirectory(ops, parentDirectoryOf(path).c_str())) {
+        Log::error(formatString("The damaged file '$+' is copied to $+, but the copy is not known to be durable: "
+                                "failed to sync the directory: $+",
+                                path, quotedPaths(copied), reasonOf(errno)));
+    }
+    return copied;
+}
+
+void WorldDataManager::removeCopy(const Aside& copy) {
+    std::unique_lock guard(lock);
+    FileOps& ops = FileOps::current();
+    for (const std::string& file : copy.files) removeFile(ops, pathOf(file));
 }
 
 std::string WorldDataManager::quotedPaths(const Aside& aside) const {

@@ -34,9 +34,13 @@
 #include "Core/Serial.h"
 #include "World/DataUpdatePlanner.h"
 
-// A world directory that cannot be opened: its world file or dynamic state
-// exists but cannot be read or does not decode, it holds world data but no
-// world file, or it cannot be created or its interrupted save completed. Nothing on disk is changed by the refusal.
+// A world directory that cannot be opened: its world file does not decode;
+// its world file, dynamic state ("dynamic.dat") or dropped items ("items.dat")
+// exist but cannot be read now; its dynamic state or dropped items are
+// damaged and cannot be kept aside (a damaged one that can is kept aside and
+// read as far as it goes); it holds world data but no world file; or it
+// cannot be created or its interrupted save completed. Nothing on disk is
+// changed by the refusal.
 class WorldOpenError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -86,7 +90,8 @@ public:
     SaveResult update(const StagedFiles& batch);
     // Moves both variants of a damaged file to a free name beside it (the name
     // + ".damaged", else + ".damaged2", ...), so that nothing written later
-    // replaces it unseen. `moved` is the name moved to ("" when no variant
+    // replaces it unseen (LocalWorld::keepDamagedAside says what happens when
+    // it cannot). `moved` is the name moved to ("" when no variant
     // existed or the move failed, `error` saying why) and `files` the files
     // as they now lie on disk, relative to the directory ("x.damaged.gz" for
     // a compressed one; two when both variants existed). A move whose
@@ -97,6 +102,13 @@ public:
         std::string error;
     };
     Aside setAside(const std::string& name);
+    // The same, but copies the variants byte for byte (each synced) and
+    // leaves the file in place: for a file read once, at the opening, which
+    // the next save replaces; until then a crash leaves it to be read (and
+    // copied) again. A copy that fails is removed.
+    Aside copyAside(const std::string& name);
+    // Removes the copies of a copyAside (an opening refused after all).
+    void removeCopy(const Aside& copy);
     // The files of a set-aside as the log names them: "'DIR/a'", or
     // "'DIR/a' and 'DIR/b'".
     std::string quotedPaths(const Aside& aside) const;
@@ -142,6 +154,8 @@ private:
     // world directory, and notes the directories whose entries they change.
     SaveResult makeDirectories(const std::vector<BatchFile>& files, std::vector<std::string>& changedDirectories);
     std::string pathOf(const std::string& name) const;
+    // name + ".damaged", else + ".damaged2", ...: the first free for both variants.
+    std::string freeAsideName(const std::string& name) const;
     // Whether what already lies in the directory lets every file of the
     // batch be written: no name is a directory, no parent is a file.
     bool fitsOnDisk(const StagedFiles& batch) const;

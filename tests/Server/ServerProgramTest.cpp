@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,56 @@ TEST(ServerProgram, AWorldThatCannotBeOpenedEndsTheServerWithExitCodeOne) {
               std::string::npos)
         << log;
     EXPECT_EQ(test::readFile(dir.path() / "server/world/kettlebrim.dat"), "abc");
+}
+
+// A folder the server cannot write into: a read-only bind mount of itself
+// for root (whom permissions do not stop), else no write permission.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& path) : path(path) {
+        if (::geteuid() != 0) {
+            made = ::chmod(path.c_str(), 0555) == 0;
+            return;
+        }
+        mounted = ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        made = mounted && ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+        if (::geteuid() != 0) ::chmod(path.c_str(), 0755);
+    }
+    bool made = false;
+
+private:
+    const std::filesystem::path path;
+    bool mounted = false;
+};
+
+// A damaged "dynamic.dat" or "items.dat" that cannot be kept aside: the world
+// is refused as for a file that cannot be read (nothing would be saved over
+// it), the server ends with exit code 1 and says why.
+TEST(ServerProgram, ADamagedWorldFileThatCannotBeKeptAsideEndsTheServerWithExitCodeOne) {
+    for (const char* name : {"dynamic.dat", "items.dat"}) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        ServerProcess server(dir.path());
+        server.writeWorld(7);
+        // Too short for a dynamic state; a count of items far beyond the file.
+        test::writeFile(dir.path() / "server/world" / name, "damaged");
+        ReadOnlyFolder readOnly(dir.path() / "server/world");
+        if (!readOnly.made) GTEST_SKIP() << "cannot make a folder read-only here";
+        // Bounded: a server that opened the world would run on (124 after 30 s).
+        test::ProcessResult result = test::runProgram("/usr/bin/timeout", {"30", KB_SERVER_BINARY}, dir.path());
+        EXPECT_EQ(result.exitCode, 1);
+        const std::string log = test::readFile(dir.path() / "kettlebrim-server.log");
+        EXPECT_NE(log.find(std::string("[ERROR] The server stops: its world could not be opened (The file "
+                                       "'server/world/") +
+                           name + "' is damaged and cannot be kept aside: "),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("World initialization complete."), std::string::npos) << log;
+        EXPECT_EQ(test::readFile(dir.path() / "server/world" / name), "damaged");
+    }
 }
 
 TEST(ServerProgram, AFinalSaveThatFailsEndsTheServerWithExitCodeOne) {

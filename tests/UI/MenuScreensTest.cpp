@@ -12,6 +12,7 @@
 #include "Core/WorkerPool.h"
 #include "ScreenDriver.h"
 #include "ClientFixture.h"
+#include "FileOpsRecorder.h"
 #include "TestSupport.h"
 #include "UI/XSession.h"
 #include "UI/MainMenuDisplay.h"
@@ -20,6 +21,7 @@
 #include "UI/WorldDisplay.h"
 #include "UI/WorldScreens.h"
 #include "World/GameContent.h"
+#include "World/NewWorld.h"
 #include "World/SinglePlayerWorld.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +143,37 @@ TEST_F(MenuScreens, AWorldThatCannotBeMadeIsShownNotOpened) {
     ScreenDriver::key(*screen, SDL_KEYDOWN, SDLK_RETURN);  // Return in the focused name field
     EXPECT_EQ(screen->message, "Failed to create world folder!");
     EXPECT_EQ(current<WorldCreation>(), screen.get());
+}
+
+// A world the game refuses to open (here its damaged "items.dat" cannot be
+// kept aside: nothing may be saved over it) is shown with the reason, not
+// opened, and its file stays as it was.
+TEST_F(MenuScreens, AWorldThatCannotBeOpenedIsShownWithTheReason) {
+    ASSERT_EQ(createWorldDirectory("worlds/w", 42), "");
+    test::writeFile("worlds/w/items.dat", "damaged");
+    {
+        test::FaultyFileOps readOnly([](test::FaultyFileOps::Call call, const std::string& path) {
+            using Call = test::FaultyFileOps::Call;
+            return (call == Call::Open || call == Call::Rename) && path.find(".damaged") != std::string::npos ? EROFS
+                                                                                                                 : 0;
+        });
+        WorldSelection::onWorldChosen("w");
+    }
+    // Held as the main loop holds the current screen while it handles a click.
+    std::shared_ptr<MessageDisplay> shown = std::dynamic_pointer_cast<MessageDisplay>(Display::m_currentDisplay);
+    ASSERT_NE(shown, nullptr);
+    driver.draw(*shown);
+    std::string lines;  // one label per line
+    for (const PaintOp& op : driver.painter.ops) {
+        if (op.kind == PaintOp::Kind::Text) lines += (lines.empty() ? "" : " ") + op.text;
+    }
+    EXPECT_EQ(lines,
+              "The world cannot be opened: The file 'worlds/w/items.dat' is damaged and cannot be kept aside: "
+              "Read-only file system. The world is not opened, and nothing in it is changed OK");
+    EXPECT_EQ(test::readFile("worlds/w/items.dat"), "damaged");
+    EXPECT_FALSE(std::filesystem::exists("worlds/w/items.dat.damaged"));
+    driver.click(*shown, "OK");
+    EXPECT_NE(current<WorldSelection>(), nullptr);
 }
 
 TEST_F(MenuScreens, CreatingAWorldWritesItsFileAndOpensIt) {

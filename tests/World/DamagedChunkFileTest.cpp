@@ -1,22 +1,33 @@
-// Chunk files on disk that do not decode: each is kept beside under a free
-// name, reported by name, and its chunk generated (or its machine made anew),
-// so no later save replaces the damaged bytes unseen.
+// Files of a world on disk that do not decode: each is kept beside under a
+// free name, reported by name as it lies on disk, and its chunk generated,
+// its machine made anew or what of it decodes used, so no later save
+// replaces the damaged bytes unseen. One that cannot be kept beside (a
+// folder that cannot be written) is handled as one that cannot be read:
+// nothing is made that a save would write over it.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Core/Log.h"
+#include "FileOpsRecorder.h"
 #include "GameWorld.h"
 #include "Machine/Machine.h"
 #include "World/Chunk.h"
 #include "World/ChunkTree.h"
 #include "World/Gzip.h"
+#include "World/ItemEntity.h"
+#include "World/SavedItems.h"
 #include "WorldGen/WorldGenerator.h"
 #include "LocalWorldFixture.h"
 
 namespace fs = std::filesystem;
+using Call = test::FaultyFileOps::Call;
 
 namespace {
 
@@ -215,6 +226,279 @@ TEST(DamagedMachineFiles, APlainMachineFileThatDoesNotDecodeWholeIsKeptBesideAnd
         EXPECT_EQ(test::readFile(path), text(defaults)) << "the next save writes the fresh state";
         EXPECT_EQ(test::readFile(dir.path() / "world" / aside), text(c.bytes)) << "beside it, the damaged bytes";
     }
+    fs::current_path(previous);
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = test::readFile(entry.path());
+    }
+    return files;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+// The world's files beside the chunks: the dynamic state (tick, time of day,
+// signals) and the dropped items.
+class DamagedWorldFiles : public DamagedChunkFiles {
+protected:
+    // A dynamic state of tick 77 and time 1234 with `signals` signals due at
+    // tick 9 (stored plain up to 14 of them, compressed beyond).
+    static Bytes dynamicState(int signals) {
+        LocalWorld::SignalMap map;
+        map[5] = {{1, 2, 3, 4}};
+        for (int i = 0; i < signals; ++i) map[9].push_back({i, 2 * i, 3, uint32_t(i)});
+        return serialize(uint64_t(77), int32_t(1234), map);
+    }
+    // The file "items.dat" of a world where `count` stacks of coal lie
+    // (compressed from four on).
+    Bytes itemsFile(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto item = std::make_shared<ItemEntity>(*world, world->allocEntityId(), float(i) + 0.5f, 1.5f, 0.25f,
+                                                     test::coal(i + 1));
+            world->entities[item->id] = item;
+        }
+        world->close();
+        test::waitIdle(*world);
+        Bytes bytes;
+        EXPECT_TRUE(world->dataManager.read(savedItems::fileName, bytes));
+        return bytes;
+    }
+    size_t itemCount() {
+        size_t found = 0;
+        for (auto& [id, entity] : world->entities) found += dynamic_cast<ItemEntity*>(entity.get()) != nullptr;
+        return found;
+    }
+    // The file's name as it lies on disk: `name`, with ".gz" when compressed.
+    static std::string onDisk(const std::string& name, const Bytes& content) {
+        return content.size() > WorldDataManager::maxPlainSize ? name + ".gz" : name;
+    }
+};
+
+Bytes randomBytes(size_t size, unsigned seed) {
+    Bytes bytes(size);
+    std::mt19937 random(seed);
+    for (uint8_t& byte : bytes) byte = uint8_t(random());
+    return bytes;
+}
+
+Bytes cutGzip(const Bytes& content) {
+    const Bytes gzip = gzipLevel9(content.data(), content.size());
+    return Bytes(gzip.begin(), gzip.begin() + gzip.size() / 2);
+}
+
+TEST_F(DamagedWorldFiles, ADamagedDynamicStateOrItemsFileIsKeptBesideAndWhatDecodesIsUsed) {
+    const Bytes dynamic = dynamicState(2);  // 88 bytes, plain
+    const Bytes largeDynamic = dynamicState(30);
+    ASSERT_GT(largeDynamic.size(), WorldDataManager::maxPlainSize);
+    const Bytes items = itemsFile(6);
+    ASSERT_GT(items.size(), WorldDataManager::maxPlainSize);
+    Bytes longer = dynamic;
+    longer.push_back(0);
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string variant;  // where the damaged bytes lie
+        Bytes bytes;
+        std::string then;  // what the log says of it after where it is kept
+    };
+    const Case cases[] = {
+        {"dynamic state cut inside a group", "dynamic.dat", "dynamic.dat", Bytes(dynamic.begin(), dynamic.begin() + 60),
+         ". What of it decodes is used: tick 77, time of day 1234, 1 signals"},
+        {"dynamic state with a byte after its last group", "dynamic.dat", "dynamic.dat", longer,
+         ". What of it decodes is used: tick 77, time of day 1234, 3 signals"},
+        {"dynamic state of random bytes", "dynamic.dat", "dynamic.dat", randomBytes(100, 40),
+         ". What of it decodes is used: "},
+        {"compressed dynamic state cut", "dynamic.dat", "dynamic.dat.gz", cutGzip(largeDynamic),
+         ". What of it decodes is used: "},
+        {"compressed items cut", "items.dat", "items.dat.gz", cutGzip(items), ". Dropped items put back from it: "},
+        {"items of random bytes", "items.dat", "items.dat", randomBytes(200, 41),
+         ". Dropped items put back from it: 0; the rest is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopenAfter([&] {
+            fs::remove(file(std::string(c.name) + ".gz"));
+            fs::remove(file(c.name));
+            test::writeFile(file(c.variant), text(c.bytes));
+        });
+        const std::string aside = std::string(c.name) + (c.variant.ends_with(".gz") ? ".damaged.gz" : ".damaged");
+        EXPECT_EQ(test::readFile(file(aside)), text(c.bytes));
+        EXPECT_EQ(test::readFile(file(c.variant)), text(c.bytes)) << "a copy: in place until the next save";
+        if (c.bytes.size() == 60) {
+            // What decodes: the tick, the time and the first group.
+            EXPECT_EQ(world->tick, 77u);
+            EXPECT_EQ(world->getTimeOfDay(), 1234);
+            ASSERT_EQ(world->signals.count(5), 1u);
+            EXPECT_EQ(world->signals[5].size(), 1u);
+        }
+        // The next save writes the world's own file; the damaged bytes stay beside.
+        world->update();
+        world->close();
+        test::waitIdle(*world);
+        ASSERT_TRUE(world->finalSaveSucceeded());
+        EXPECT_EQ(test::readFile(file(aside)), text(c.bytes));
+        EXPECT_TRUE(!fs::exists(file(c.variant)) || test::readFile(file(c.variant)) != text(c.bytes));
+        if (std::string(c.name) == "dynamic.dat") {
+            Bytes saved;
+            ASSERT_TRUE(world->dataManager.read(c.name, saved));
+            EXPECT_EQ(saved, world->encodeDynamicState());
+        }
+        const std::string logText = log();
+        EXPECT_NE(logText.find("[ERROR] The file '" + file(c.name).string() + "' is damaged; it is kept as '" +
+                               file(aside).string() + "'" + c.then),
+                  std::string::npos)
+            << logText;
+        fs::remove(file(aside));
+    }
+}
+
+TEST_F(DamagedWorldFiles, ADamagedDynamicStateOrItemsFileThatCannotBeKeptBesideRefusesTheOpening) {
+    const Bytes items = itemsFile(6);
+    const Bytes dynamic = dynamicState(2);
+    const Bytes cutDynamic(dynamic.begin(), dynamic.begin() + 60);
+    struct Case {
+        const char* what;
+        std::map<std::string, Bytes> damaged;  // as they lie on disk
+        const char* refusedFor;
+        const char* failingAside;  // the renames that fail
+    };
+    const Case cases[] = {
+        {"a cut dynamic state", {{"dynamic.dat", cutDynamic}}, "dynamic.dat", ".damaged"},
+        {"a dynamic state of random bytes", {{"dynamic.dat", randomBytes(100, 42)}}, "dynamic.dat", ".damaged"},
+        {"compressed items cut", {{"items.dat.gz", cutGzip(items)}}, "items.dat", ".damaged"},
+        {"items of random bytes", {{"items.dat", randomBytes(200, 43)}}, "items.dat", ".damaged"},
+        // The dynamic state moved aside goes back: the folder is as it was.
+        {"both, only the items held",
+         {{"dynamic.dat", cutDynamic}, {"items.dat", randomBytes(200, 44)}},
+         "items.dat",
+         "items.dat.damaged"},
+    };
+    close();
+    fs::current_path(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"dynamic.dat", "dynamic.dat.gz", "items.dat", "items.dat.gz"}) fs::remove(file(name));
+        for (const auto& [name, bytes] : c.damaged) test::writeFile(file(name), text(bytes));
+        const auto before = snapshot(dir.path() / "world");
+        const std::string line = "The file '" + file(c.refusedFor).string() +
+                                 "' is damaged and cannot be kept aside: Read-only file system. The world is not "
+                                 "opened, and nothing in it is changed";
+        Log::init();
+        {
+            // Nothing can be made or moved there under such a name.
+            test::FaultyFileOps faults([&c](Call call, const std::string& path) {
+                return (call == Call::Open || call == Call::Rename) && path.find(c.failingAside) != std::string::npos
+                           ? EROFS
+                           : 0;
+            });
+            try {
+                open();
+                ADD_FAILURE() << "the world opened";
+                close();
+            } catch (const WorldOpenError& error) {
+                EXPECT_EQ(std::string(error.what()), line);
+            }
+        }
+        EXPECT_EQ(snapshot(dir.path() / "world"), before) << "nothing moved, nothing written";
+        const std::string logText = log();
+        EXPECT_EQ(count(logText, "[ERROR] " + line), 1u) << logText;
+
+        // Once it can be moved: kept beside, and the next save writes over nothing.
+        open();
+        world->update();
+        world->close();
+        test::waitIdle(*world);
+        ASSERT_TRUE(world->finalSaveSucceeded());
+        close();
+        for (const auto& [name, bytes] : c.damaged) {
+            const std::string base = name.substr(0, name.find(".dat") + 4);
+            const std::string aside = base + (name.ends_with(".gz") ? ".damaged.gz" : ".damaged");
+            EXPECT_EQ(test::readFile(file(aside)), text(bytes)) << name;
+            fs::remove(file(aside));
+        }
+    }
+}
+
+// A machine file that does not decode in a folder where it cannot be moved:
+// the machine is not made anew, its chunk waits as for a file that cannot be
+// read, and a save meanwhile leaves the file as it is. Once it can be moved,
+// the chunk loads, the file is kept beside and the machine starts anew.
+TEST(DamagedMachineFiles, AMachineFileThatCannotBeKeptBesideKeepsItsChunkWaitingAndIsNotSavedOver) {
+    test::registerGame();
+    test::TempDir dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string worldDirectory = (dir.path() / "world").string();
+    const std::string machineFile = LocalWorld::machineFileName(0, 0, 0, 3, 4, 5);
+    const fs::path path = dir.path() / "world" / machineFile;
+    Bytes defaults;
+    {
+        test::RecordingWorld world(worldDirectory);
+        test::loadChunk(world, 0, 0, 0);
+        ASSERT_TRUE(world.setBlockAt(3, 4, 5, "main:crate", 0, false));
+        world.getMachine(3, 4, 5)->serializeState(defaults);
+        world.update();
+        world.close();
+        test::waitIdle(world);
+    }
+    Bytes damaged = defaults;
+    std::fill(damaged.begin(), damaged.begin() + 4, uint8_t(0xFF));  // a slot count beyond the file
+    test::writeFile(path, text(damaged));
+    Log::init();
+    {
+        test::RecordingWorld world(worldDirectory);
+        world.loadRetryDelay = std::chrono::milliseconds(20);
+        std::atomic<bool> readOnly{true};
+        test::FaultyFileOps faults([&](Call call, const std::string& path) {
+            const bool aside = path.find(".damaged") != std::string::npos;
+            return readOnly && aside && (call == Call::Open || call == Call::Rename) ? EROFS : 0;
+        });
+        auto tickAskingFor = [&world](int milliseconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+            while (std::chrono::steady_clock::now() < end) {
+                std::shared_ptr<Chunk> chunk = world.getChunk(0, 0, 0, true, false);
+                if (chunk && !chunk->isLoading()) return true;
+                world.update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return false;
+        };
+        EXPECT_FALSE(tickAskingFor(300)) << "the chunk waits";
+        EXPECT_TRUE(world.getChunk(0, 0, 0, false, true)->machines.empty()) << "no machine made";
+        while (world.saving.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto batch = world.planner.unpack();
+        ASSERT_TRUE(world.dataManager.update(*batch).ok);
+        world.planner.saveFinished(batch);
+        EXPECT_EQ(test::readFile(path), text(damaged)) << "a save writes nothing over it";
+
+        readOnly = false;
+        ASSERT_TRUE(tickAskingFor(5000));
+        Bytes state;
+        world.getMachine(3, 4, 5)->serializeState(state);
+        EXPECT_EQ(state, defaults) << "the machine starts from its defaults";
+        world.update();
+        world.close();
+        test::waitIdle(world);
+    }
+    Log::close();
+    EXPECT_EQ(test::readFile(path), text(defaults));
+    EXPECT_EQ(test::readFile(path.string() + ".damaged"), text(damaged)) << "beside it, the damaged bytes";
+    const std::string logText = test::readFile(dir.path() / "kettlebrim-client.log");
+    EXPECT_EQ(count(logText, "[ERROR] The file '" + path.string() +
+                                 "' is damaged and cannot be kept aside: Read-only file system. Its chunk stays "
+                                 "unloaded and is tried again"),
+              1u)
+        << logText;
+    EXPECT_NE(logText.find("[ERROR] The file '" + path.string() + "' is damaged; it is kept as '" + path.string() +
+                           ".damaged' and the machine starts anew"),
+              std::string::npos)
+        << logText;
     fs::current_path(previous);
 }
 

@@ -65,6 +65,8 @@ public:
     using RecordingBlock::RecordingBlock;
     std::shared_ptr<Machine> initMachine(LocalWorld& world, int x, int y, int z, const uint8_t* data,
                                          uint64_t length) const override;
+    // The test machine takes any bytes as its saved state.
+    bool stateDecodesWhole(LocalWorld&, int, int, int, const uint8_t*, uint64_t) const override { return true; }
 };
 
 // Records its uses.
