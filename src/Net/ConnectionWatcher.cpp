@@ -102,7 +102,7 @@ void ConnectionWatcher::stop() {
             }
             for (uint64_t id : waiting) drop(id, false);
             queue.clear();
-            turnReady.notify_all();
+            while (!idle.empty()) wakeIdle();
         }
     }
     if (watcher.joinable()) watcher.join();
@@ -333,9 +333,9 @@ void ConnectionWatcher::queueReady(uint64_t id, Connection& connection) {
 }
 
 void ConnectionWatcher::ensureThread() {
-    turnReady.notify_one();
-    // Idle threads may not have woken yet for the turns before this one.
-    if (stopping || queue.turns() <= size_t(idleWorkers) || workers >= limits.handshakeThreads) return;
+    if (stopping) return;
+    if (!idle.empty()) return wakeIdle();
+    if (workers >= limits.handshakeThreads) return;
     ++workers;
     if (!threads.start(ServerThreadKind::Handshake, nullptr, [this] { threadMain(); })) --workers;
 }
@@ -376,34 +376,48 @@ void ConnectionWatcher::index(const PeerAddress& peer, Address& address) {
     if (address.held > 0) evictionOrder.insert(keyOf(peer, address));
 }
 
+void ConnectionWatcher::wakeIdle() {
+    IdleThread* last = idle.back();
+    idle.pop_back();
+    last->called = true;
+    last->wake.notify_one();
+}
+
 void ConnectionWatcher::threadMain() {
     std::unique_lock lock(mutex);
+    IdleThread self;
     for (;;) {
-        ++idleWorkers;
-        const bool woken = turnReady.wait_for(lock, limits.idleThread,
-                                              [this] { return stopping || queue.hasTurn(mayServeSuspect()); });
-        --idleWorkers;
-        if (stopping || !woken) {
-            --workers;
-            return;
+        while (!stopping && queue.hasTurn(mayServeSuspect())) serveTurn(lock);
+        if (stopping) break;
+        self.called = false;
+        idle.push_back(&self);
+        self.wake.wait_for(lock, limits.idleThread, [&] { return self.called; });
+        if (!self.called) {
+            // Nothing for a while: the threads a flood needed end once it is over.
+            idle.erase(std::find(idle.begin(), idle.end(), &self));
+            break;
         }
-        const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
-        if (turn.suspect) ++suspectWorkers;
-        Connection& connection = table.at(turn.id);
-        connection.stage = Stage::Running;
-        const std::shared_ptr<Socket> socket = connection.socket;
-        const Bytes opening = std::move(connection.opening);
-        lock.unlock();
-        threads.track(socket);
-        const bool inVain = serve(socket, opening, turn.peer);
-        threads.release(socket);
-        lock.lock();
-        queue.finished(turn.peer, inVain);
-        drop(turn.id, false);
-        if (turn.suspect) {
-            --suspectWorkers;
-            // A thread that waits for a suspect's turn may take one now.
-            turnReady.notify_all();
-        }
+    }
+    --workers;
+}
+
+void ConnectionWatcher::serveTurn(std::unique_lock<std::mutex>& lock) {
+    const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
+    if (turn.suspect) ++suspectWorkers;
+    Connection& connection = table.at(turn.id);
+    connection.stage = Stage::Running;
+    const std::shared_ptr<Socket> socket = connection.socket;
+    const Bytes opening = std::move(connection.opening);
+    lock.unlock();
+    threads.track(socket);
+    const bool inVain = serve(socket, opening, turn.peer);
+    threads.release(socket);
+    lock.lock();
+    queue.finished(turn.peer, inVain);
+    drop(turn.id, false);
+    if (turn.suspect) {
+        --suspectWorkers;
+        // An idle thread that found only suspects' turns may take one now.
+        if (!idle.empty() && queue.hasTurn(true)) wakeIdle();
     }
 }

@@ -37,6 +37,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "Core/Serial.h"
 #include "Net/HandshakeQueue.h"
@@ -145,7 +146,12 @@ private:
     static EvictionKey keyOf(const PeerAddress& peer, const Address& address);
     void ensureThread();
     bool mayServeSuspect() const { return suspectWorkers < limits.suspectThreads; }
+    // A handshake thread: serves turns while there are some it may take,
+    // then waits as the most recently idle, ending after `idleThread`.
     void threadMain();
+    void serveTurn(std::unique_lock<std::mutex>& lock);
+    // Calls the most recently idle thread: the others stay idle and end.
+    void wakeIdle();
     std::chrono::milliseconds nextWait(NetClock::time_point now);
 
     const SocketHandle listener;
@@ -155,7 +161,12 @@ private:
     const int poller;
 
     std::mutex mutex;
-    std::condition_variable turnReady;
+    struct IdleThread {
+        std::condition_variable wake;
+        bool called = false;
+    };
+    // Idle handshake threads, the most recently idle last.
+    std::vector<IdleThread*> idle;
     std::unordered_map<uint64_t, Connection> table;
     std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
     std::set<EvictionKey, EvictionOrder> evictionOrder;
@@ -166,7 +177,7 @@ private:
     std::set<std::pair<NetClock::time_point, uint64_t>> turnDue;
     uint64_t nextId = 1;
     int total = 0;
-    int workers = 0, idleWorkers = 0, suspectWorkers = 0;
+    int workers = 0, suspectWorkers = 0;
     bool stopping = false;
     bool listening = true;
     NetClock::time_point listenAgain{};
