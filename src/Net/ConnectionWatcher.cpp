@@ -197,13 +197,14 @@ void ConnectionWatcher::admit(SocketHandle handle, const PeerAddress& peer) {
         auto found = addresses.find(peer);
         if (found != addresses.end() && found->second.held == 0) addresses.erase(found);
     };
-    Address& address = addresses[peer];
-    if (address.held >= limits.perAddress) return refuse();
+    if (addresses[peer].held >= limits.perAddress) return refuse();
     if (total >= limits.maxConnections) {
-        const uint64_t victim = evictionFor(peer, address);
+        const uint64_t victim = evictionFor(peer, addresses[peer]);
         if (victim == 0) return refuse();
+        // May be the newcomer's own address's, which it then forgets.
         drop(victim, true);
     }
+    Address& address = addresses[peer];
     const uint64_t id = nextId++;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
