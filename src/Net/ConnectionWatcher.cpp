@@ -100,7 +100,11 @@ void ConnectionWatcher::stop() {
             for (const auto& [id, connection] : table) {
                 if (connection.stage != Stage::Running) waiting.push_back(id);
             }
-            for (uint64_t id : waiting) drop(id, false);
+            for (uint64_t id : waiting) {
+                // A request that is in is answered, not just closed.
+                if (table.at(id).stage == Stage::Ready) sendBusy(*table.at(id).socket, table.at(id).opening.data());
+                drop(id, false);
+            }
             queue.clear();
             while (!idle.empty()) wakeIdle();
         }
