@@ -151,12 +151,14 @@ Bytes registration(const std::string& name, const std::string& password) {
 }
 
 // A password log-in from a source sent at once: the seconds until the
-// server's reply, or a negative number when none came within `limit`.
-double logInAnsweredFrom(const std::string& source, double limit) {
+// server's reply (its code in `code`), or a negative number when none came
+// within `limit`.
+double logInAnsweredFrom(const std::string& source, const std::string& name, const std::string& password,
+                         double limit, uint8_t* code = nullptr) {
     const auto start = Clock::now();
     auto socket = test::connectFrom(source.c_str());
     if (!socket) return -1;
-    test::sendBytes(*socket, passwordLogin("alice", "pw"));
+    test::sendBytes(*socket, passwordLogin(name, password));
     uint8_t reply[8];
     size_t have = 0;
     while (have < sizeof reply && secondsSince(start) < limit) {
@@ -167,6 +169,7 @@ double logInAnsweredFrom(const std::string& source, double limit) {
         have += size_t(count);
     }
     if (have < sizeof reply || !Protocol::Greeting::decode(reply)) return -1;
+    if (code) *code = reply[7];
     return secondsSince(start);
 }
 
@@ -443,6 +446,13 @@ TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepA
     LoginResult playing;
     auto alice = test::logInAs("alice", "pw", playing);
     ASSERT_TRUE(alice) << playing.message;
+    // Honest players, each logging in once during a flood; an account's
+    // first log-in also makes its player, a cost that is not the flood's.
+    const std::pair<std::string, std::string> honest[] = {{"bob", "pw"}, {"carol", "pw"}, {"admin", "secret"}};
+    for (const auto& [name, password] : honest) {
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs(name, password, first)) << first.message;
+    }
     struct Case {
         const char* flood;
         RequestFlood::Request request;
@@ -455,26 +465,29 @@ TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepA
          },
          "Created account for"},
         {"log-ins of an account already playing", [](int, int) { return passwordLogin("alice", "pw"); },
-         "attempted duplicate login!"},
+         "User 'alice' attempted duplicate login!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flood);
+        const auto floodStart = Clock::now();
         {
             RequestFlood flood(7, 200, 2, c.request);
             // Once every address has had its answers, or has waited long enough.
             waitForAnswers(flood, 400, 60);
             EXPECT_GE(flood.answered(), 400);
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                const auto start = Clock::now();
-                LoginResult result;
-                auto bob = test::logInAs("bob", "pw", result);
-                const double took = secondsSince(start);
-                EXPECT_TRUE(bob) << result.message;
-                EXPECT_LT(took, 2.0) << "attempt " << attempt;
+            for (const auto& [name, password] : honest) {
+                // The player leaves again when the connection closes.
+                uint8_t code = 0;
+                const double took = logInAnsweredFrom(testHost, name, password, 5, &code);
+                EXPECT_GE(took, 0) << name << " had no answer";
+                EXPECT_LT(took, 2.0) << name;
+                EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn)) << name;
             }
         }
-        // One line a minute from each address, however many requests it made.
-        EXPECT_LE(occurrences(server.log(), c.logLine), 200u);
+        // One line a minute from each address, however many requests it made
+        // (the count lines quote theirs after a colon).
+        const size_t minutes = 1 + size_t(secondsSince(floodStart) / 60);
+        EXPECT_LE(occurrences(server.log(), std::string("] ") + c.logLine), 200 * minutes);
     }
     alice.reset();
 }
@@ -486,7 +499,7 @@ TEST_F(ConnectionFloodAddresses, ALogInBehindItsOwnAddressesFloodIsAnsweredWithi
     // From a guessing address: behind its own guesses in the second round,
     // answered (served, or told the server is busy) within the 10 s deadline.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const double took = logInAnsweredFrom(loopback(0, 3, 1 + attempt), 11);
+        const double took = logInAnsweredFrom(loopback(0, 3, 1 + attempt), "alice", "pw", 11);
         EXPECT_GE(took, 0) << "attempt " << attempt << " had no answer";
     }
 }
