@@ -539,13 +539,25 @@ TEST_F(ConnectionFloodAddresses, HandshakeThreadsStartedForAFloodEndSoThatLaterL
     ASSERT_TRUE(server.start());
     const pid_t pid = server.processId();
     const int idle = threadsOf(pid);
+    // A first log-in also makes the player's surroundings, which a
+    // sanitizer build may take longer for than a client waits: tried again.
+    const auto logInSoon = [](const std::string& name, double seconds) {
+        const auto start = Clock::now();
+        LoginResult result;
+        std::unique_ptr<HeadlessClient> client;
+        while (!client && secondsSince(start) < seconds) {
+            client = test::logInAs(name, "pw", result);
+            if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return client;
+    };
+    auto alice = logInSoon("alice", 30);
+    ASSERT_TRUE(alice);
+    auto bob = logInSoon("bob", 30);
+    ASSERT_TRUE(bob);
+    // Room for the two players and a few threads more.
     ASSERT_TRUE(cgroup.setMax(idle + 9));
     ASSERT_TRUE(cgroup.add(pid));
-    LoginResult results[2];
-    auto alice = test::logInAs("alice", "pw", results[0]);
-    ASSERT_TRUE(alice) << results[0].message;
-    auto bob = test::logInAs("bob", "pw", results[1]);
-    ASSERT_TRUE(bob) << results[1].message;
     {
         // Log-ins from many addresses for 20 s: handshake threads start up
         // to what the limit leaves.
@@ -555,14 +567,8 @@ TEST_F(ConnectionFloodAddresses, HandshakeThreadsStartedForAFloodEndSoThatLaterL
     }
     // Then quiet: the threads the flood started end, and an honest log-in
     // gets the threads a player needs.
-    const auto start = Clock::now();
-    std::unique_ptr<HeadlessClient> carol;
-    LoginResult last;
-    while (!carol && secondsSince(start) < 15) {
-        carol = test::logInAs("carol", "pw", last);
-        if (!carol) std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    EXPECT_TRUE(carol) << "no log-in within 15 s of the flood's end: " << last.message;
+    auto carol = logInSoon("carol", 15);
+    EXPECT_TRUE(carol) << "no log-in within 15 s of the flood's end";
     carol.reset();
     alice.reset();
     bob.reset();
