@@ -53,10 +53,10 @@ public:
         // Handshake threads wait on no peer (their requests are in), only on
         // the password hash, of which four run at once, and the user files.
         int handshakeThreads = 8;
-        // Of them, how many may serve addresses that gave wrong passwords
-        // lately: as many as password checks run at once, so theirs never
-        // queue in front of a quiet address's check, and the other threads
-        // are free for quiet addresses.
+        // Of them, how many may serve addresses whose password checks led to
+        // no session lately: as many as password checks run at once, so
+        // theirs never queue in front of a quiet address's check, and the
+        // other threads are free for quiet addresses.
         int suspectThreads = 4;
         std::chrono::milliseconds greeting{3000};
         std::chrono::milliseconds whole{10000};
