@@ -1,8 +1,11 @@
 #include "Net/ConnectionWatcher.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,17 +25,39 @@ constexpr auto longestWait = std::chrono::milliseconds(100);
 // Out of descriptors, a waiting connection stays in the backlog and the
 // listener stays readable: it is left alone this long instead of spinning.
 constexpr auto acceptPause = std::chrono::milliseconds(50);
-// A ready connection still without a thread this long after its whole
-// deadline has no client waiting any more (a client waits 3 seconds for
-// each reply): it is closed without a turn.
-constexpr auto staleAfterDeadline = std::chrono::seconds(3);
+// A request that came at its whole deadline (cut short, or just in time)
+// still gets this long for a thread before it is answered "busy".
+constexpr auto lateRequestGrace = std::chrono::seconds(1);
 
 constexpr size_t greetingSize = Protocol::Greeting::byteSize;
+
+// The eviction key of an address none of whose connections is gathering.
+constexpr uint64_t noneGathering = UINT64_MAX;
 
 // A short reply to a fresh connection: its send buffer is empty, so it goes
 // at once or not at all.
 void sendNow(const Socket& socket, const uint8_t* bytes, size_t size) {
     ::send(socket.handle(), bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// The answer to a log-in or registration the server will not serve now;
+// nothing for any other greeting.
+void sendBusy(const Socket& socket, const uint8_t* greetingBytes) {
+    const std::optional<Protocol::Greeting> greeting = Protocol::Greeting::decode(greetingBytes);
+    if (!greeting) return;
+    const auto kind = Protocol::GreetingKind(greeting->kindOrCode);
+    if (kind == Protocol::GreetingKind::Login) {
+        const auto reply = Protocol::Greeting{Version::ofThisBuild, uint8_t(Protocol::ReplyCode::LoginFailed)}.encode();
+        sendNow(socket, reply.data(), reply.size());
+    } else if (kind == Protocol::GreetingKind::Register) {
+        const std::string text = "The server is busy; try again.";
+        const auto reply =
+            Protocol::Greeting{Version::ofThisBuild, uint8_t(Protocol::ReplyCode::AccountRefused)}.encode();
+        Bytes answer(reply.begin(), reply.end());
+        answer.push_back(uint8_t(text.size()));
+        answer.insert(answer.end(), text.begin(), text.end());
+        sendNow(socket, answer.data(), answer.size());
+    }
 }
 
 }  // namespace
@@ -75,9 +100,13 @@ void ConnectionWatcher::stop() {
             for (const auto& [id, connection] : table) {
                 if (connection.stage != Stage::Running) waiting.push_back(id);
             }
-            for (uint64_t id : waiting) drop(id, false);
+            for (uint64_t id : waiting) {
+                // A request that is in is answered, not just closed.
+                if (table.at(id).stage == Stage::Ready) sendBusy(*table.at(id).socket, table.at(id).opening.data());
+                drop(id, false);
+            }
             queue.clear();
-            turnReady.notify_all();
+            while (!idle.empty()) wakeIdle();
         }
     }
     if (watcher.joinable()) watcher.join();
@@ -93,10 +122,16 @@ int ConnectionWatcher::handshakeThreads() {
     return workers;
 }
 
+void ConnectionWatcher::hashedInVain(const PeerAddress& peer) {
+    std::lock_guard guard(mutex);
+    queue.markSuspect(peer);
+}
+
 std::chrono::milliseconds ConnectionWatcher::nextWait(NetClock::time_point now) {
     NetClock::time_point until = now + longestWait;
     if (!greetingDue.empty()) until = std::min(until, greetingDue.front().first);
     if (!wholeDue.empty()) until = std::min(until, wholeDue.front().first);
+    if (!turnDue.empty()) until = std::min(until, turnDue.begin()->first);
     if (!listening) until = std::min(until, listenAgain);
     if (until <= now) return std::chrono::milliseconds(0);
     // Rounded up: a wait that ends early only loops once more.
@@ -156,21 +191,24 @@ void ConnectionWatcher::acceptAll() {
 void ConnectionWatcher::admit(SocketHandle handle, const PeerAddress& peer) {
     auto socket = std::make_shared<Socket>(handle);
     const auto refuse = [&] {
+        // A greeting already here is answered: a client is told it was
+        // turned away rather than finding the connection reset.
+        std::array<uint8_t, greetingSize> greeting{};
+        if (::recv(handle, greeting.data(), greeting.size(), MSG_DONTWAIT) == ssize_t(greeting.size())) {
+            sendBusy(*socket, greeting.data());
+        }
         resetOnClose(handle);
         auto found = addresses.find(peer);
         if (found != addresses.end() && found->second.held == 0) addresses.erase(found);
     };
-    Address& address = addresses[peer];
-    if (address.held >= limits.perAddress) return refuse();
+    if (addresses[peer].held >= limits.perAddress) return refuse();
     if (total >= limits.maxConnections) {
-        // Room is made at the cost of the address that holds the most, as
-        // long as that is clearly not the newcomer's own.
-        auto biggest = bySize.rbegin();
-        if (biggest == bySize.rend() || biggest->first <= address.held + 1) return refuse();
-        Address& crowded = addresses[biggest->second];
-        if (crowded.waiting.empty()) return refuse();
-        drop(crowded.waiting.front(), true);
+        const uint64_t victim = evictionFor(peer, addresses[peer]);
+        if (victim == 0) return refuse();
+        // May be the newcomer's own address's, which it then forgets.
+        drop(victim, true);
     }
+    Address& address = addresses[peer];
     const uint64_t id = nextId++;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
@@ -182,12 +220,31 @@ void ConnectionWatcher::admit(SocketHandle handle, const PeerAddress& peer) {
     connection.peer = peer;
     connection.accepted = now;
     connection.opening.resize(greetingSize);
-    connection.inWaiting = address.waiting.insert(address.waiting.end(), id);
+    unindex(peer, address);
+    connection.inGathering = address.gathering.insert(address.gathering.end(), id);
+    ++address.held;
+    index(peer, address);
     table.emplace(id, std::move(connection));
     ++total;
-    setHeld(peer, address, address.held + 1);
     greetingDue.emplace_back(now + limits.greeting, id);
     wholeDue.emplace_back(now + limits.whole, id);
+}
+
+uint64_t ConnectionWatcher::evictionFor(const PeerAddress& own, const Address& address) const {
+    // Refused when its own address holds more than any other.
+    auto top = evictionOrder.begin();
+    if (top != evictionOrder.end() && top->peer == own) ++top;
+    const int mostOfOthers = top == evictionOrder.end() ? 0 : top->held;
+    if (address.held > mostOfOthers) return 0;
+    // The oldest gathering connection among the addresses that hold the
+    // most; an address whose connections all have their requests in sorts
+    // last among its equals, so the search goes down one count at a time.
+    for (auto at = evictionOrder.begin(); at != evictionOrder.end();) {
+        if (at->held < address.held) return 0;
+        if (at->oldest != noneGathering) return at->oldest;
+        at = evictionOrder.lower_bound(EvictionKey{at->held - 1, 0, PeerAddress{}});
+    }
+    return 0;
 }
 
 void ConnectionWatcher::readFrom(uint64_t id) {
@@ -228,6 +285,18 @@ void ConnectionWatcher::expire(NetClock::time_point now) {
         auto found = table.find(id);
         if (found != table.end() && found->second.stage == Stage::Gathering) openingDone(id);
     }
+    while (!turnDue.empty() && turnDue.begin()->first <= now) {
+        const uint64_t id = turnDue.begin()->second;
+        turnDue.erase(turnDue.begin());
+        auto found = table.find(id);
+        if (found != table.end() && found->second.stage == Stage::Ready) giveUp(id);
+    }
+}
+
+void ConnectionWatcher::giveUp(uint64_t id) {
+    Connection& connection = table.at(id);
+    sendBusy(*connection.socket, connection.opening.data());
+    drop(id, false);
 }
 
 void ConnectionWatcher::openingDone(uint64_t id) {
@@ -254,38 +323,24 @@ void ConnectionWatcher::openingDone(uint64_t id) {
 }
 
 void ConnectionWatcher::queueReady(uint64_t id, Connection& connection) {
+    Address& address = addresses[connection.peer];
+    unindex(connection.peer, address);
+    address.gathering.erase(connection.inGathering);
+    index(connection.peer, address);
     connection.stage = Stage::Ready;
     connection.opening.resize(connection.have);
-    queue.push(connection.peer, id);
+    const NetClock::time_point now = NetClock::now();
+    turnDue.emplace(std::max(connection.accepted + limits.whole, now + lateRequestGrace), id);
+    queue.push(connection.peer, id, now);
     ensureThread();
-    if (workers == 0) {
-        // No thread to run it now or later: refused, not left waiting.
-        queue.remove(connection.peer, id);
-        refuse(connection);
-        drop(id, false);
-    }
-}
-
-void ConnectionWatcher::refuse(Connection& connection) {
-    const auto kind = Protocol::GreetingKind(connection.opening[7]);
-    if (kind == Protocol::GreetingKind::Login) {
-        const auto reply = Protocol::Greeting{Version::ofThisBuild, uint8_t(Protocol::ReplyCode::LoginFailed)}.encode();
-        sendNow(*connection.socket, reply.data(), reply.size());
-    } else if (kind == Protocol::GreetingKind::Register) {
-        const std::string text = "The server is too busy to take a registration now; please try again later.";
-        const auto reply =
-            Protocol::Greeting{Version::ofThisBuild, uint8_t(Protocol::ReplyCode::AccountRefused)}.encode();
-        Bytes answer(reply.begin(), reply.end());
-        answer.push_back(uint8_t(text.size()));
-        answer.insert(answer.end(), text.begin(), text.end());
-        sendNow(*connection.socket, answer.data(), answer.size());
-    }
+    // No thread to run it now or later: refused, not left waiting.
+    if (workers == 0) giveUp(id);
 }
 
 void ConnectionWatcher::ensureThread() {
-    turnReady.notify_one();
-    // Idle threads may not have woken yet for the turns before this one.
-    if (queue.turns() <= size_t(idleWorkers) || workers >= limits.handshakeThreads) return;
+    if (stopping) return;
+    if (!idle.empty()) return wakeIdle();
+    if (workers >= limits.handshakeThreads) return;
     ++workers;
     if (!threads.start(ServerThreadKind::Handshake, nullptr, [this] { threadMain(); })) --workers;
 }
@@ -301,55 +356,73 @@ void ConnectionWatcher::drop(uint64_t id, bool reset) {
     }
     const PeerAddress peer = connection.peer;
     Address& address = addresses[peer];
-    if (connection.stage != Stage::Running) address.waiting.erase(connection.inWaiting);
+    unindex(peer, address);
+    if (connection.stage == Stage::Gathering) address.gathering.erase(connection.inGathering);
+    --address.held;
     if (reset) resetOnClose(connection.socket->handle());
     table.erase(found);
     --total;
-    setHeld(peer, address, address.held - 1);
-}
-
-void ConnectionWatcher::setHeld(const PeerAddress& peer, Address& address, int held) {
-    if (address.held > 0) bySize.erase({address.held, peer});
-    address.held = held;
-    if (held > 0) {
-        bySize.insert({held, peer});
-    } else if (address.waiting.empty()) {
+    if (address.held > 0) {
+        index(peer, address);
+    } else {
         addresses.erase(peer);
     }
 }
 
+ConnectionWatcher::EvictionKey ConnectionWatcher::keyOf(const PeerAddress& peer, const Address& address) {
+    return {address.held, address.gathering.empty() ? noneGathering : address.gathering.front(), peer};
+}
+
+void ConnectionWatcher::unindex(const PeerAddress& peer, const Address& address) {
+    if (address.held > 0) evictionOrder.erase(keyOf(peer, address));
+}
+
+void ConnectionWatcher::index(const PeerAddress& peer, Address& address) {
+    if (address.held > 0) evictionOrder.insert(keyOf(peer, address));
+}
+
+void ConnectionWatcher::wakeIdle() {
+    IdleThread* last = idle.back();
+    idle.pop_back();
+    last->called = true;
+    last->wake.notify_one();
+}
+
 void ConnectionWatcher::threadMain() {
     std::unique_lock lock(mutex);
+    IdleThread self;
     for (;;) {
-        ++idleWorkers;
-        turnReady.wait(lock, [this] { return stopping || queue.hasTurn(mayServeSuspect()); });
-        --idleWorkers;
-        if (stopping) {
-            --workers;
-            return;
+        while (!stopping && queue.hasTurn(mayServeSuspect())) serveTurn(lock);
+        if (stopping) break;
+        self.called = false;
+        idle.push_back(&self);
+        self.wake.wait_for(lock, limits.idleThread, [&] { return self.called; });
+        if (!self.called) {
+            // Nothing for a while: the threads a flood needed end once it is over.
+            idle.erase(std::find(idle.begin(), idle.end(), &self));
+            break;
         }
-        const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
-        if (turn.suspect) ++suspectWorkers;
-        Connection& connection = table.at(turn.id);
-        connection.stage = Stage::Running;
-        addresses[turn.peer].waiting.erase(connection.inWaiting);
-        const std::shared_ptr<Socket> socket = connection.socket;
-        const Bytes opening = std::move(connection.opening);
-        const bool stale = NetClock::now() > connection.accepted + limits.whole + staleAfterDeadline;
-        lock.unlock();
-        bool wrongPassword = false;
-        if (!stale) {
-            threads.track(socket);
-            wrongPassword = serve(socket, opening);
-            threads.release(socket);
-        }
-        lock.lock();
-        queue.finished(turn.peer, wrongPassword);
-        drop(turn.id, false);
-        if (turn.suspect) {
-            --suspectWorkers;
-            // A thread that waits for a suspect's turn may take one now.
-            turnReady.notify_all();
-        }
+    }
+    --workers;
+}
+
+void ConnectionWatcher::serveTurn(std::unique_lock<std::mutex>& lock) {
+    const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
+    if (turn.suspect) ++suspectWorkers;
+    Connection& connection = table.at(turn.id);
+    connection.stage = Stage::Running;
+    const std::shared_ptr<Socket> socket = connection.socket;
+    const Bytes opening = std::move(connection.opening);
+    lock.unlock();
+    threads.track(socket);
+    const bool inVain = serve(socket, opening, turn.peer);
+    threads.release(socket);
+    lock.lock();
+    queue.finished(turn.peer, inVain);
+    drop(turn.id, false);
+    if (turn.suspect) {
+        --suspectWorkers;
+        // An idle thread that found only suspects' turns may take one now.
+        if (!idle.empty() && queue.hasTurn(true)) wakeIdle();
     }
 }

@@ -8,19 +8,25 @@
 //
 // Deadlines: the greeting within `greeting` of the accept (else the
 // connection is closed), the whole opening within `whole` (the handshake
-// then runs with what came, which refuses a request cut short).
+// then runs with what came, which refuses a request cut short). A request
+// still without a thread at its `whole` deadline (or a moment after it
+// came, when it came at the deadline) is answered "busy" and closed: a
+// client is never left to find a closed connection instead of a reason.
 //
 // Handshake threads: at most `handshakeThreads`, started as they are needed
-// and kept; they take ready connections round-robin by address, one per
-// address at a time, addresses that gave wrong passwords lately last and on
-// at most `suspectThreads` of them (HandshakeQueue.h).
+// and ended after `idleThread` without work; they take ready connections
+// round-robin by address, one per address at a time, addresses whose
+// password checks lately led to no session last and on at most
+// `suspectThreads` of them (HandshakeQueue.h).
 //
 // Admission: at most `maxConnections` connections in their handshake (from
 // the accept until the handshake thread is done with them), and
-// `perAddress` of one address. At the cap, a newcomer from an address that
-// holds few takes the place of the oldest waiting connection of the
-// address that holds the most; a newcomer whose own address holds the most
-// is refused. Refused and dropped connections are reset.
+// `perAddress` of one address. At the cap, a newcomer takes the place of the
+// oldest connection still gathering its opening among the addresses that
+// hold the most; it is refused when its own address holds more than any
+// other, or when no such connection is left (a complete request is never
+// given up for a newcomer). Refused connections are reset, after the reply
+// their greeting asks for when it is already there.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -31,6 +37,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "Core/Serial.h"
 #include "Net/HandshakeQueue.h"
@@ -46,17 +53,22 @@ public:
         // Handshake threads wait on no peer (their requests are in), only on
         // the password hash, of which four run at once, and the user files.
         int handshakeThreads = 8;
-        // Of them, how many may serve addresses that gave wrong passwords
-        // lately: as many as password checks run at once, so theirs never
-        // queue in front of a quiet address's check, and the other threads
-        // are free for quiet addresses.
+        // Of them, how many may serve addresses whose password checks led to
+        // no session lately: as many as password checks run at once, so
+        // theirs never queue in front of a quiet address's check, and the
+        // other threads are free for quiet addresses.
         int suspectThreads = 4;
         std::chrono::milliseconds greeting{3000};
         std::chrono::milliseconds whole{10000};
+        // A handshake thread this long without work ends: threads started
+        // for a flood go back to the players once it is over.
+        std::chrono::milliseconds idleThread{10000};
     };
     // Runs the handshake of a connection whose opening has been gathered, on
-    // a handshake thread; true when it refused a wrong password.
-    using Serve = std::function<bool(const std::shared_ptr<Socket>& socket, const Bytes& opening)>;
+    // a handshake thread; true when it cost a password check and began no
+    // session (a wrong password, a registration, a refused account...).
+    using Serve =
+        std::function<bool(const std::shared_ptr<Socket>& socket, const Bytes& opening, const PeerAddress& peer)>;
 
     // Starts watching the listener (non-blocking) at once.
     ConnectionWatcher(SocketHandle listener, ServerThreads& threads, Limits limits, Serve serve);
@@ -70,9 +82,13 @@ public:
     // lets idle handshake threads end.
     void stop();
 
-    // Connections in their handshake, and handshake threads started.
+    // Connections in their handshake, and handshake threads running.
     int connections();
     int handshakeThreads();
+
+    // A handshake of the address that was found later (on the world thread)
+    // to have cost a password check for nothing; any thread.
+    void hashedInVain(const PeerAddress& peer);
 
 private:
     enum class Stage { Gathering, Ready, Running };
@@ -83,18 +99,26 @@ private:
         Stage stage = Stage::Gathering;
         Bytes opening;
         size_t have = 0;
-        // In its address's waiting list while Gathering or Ready.
-        std::list<uint64_t>::iterator inWaiting;
+        // In its address's gathering list while Gathering.
+        std::list<uint64_t>::iterator inGathering;
     };
     struct Address {
         int held = 0;  // every stage
-        std::list<uint64_t> waiting;  // Gathering and Ready, oldest first
+        std::list<uint64_t> gathering;  // oldest first (ids grow with age)
     };
-    struct BySize {
-        bool operator()(const std::pair<int, PeerAddress>& a, const std::pair<int, PeerAddress>& b) const {
-            if (a.first != b.first) return a.first < b.first;
-            if (a.second.family != b.second.family) return a.second.family < b.second.family;
-            return a.second.bits < b.second.bits;
+    // Addresses by what a newcomer at the cap would take from them: the most
+    // held first, then the oldest gathering connection (none: last).
+    struct EvictionKey {
+        int held = 0;
+        uint64_t oldest = 0;
+        PeerAddress peer;
+    };
+    struct EvictionOrder {
+        bool operator()(const EvictionKey& a, const EvictionKey& b) const {
+            if (a.held != b.held) return a.held > b.held;
+            if (a.oldest != b.oldest) return a.oldest < b.oldest;
+            if (a.peer.family != b.peer.family) return a.peer.family < b.peer.family;
+            return a.peer.bits < b.peer.bits;
         }
     };
 
@@ -102,20 +126,32 @@ private:
     // The rest under the mutex.
     void acceptAll();
     void admit(SocketHandle handle, const PeerAddress& peer);
+    // The connection a newcomer of `own` takes the place of at the cap; 0
+    // when it is refused.
+    uint64_t evictionFor(const PeerAddress& own, const Address& address) const;
     void readFrom(uint64_t id);
     void expire(NetClock::time_point now);
+    // Answers "busy" (as refuse) and closes a request that got no thread in time.
+    void giveUp(uint64_t id);
     // The opening is complete (or the last chance to complete it is gone):
     // answer a probe here, queue a request for a handshake thread.
     void openingDone(uint64_t id);
     void queueReady(uint64_t id, Connection& connection);
-    // Refuses a request that cannot get a thread, with the reply its kind allows.
-    void refuse(Connection& connection);
     // Forgets the connection and closes it (reset when `reset`).
     void drop(uint64_t id, bool reset);
-    void setHeld(const PeerAddress& peer, Address& address, int held);
+    // Every change of an address's held count or gathering list goes
+    // between these two, which keep its place in `evictionOrder`.
+    void unindex(const PeerAddress& peer, const Address& address);
+    void index(const PeerAddress& peer, Address& address);
+    static EvictionKey keyOf(const PeerAddress& peer, const Address& address);
     void ensureThread();
     bool mayServeSuspect() const { return suspectWorkers < limits.suspectThreads; }
+    // A handshake thread: serves turns while there are some it may take,
+    // then waits as the most recently idle, ending after `idleThread`.
     void threadMain();
+    void serveTurn(std::unique_lock<std::mutex>& lock);
+    // Calls the most recently idle thread: the others stay idle and end.
+    void wakeIdle();
     std::chrono::milliseconds nextWait(NetClock::time_point now);
 
     const SocketHandle listener;
@@ -125,16 +161,23 @@ private:
     const int poller;
 
     std::mutex mutex;
-    std::condition_variable turnReady;
+    struct IdleThread {
+        std::condition_variable wake;
+        bool called = false;
+    };
+    // Idle handshake threads, the most recently idle last.
+    std::vector<IdleThread*> idle;
     std::unordered_map<uint64_t, Connection> table;
     std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
-    std::set<std::pair<int, PeerAddress>, BySize> bySize;
+    std::set<EvictionKey, EvictionOrder> evictionOrder;
     HandshakeQueue queue;
     // Accept order: both deadlines are a fixed time after the accept.
     std::deque<std::pair<NetClock::time_point, uint64_t>> greetingDue, wholeDue;
+    // When each ready connection is given up unless a thread took it.
+    std::set<std::pair<NetClock::time_point, uint64_t>> turnDue;
     uint64_t nextId = 1;
     int total = 0;
-    int workers = 0, idleWorkers = 0, suspectWorkers = 0;
+    int workers = 0, suspectWorkers = 0;
     bool stopping = false;
     bool listening = true;
     NetClock::time_point listenAgain{};

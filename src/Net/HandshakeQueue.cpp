@@ -43,13 +43,15 @@ std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo) {
     return turn;
 }
 
-void HandshakeQueue::finished(const PeerAddress& peer, bool wrongPassword, NetClock::time_point now) {
-    if (wrongPassword) {
-        const NetClock::time_point until = now + suspectFor;
-        suspects[peer] = until;
-        forgiving.emplace_back(until, peer);
-        forgive(now);
-    }
+void HandshakeQueue::markSuspect(const PeerAddress& peer, NetClock::time_point now) {
+    const NetClock::time_point until = now + suspectFor;
+    suspects[peer] = until;
+    forgiving.emplace_back(until, peer);
+    forgive(now);
+}
+
+void HandshakeQueue::finished(const PeerAddress& peer, bool hashedInVain, NetClock::time_point now) {
+    if (hashedInVain) markSuspect(peer, now);
     auto found = addresses.find(peer);
     if (found == addresses.end()) return;
     Address& address = found->second;

@@ -6,11 +6,13 @@
 // round whatever others send, and at most one of an address's password
 // checks runs or waits at a time.
 //
-// An address that gave a wrong password lately (suspectFor) waits in a
-// second round that gets turns only when the first is empty: a crowd of
-// addresses guessing passwords then delays an honest log-in by the checks
-// already running, not by a round of theirs. Not thread-safe: its owner
-// locks.
+// An address whose password checks lately (suspectFor) led to no session
+// (a wrong password, an unknown name, a registration, an account already
+// playing, banned or awaiting approval) waits in a second round that gets
+// turns only when the first is empty: a crowd of addresses that make the
+// server hash passwords for nothing then delays an honest log-in by the
+// checks already running, not by a round of theirs. Not thread-safe: its
+// owner locks.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,7 @@ public:
     };
 
     static constexpr std::chrono::seconds suspectFor{60};
-    // Addresses remembered for their wrong passwords, at most; the oldest
+    // Addresses remembered for their checks in vain, at most; the oldest
     // are forgotten first.
     static constexpr size_t maxSuspects = 65536;
 
@@ -46,9 +48,12 @@ public:
     // finished(); nothing when every address with a ready connection runs
     // one. The second round only when `suspectsToo`.
     std::optional<Turn> take(bool suspectsToo = true);
-    // The address's running connection is done; `wrongPassword` when it
-    // was refused for one.
-    void finished(const PeerAddress& peer, bool wrongPassword = false, NetClock::time_point now = NetClock::now());
+    // The address's running connection is done; `hashedInVain` when its
+    // password check led to no session.
+    void finished(const PeerAddress& peer, bool hashedInVain = false, NetClock::time_point now = NetClock::now());
+    // The address goes to the second round from its next turn on (a check
+    // found in vain only after its connection was done).
+    void markSuspect(const PeerAddress& peer, NetClock::time_point now = NetClock::now());
     // Takes a waiting connection out (closed, or dropped for a newcomer);
     // false when it was not waiting.
     bool remove(const PeerAddress& peer, uint64_t id);

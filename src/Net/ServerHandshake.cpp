@@ -8,6 +8,7 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/LogText.h"
+#include "Net/FoldedLog.h"
 #include "Net/FrameReader.h"
 #include "Net/Greeting.h"
 #include "Net/HandshakeRequest.h"
@@ -101,9 +102,22 @@ void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<S
     });
 }
 
-// True when it refused a wrong password.
+// A log-in whose account is playing already, found on the world thread
+// before it is completed: refused with code 1 like any duplicate, its line
+// folded, and its address told when its password was checked for it.
+bool refusedAsPlaying(ServerContext& context, ServerWorld& world, const Socket& socket, const std::string& name,
+                      const PeerAddress& peer, bool passwordChecked) {
+    if (context.threads.stopping() || world.getPlayers().count(name) == 0) return false;
+    reply(socket, ReplyCode::LoginFailed, NetClock::now() + std::chrono::seconds(1));
+    context.folded.write(FoldedLog::Level::Error, "duplicate login", peer,
+                         formatString("User '$+' attempted duplicate login!", escapeForLog(name)));
+    if (passwordChecked && context.hashedInVain) context.hashedInVain(peer);
+    return true;
+}
+
+// True when it checked a password and began no session.
 bool respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socket, Version clientVersion,
-                    const Protocol::ByteSource& read, NetClock::time_point deadline) {
+                    const Protocol::ByteSource& read, NetClock::time_point deadline, const PeerAddress& peer) {
     if (clientVersion != Version::ofThisBuild) {
         reply(*socket, ReplyCode::IncompatibleVersion, deadline);
         return false;
@@ -141,27 +155,35 @@ bool respondToLogin(ServerContext& context, const std::shared_ptr<Socket>& socke
         }
         if (user.state == UserDB::Banned || user.state == UserDB::AwaitingApproval) {
             reply(*socket, user.state == UserDB::Banned ? ReplyCode::Banned : ReplyCode::AwaitingApproval, deadline);
-            return false;
+            return true;
         }
     }
     grant.permissions = user.permissions;
-    context.queue.add([&context, socket, grant](ServerWorld& world) { completeLogin(context, world, socket, grant); });
+    const bool passwordChecked = request.method != Protocol::LoginMethod::Session;
+    context.queue.add([&context, socket, grant, peer, passwordChecked](ServerWorld& world) {
+        if (refusedAsPlaying(context, world, *socket, grant.name, peer, passwordChecked)) return;
+        completeLogin(context, world, socket, grant);
+    });
     return false;
 }
 
-void respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, const Protocol::ByteSource& read,
-                       NetClock::time_point deadline) {
+// True when it read a registration request: making an account, or
+// refusing one, costs a password check.
+bool respondToRegister(ServerContext& context, Socket& socket, Version clientVersion, const Protocol::ByteSource& read,
+                       NetClock::time_point deadline, const PeerAddress& peer) {
     if (clientVersion != Version::ofThisBuild) {
         reply(socket, ReplyCode::IncompatibleVersion, deadline);
-        return;
+        return false;
     }
     std::string name, password;
-    if (!Protocol::readRegistrationRequest(read, name, password)) return;
+    if (!Protocol::readRegistrationRequest(read, name, password)) return false;
     auto [created, message] = context.users.createUser(name, password, false);
     if (created) {
-        Log::info(formatString("Created account for '$+': $+", escapeForLog(name), message));
+        context.folded.write(FoldedLog::Level::Info, "created account", peer,
+                             formatString("Created account for '$+': $+", escapeForLog(name), message));
     } else {
-        Log::error(formatString("Refused account for '$+': $+", escapeForLog(name), message));
+        context.folded.write(FoldedLog::Level::Error, "refused account", peer,
+                             formatString("Refused account for '$+': $+", escapeForLog(name), message));
     }
     auto greeting =
         Protocol::Greeting{Version::ofThisBuild, uint8_t(created ? ReplyCode::AccountCreated : ReplyCode::AccountRefused)}
@@ -170,11 +192,13 @@ void respondToRegister(ServerContext& context, Socket& socket, Version clientVer
     answer.push_back(uint8_t(message.size()));
     answer.insert(answer.end(), message.begin(), message.begin() + std::min<size_t>(message.size(), 255));
     writeSocket(socket.handle(), reinterpret_cast<const char*>(answer.data()), uint32_t(answer.size()), deadline);
+    return true;
 }
 
 }  // namespace
 
-bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening) {
+bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket, const Bytes& opening,
+                  const PeerAddress& peer) {
     // The request's bytes are all here: only the reply is written, to a
     // client that waits for it.
     const NetClock::time_point deadline = NetClock::now() + std::chrono::seconds(3);
@@ -185,10 +209,9 @@ bool serveOpening(ServerContext& context, const std::shared_ptr<Socket>& socket,
                                                              opening.size() - Protocol::Greeting::byteSize);
     switch (Protocol::GreetingKind(greeting->kindOrCode)) {
     case Protocol::GreetingKind::Login:
-        return respondToLogin(context, socket, greeting->version, read, deadline);
+        return respondToLogin(context, socket, greeting->version, read, deadline, peer);
     case Protocol::GreetingKind::Register:
-        respondToRegister(context, *socket, greeting->version, read, deadline);
-        return false;
+        return respondToRegister(context, *socket, greeting->version, read, deadline, peer);
     default:
         // Information probes are answered before a thread is needed.
         return false;

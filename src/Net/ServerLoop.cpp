@@ -17,6 +17,7 @@
 #include "Core/Log.h"
 #include "Core/Program.h"
 #include "Net/ConnectionWatcher.h"
+#include "Net/FoldedLog.h"
 #include "Net/ServerHandshake.h"
 #include "Net/ServerThreads.h"
 #include "Net/ServerWorld.h"
@@ -153,7 +154,8 @@ bool startServer() {
     Log::info("World initialization complete.");
 
     ServerThreads threads;
-    ServerContext context{userDB, serverCommandQueue, threads};
+    FoldedLog foldedLog;
+    ServerContext context{userDB, serverCommandQueue, threads, foldedLog, nullptr};
     ConnectionWatcher::Limits limits;
     limits.maxConnections = handshakeConnectionLimit();
     std::unique_ptr<ConnectionWatcher> watcher;
@@ -162,14 +164,17 @@ bool startServer() {
         // that a long world tick never keeps a new client's greeting waiting.
         watcher = std::make_unique<ConnectionWatcher>(
             listener, threads, limits,
-            [&context](const std::shared_ptr<Socket>& socket, const Bytes& opening) {
-                return serveOpening(context, socket, opening);
+            [&context](const std::shared_ptr<Socket>& socket, const Bytes& opening, const PeerAddress& peer) {
+                return serveOpening(context, socket, opening, peer);
             });
     } catch (const std::exception& failure) {
         Log::error(formatString("The server stops: it cannot watch for connections ($+)", failure.what()));
         closeSocket(listener);
         return false;
     }
+    // Run on the world thread only, which stops running jobs before the
+    // watcher is destroyed.
+    context.hashedInVain = [&watcher](const PeerAddress& peer) { watcher->hashedInVain(peer); };
     TickTimes tickTimes;
     ChunkCounts chunkCounts;
     uint64_t nextTick = 0;
@@ -189,6 +194,7 @@ bool startServer() {
             tickTimes.add(std::chrono::duration<double, std::milli>(NetClock::now() - start).count(),
                           threadCpuMs() - cpuStart);
             chunkCounts.add(*world);
+            foldedLog.flush();
             nextTick = getTicksMs() / tickMs * tickMs + tickMs;
         }
         world->releaseSends();
@@ -208,6 +214,7 @@ bool startServer() {
     watcher.reset();
     serverCommandQueue.drain(*world);
     world->close();
+    foldedLog.flush(NetClock::now() + FoldedLog::window);
     while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     tickTimes.log();
     chunkCounts.log(*world);

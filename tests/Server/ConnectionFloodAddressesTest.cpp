@@ -1,8 +1,11 @@
 // Floods from many addresses, and from the players' own address, against the
 // real server: silent connections delay nobody and hold no thread, threads
 // stay within their bound and a thread that cannot start refuses one log-in
-// and nothing more, a few addresses cannot fill the connection cap, and
-// wrong passwords from many addresses do not keep an honest log-in waiting.
+// and nothing more, threads started for a flood end after it, neither a few
+// addresses nor one connection from each of many can fill the connection
+// cap, password checks in vain from many addresses (wrong passwords,
+// registrations, an account already playing) do not keep an honest log-in
+// waiting, and a log-in waiting behind its own address's flood is answered.
 // Loopback has all of 127/8: each address is a source bound before connect.
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -86,12 +90,13 @@ double probeFrom(const std::string& source, double limit = 5) {
     return secondsSince(start);
 }
 
-// `each` silent connections from every source, kept open: one the server
-// closes is opened again at once, as a persistent attacker would.
+// `each` connections from every source that send `opening` (nothing, by
+// default) and then nothing more, kept open: one the server closes is opened
+// again at once, as a persistent attacker would.
 class SilentFlood {
 public:
-    SilentFlood(std::vector<std::string> sources, int each)
-        : sources(std::move(sources)), each(each), thread([this] { run(); }) {}
+    SilentFlood(std::vector<std::string> sources, int each, Bytes opening = {})
+        : sources(std::move(sources)), each(each), opening(std::move(opening)), thread([this] { run(); }) {}
     ~SilentFlood() {
         stop.store(true);
         thread.join();
@@ -111,7 +116,10 @@ private:
         while (!stop.load()) {
             for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
                 if (sockets[i] && test::closedByPeer(*sockets[i])) sockets[i].reset();
-                if (!sockets[i]) sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
+                if (!sockets[i]) {
+                    sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
+                    if (sockets[i] && !opening.empty()) test::sendBytes(*sockets[i], opening);
+                }
             }
             if (std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return s != nullptr; })) open.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -120,6 +128,7 @@ private:
 
     const std::vector<std::string> sources;
     const int each;
+    const Bytes opening;
     std::atomic<bool> stop{false};
     std::atomic<bool> open{false};
     std::thread thread;
@@ -131,6 +140,43 @@ Bytes passwordLogin(const std::string& name, const std::string& password) {
     Bytes request = Protocol::encodePasswordLogin(name, password, error);
     bytes.insert(bytes.end(), request.begin(), request.end());
     return bytes;
+}
+
+Bytes registration(const std::string& name, const std::string& password) {
+    std::string error;
+    Bytes bytes = test::greeting(2);
+    Bytes request = Protocol::encodeRegistration(name, password, error);
+    bytes.insert(bytes.end(), request.begin(), request.end());
+    return bytes;
+}
+
+// A password log-in from a source sent at once: the seconds until the
+// server's reply (its code in `code`), or a negative number when none came
+// within `limit`.
+double logInAnsweredFrom(const std::string& source, const std::string& name, const std::string& password,
+                         double limit, uint8_t* code = nullptr) {
+    const auto start = Clock::now();
+    auto socket = test::connectFrom(source.c_str());
+    if (!socket) return -1;
+    test::sendBytes(*socket, passwordLogin(name, password));
+    uint8_t reply[8];
+    size_t have = 0;
+    while (have < sizeof reply && secondsSince(start) < limit) {
+        pollfd entry{socket->handle(), POLLIN, 0};
+        if (::poll(&entry, 1, 50) <= 0) continue;
+        const ssize_t count = ::recv(socket->handle(), reply + have, sizeof reply - have, MSG_DONTWAIT);
+        if (count <= 0) return -1;
+        have += size_t(count);
+    }
+    if (have < sizeof reply || !Protocol::Greeting::decode(reply)) return -1;
+    if (code) *code = reply[7];
+    return secondsSince(start);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 // A pids cgroup of the test's own (cgroup v2, or the v1 pids hierarchy),
@@ -174,13 +220,16 @@ private:
     std::string parent, path, reason;
 };
 
-// `addresses` sources from 127.0.3.1 on, each keeping `each` wrong-password
-// log-ins for "admin" going: a connection that got its answer is opened
-// again at once.
-class PasswordFlood {
+// `addresses` sources from 127.0.<subnet>.1 on, each keeping `each`
+// requests going: a connection that got its answer, or was closed, is
+// opened again at once with the next request. `request` makes the request
+// for an address's n-th connection.
+class RequestFlood {
 public:
-    PasswordFlood(int addresses, int each) : thread([this, addresses, each] { run(addresses, each); }) {}
-    ~PasswordFlood() {
+    using Request = std::function<Bytes(int address, int serial)>;
+    RequestFlood(int subnet, int addresses, int each, Request request)
+        : request(std::move(request)), thread([this, subnet, addresses, each] { run(subnet, addresses, each); }) {}
+    ~RequestFlood() {
         stop.store(true);
         thread.join();
     }
@@ -188,17 +237,18 @@ public:
     int wrongPasswordAnswers() const { return wrong.load(); }
 
 private:
-    void run(int addresses, int each) {
-        const Bytes request = passwordLogin("admin", "not the password");
+    void run(int subnet, int addresses, int each) {
         std::vector<std::string> sources;
-        for (int a = 0; a < addresses; ++a) sources.push_back(loopback(0, 3, a + 1));
+        for (int a = 0; a < addresses; ++a) sources.push_back(loopback(0, subnet, a + 1));
         std::vector<std::shared_ptr<Socket>> sockets(sources.size() * size_t(each));
+        int serial = 0;
         while (!stop.load()) {
             std::vector<pollfd> entries;
             for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
                 if (!sockets[i]) {
-                    sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
-                    if (sockets[i]) test::sendBytes(*sockets[i], request);
+                    const size_t address = i / size_t(each);
+                    sockets[i] = test::connectFrom(sources[address].c_str());
+                    if (sockets[i]) test::sendBytes(*sockets[i], request(int(address), serial++));
                 }
                 entries.push_back({sockets[i] ? sockets[i]->handle() : -1, POLLIN, 0});
             }
@@ -215,11 +265,28 @@ private:
         }
     }
 
+    const Request request;
     std::atomic<bool> stop{false};
     std::atomic<int> answers{0};
     std::atomic<int> wrong{0};
     std::thread thread;
 };
+
+// `addresses` sources from 127.0.3.1 on, each keeping `each` wrong-password
+// log-ins for "admin" going.
+class PasswordFlood : public RequestFlood {
+public:
+    PasswordFlood(int addresses, int each)
+        : RequestFlood(3, addresses, each, [](int, int) { return passwordLogin("admin", "not the password"); }) {}
+};
+
+// Waits until the flood has had `answers` answers, or `seconds` have passed.
+void waitForAnswers(const RequestFlood& flood, int answers, double seconds) {
+    const auto start = Clock::now();
+    while (flood.answered() < answers && secondsSince(start) < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 class ConnectionFloodAddresses : public test::InTempDir {
 protected:
@@ -362,11 +429,8 @@ TEST_F(ConnectionFloodAddresses, AFewAddressesCannotFillTheConnectionCap) {
 TEST_F(ConnectionFloodAddresses, AnHonestLogInDoesNotWaitBehindOtherAddressesPasswordChecks) {
     ASSERT_TRUE(server.start());
     PasswordFlood flood(100, 8);
-    const auto start = Clock::now();
     // Once every address has had an answer, or has waited long enough.
-    while (flood.answered() < 120 && secondsSince(start) < 30) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    waitForAnswers(flood, 120, 30);
     const auto loginStart = Clock::now();
     LoginResult result;
     auto alice = test::logInAs("alice", "pw", result);
@@ -374,6 +438,141 @@ TEST_F(ConnectionFloodAddresses, AnHonestLogInDoesNotWaitBehindOtherAddressesPas
     EXPECT_TRUE(alice) << result.message;
     EXPECT_LT(took, 2.0);
     EXPECT_GT(flood.wrongPasswordAnswers(), 0);
+}
+
+TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepAnHonestLogInWaiting) {
+    server.configure("allowRegisterRequests=yes");
+    ASSERT_TRUE(server.start());
+    LoginResult playing;
+    auto alice = test::logInAs("alice", "pw", playing);
+    ASSERT_TRUE(alice) << playing.message;
+    // Honest players, each logging in once during a flood; an account's
+    // first log-in also makes its player, a cost that is not the flood's.
+    const std::pair<std::string, std::string> honest[] = {{"bob", "pw"}, {"carol", "pw"}, {"admin", "secret"}};
+    for (const auto& [name, password] : honest) {
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs(name, password, first)) << first.message;
+    }
+    struct Case {
+        const char* flood;
+        RequestFlood::Request request;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"registrations of new names",
+         [](int address, int serial) {
+             return registration("r" + std::to_string(address) + "n" + std::to_string(serial), "pw");
+         },
+         "Created account for"},
+        {"log-ins of an account already playing", [](int, int) { return passwordLogin("alice", "pw"); },
+         "User 'alice' attempted duplicate login!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flood);
+        const auto floodStart = Clock::now();
+        {
+            RequestFlood flood(7, 200, 2, c.request);
+            // Once every address has had its answers, or has waited long enough.
+            waitForAnswers(flood, 400, 60);
+            EXPECT_GE(flood.answered(), 400);
+            for (const auto& [name, password] : honest) {
+                // The player leaves again when the connection closes.
+                uint8_t code = 0;
+                const double took = logInAnsweredFrom(testHost, name, password, 5, &code);
+                EXPECT_GE(took, 0) << name << " had no answer";
+                EXPECT_LT(took, 2.0) << name;
+                EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn)) << name;
+            }
+        }
+        // One line a minute from each address, however many requests it made
+        // (the count lines quote theirs after a colon).
+        const size_t minutes = 1 + size_t(secondsSince(floodStart) / 60);
+        EXPECT_LE(occurrences(server.log(), std::string("] ") + c.logLine), 200 * minutes);
+    }
+    alice.reset();
+}
+
+TEST_F(ConnectionFloodAddresses, ALogInBehindItsOwnAddressesFloodIsAnsweredWithinTheHandshakeDeadline) {
+    ASSERT_TRUE(server.start());
+    PasswordFlood flood(100, 8);
+    waitForAnswers(flood, 120, 30);
+    // From a guessing address: behind its own guesses in the second round,
+    // answered (served, or told the server is busy) within the 10 s deadline.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const double took = logInAnsweredFrom(loopback(0, 3, 1 + attempt), "alice", "pw", 11);
+        EXPECT_GE(took, 0) << "attempt " << attempt << " had no answer";
+    }
+}
+
+TEST_F(ConnectionFloodAddresses, ACapHeldByOneConnectionFromEachOfManyAddressesLetsEveryoneElseIn) {
+    // 1,024 descriptors: at most 512 connections in their handshake, and
+    // 600 addresses that each keep one greeting there.
+    server.setDescriptorLimit(1024);
+    ASSERT_TRUE(server.start());
+    std::vector<std::string> flooders;
+    for (int i = 0; i < 600; ++i) flooders.push_back(loopback(0, 8 + i / 200, i % 200 + 1));
+    SilentFlood flood(flooders, 1, test::greeting(1));
+    ASSERT_TRUE(flood.waitUntilOpen(30));
+    // Over more than one whole deadline, while the flood's connections are
+    // closed and come back.
+    int probes = 0, logIns = 0;
+    const auto start = Clock::now();
+    for (int round = 0; secondsSince(start) < 12; ++round) {
+        SCOPED_TRACE(round);
+        ++probes;
+        EXPECT_GE(probeFrom(loopback(0, 5, 4), 2), 0) << "the probe was not answered";
+        if (round % 3 == 0) {
+            ++logIns;
+            LoginResult result;
+            auto carol = test::logInAs("carol", "pw", result);
+            EXPECT_TRUE(carol) << result.message;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GE(probes, 10);
+    EXPECT_GE(logIns, 4);
+}
+
+TEST_F(ConnectionFloodAddresses, HandshakeThreadsStartedForAFloodEndSoThatLaterLogInsFitTheTaskLimit) {
+    PidsCgroup cgroup;
+    if (!cgroup.ok()) GTEST_SKIP() << "no limit on the server's threads can be set here: " << cgroup.why();
+    ASSERT_TRUE(server.start());
+    const pid_t pid = server.processId();
+    const int idle = threadsOf(pid);
+    // A first log-in also makes the player's surroundings, which a
+    // sanitizer build may take longer for than a client waits: tried again.
+    const auto logInSoon = [](const std::string& name, double seconds) {
+        const auto start = Clock::now();
+        LoginResult result;
+        std::unique_ptr<HeadlessClient> client;
+        while (!client && secondsSince(start) < seconds) {
+            client = test::logInAs(name, "pw", result);
+            if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return client;
+    };
+    auto alice = logInSoon("alice", 30);
+    ASSERT_TRUE(alice);
+    auto bob = logInSoon("bob", 30);
+    ASSERT_TRUE(bob);
+    // Room for the two players and a few threads more.
+    ASSERT_TRUE(cgroup.setMax(idle + 9));
+    ASSERT_TRUE(cgroup.add(pid));
+    {
+        // Log-ins from many addresses for 20 s: handshake threads start up
+        // to what the limit leaves.
+        RequestFlood flood(3, 20, 2, [](int, int) { return passwordLogin("carol", "wrong"); });
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        EXPECT_GT(flood.answered(), 0);
+    }
+    // Then quiet: the threads the flood started end, and an honest log-in
+    // gets the threads a player needs.
+    auto carol = logInSoon("carol", 15);
+    EXPECT_TRUE(carol) << "no log-in within 15 s of the flood's end";
+    carol.reset();
+    alice.reset();
+    bob.reset();
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
