@@ -42,12 +42,8 @@ struct LoginGrant {
 void completeLogin(ServerContext& context, ServerWorld& world, std::shared_ptr<Socket> socket,
                    const LoginGrant& grant) {
     const NetClock::time_point soon = NetClock::now() + std::chrono::seconds(1);
+    // An account already playing was refused just before (refusedAsPlaying).
     if (context.threads.stopping()) return;
-    if (world.getPlayers().count(grant.name) != 0) {
-        reply(*socket, ReplyCode::LoginFailed, soon);
-        Log::error(formatString("User '$+' attempted duplicate login!", grant.name));
-        return;
-    }
     // Loaded before anything starts: a player file that cannot be read now
     // refuses the log-in (starting anew would save the defaults over it),
     // and the server serves everyone else on.
