@@ -475,6 +475,14 @@ TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepA
             // Once every address has had its answers, or has waited long enough.
             waitForAnswers(flood, 400, 60);
             EXPECT_GE(flood.answered(), 400);
+            // And once every address has had a password checked: the first
+            // request of each is a newcomer's, in the first round like any
+            // other (on a slow machine some are only answered "busy" and come
+            // again), and the flood has settled into what it keeps up.
+            const auto settling = Clock::now();
+            while (occurrences(server.log(), std::string("] ") + c.logLine) < 200 && secondsSince(settling) < 120) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             for (const auto& [name, password] : honest) {
                 // The player leaves again when the connection closes.
                 uint8_t code = 0;
