@@ -11,19 +11,11 @@
 
 namespace {
 
-// High above the terrain: generated as air.
-constexpr int high = 1024;
+constexpr int high = test::highAbove;
 
 class DroppedItemWalkAway : public test::SinglePlayerWalk {
 protected:
-    void TearDown() override {
-        close();
-        test::DroppingBlock::drops.clear();  // stacks must go before the item registry
-    }
-    void open() {
-        SinglePlayerWalk::open(0);
-        player->noclip = true;  // stays where it is put
-    }
+    void open() { openStill(); }
     std::shared_ptr<ItemEntity> theItem() {
         for (auto& [id, entity] : world->entities) {
             if (auto item = std::dynamic_pointer_cast<ItemEntity>(entity)) return item;

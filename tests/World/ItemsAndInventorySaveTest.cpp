@@ -15,19 +15,11 @@
 
 namespace {
 
-// High above the terrain: generated as air.
-constexpr int high = 1024;
+constexpr int high = test::highAbove;
 
 class ItemsAndInventorySave : public test::SinglePlayerWalk {
 protected:
-    void TearDown() override {
-        close();
-        test::DroppingBlock::drops.clear();  // stacks must go before the item registry
-    }
-    void open() {
-        SinglePlayerWalk::open(0);
-        player->noclip = true;  // stays where it is put
-    }
+    void open() { openStill(); }
     // Coal on the ground (item entities) and in the player's inventory.
     int coalOnTheGround() {
         int count = 0;

@@ -20,17 +20,28 @@
 
 namespace test {
 
+// High above the terrain: generated as air.
+constexpr int highAbove = 1024;
+
 class SinglePlayerWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         test::testBlocks();
         settings.viewDistance = 2;
     }
-    void TearDown() override { close(); }
+    void TearDown() override {
+        close();
+        test::DroppingBlock::drops.clear();  // stacks must go before the item registry
+    }
     void open(size_t idleChunkLimit) {
         world = std::make_shared<SinglePlayerWorld>((dir.path() / "world").string());
         world->idleChunkLimit = idleChunkLimit;
         player = world->getThePlayer();
+    }
+    // No idle chunk kept, and a player that stays where it is put.
+    void openStill() {
+        open(0);
+        player->noclip = true;
     }
     void close() {
         if (!world) return;
