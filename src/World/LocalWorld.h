@@ -212,7 +212,8 @@ public:
     // make nothing that a save would write over the file: it handles it as
     // one that cannot be read.
     KeptAside keepDamagedAside(const std::string& name, const DamageReport& report, KeepBy how = KeepBy::Moving);
-    // Stages the player's state bytes as the file's next content.
+    // Stages the player's state bytes as the file's next content, the held
+    // stack as closing the player's window would leave it.
     void stagePlayerState(const std::string& fileName, Player& player);
 
     static std::string chunkDirectory(int x, int y, int z);
@@ -323,6 +324,10 @@ private:
     bool closed = false;  // set by close(); the world no longer ticks
     bool itemsRestored = false;
     bool itemsFileHoldsItems = false;  // as last read or staged
+    // By player file: what of a held stack would not fit into the inventory
+    // as that file was last staged, saved as dropped where the player stood
+    // (it is in no live inventory and on no live ground).
+    std::map<std::string, std::shared_ptr<ItemEntity>> heldStackDrops;
     // "items.dat" as the world's opening read it, until the first tick.
     savedItems::Decoded savedItemsRead;
     // The last flush left chunks for later ticks: no save starts meanwhile.

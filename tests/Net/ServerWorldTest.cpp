@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -720,6 +721,54 @@ TEST_F(ServerWorldTest, APlayerComesBackWhereItLeft) {
     EXPECT_NEAR(again->position.x, 3, 0.5);
     EXPECT_NEAR(again->position.y, 4, 0.5);
     EXPECT_FALSE(world->addPlayer("alice", 0));  // already playing
+}
+
+// A stack held on the cursor of a window through a save, then the program
+// killed (no final save): after the restart the player has it in the
+// inventory, once.
+TEST_F(ServerWorldTest, AStackHeldInAWindowOutlivesAKillAfterASave) {
+    stoneChunk();
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(3, 4, 20.5);
+    alice.player->setStackInSlot(3, test::blockStack("main:dirt", 5));
+    toEntity(alice, alice.player->id, serialize(uint32_t(Player::MessageType::OpenInventory)));
+    toEntity(alice, alice.player->id,
+             serialize(uint32_t(Player::MessageType::ControllerCall), uint64_t(1),
+                       std::string("main:InventoryController:leftClickWithStack"), uint32_t(3), ItemStack()));
+    ASSERT_EQ(test::describe(alice.player->cursorStack), "main:dirt 5");
+    ASSERT_TRUE(alice.player->getStackInSlot(3).isEmpty());
+
+    // Ticks until a save that starts from now on has ended.
+    auto tickUntil = [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            world->update();
+            world->releaseSends();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+    ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+    EXPECT_EQ(test::describe(alice.player->cursorStack), "main:dirt 5") << "the save changed the live player";
+
+    // Killed: nothing after that save is written.
+    world->closing = true;
+    while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    alice = {};
+    world = std::make_unique<ServerWorld>((dir.path() / "world").string(), users);
+    auto again = world->addPlayer("alice", 0);
+    ASSERT_TRUE(again);
+    int dirt = 0;
+    for (int slot = 0; slot < again->getNumSlots(); ++slot) {
+        const ItemStack stack = again->getStackInSlot(slot);
+        if (test::describe(stack) != "empty") {
+            EXPECT_EQ(test::describe(stack), "main:dirt 5") << "slot " << slot;
+            dirt += stack.getCount();
+        }
+    }
+    EXPECT_EQ(dirt, 5);
+    EXPECT_TRUE(again->cursorStack.isEmpty());
 }
 
 // Chunk files that cannot be read (a folder where each grid file is), high
