@@ -97,8 +97,10 @@ public:
     bool setBlockAt(int x, int y, int z, int id, uint8_t meta, bool notify);
     bool setBlockAt(int x, int y, int z, const std::string& name, uint8_t meta, bool notify);
     bool setBlockMeta(int x, int y, int z, uint8_t meta, bool notify);
-    // Replaces the block by air and drops its harvest as item entities.
-    void breakBlock(int x, int y, int z);
+    // Replaces the block by air and drops its harvest as item entities;
+    // false, with nothing dropped, when the edit is refused (its chunk is
+    // absent or still loading).
+    bool breakBlock(int x, int y, int z);
     void notifyNeighborsOf(int x, int y, int z);
     void notifyAboutNeighbor(int x, int y, int z, int side);
 
