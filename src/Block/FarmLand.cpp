@@ -49,9 +49,10 @@ void FarmLand::onInteract(LocalWorld& world, Player& player, int x, int y, int z
         Block::onInteract(world, player, x, y, z, side);
         return;
     }
-    // What a short container gave up is not given back.
+    // What a short container gave up is not given back; water taken for a
+    // watering the world refuses (the chunk waits) goes back whole.
     if (container->pullFluid(held, "main:water", 64) == 64) {
-        world.setBlockMeta(x, y, z, withWater(m, w + 1), true);
+        if (!world.setBlockMeta(x, y, z, withWater(m, w + 1), true)) container->pushFluid(held, "main:water", 64);
         return;
     }
     Block::onInteract(world, player, x, y, z, side);

@@ -44,12 +44,10 @@ void Axe::harvest(ItemStack& stack, LocalWorld& world, int x, int y, int z) cons
         world.breakBlock(x, y, z);
         return;
     }
-    wear(stack);
-    if (isEffectiveAgainst(block) && (isLeaves(block) || (meta & 1) != 0)) {
-        walkTree(world, x, y, z);
-    } else {
-        world.breakBlock(x, y, z);
-    }
+    // One wear per cut, and none for a cut the world refused whole.
+    const bool felling = isEffectiveAgainst(block) && (isLeaves(block) || (meta & 1) != 0);
+    const bool cut = felling ? walkTree(world, x, y, z) > 0 : world.breakBlock(x, y, z);
+    if (cut) wear(stack);
 }
 
 int Axe::walkTree(LocalWorld& world, int x, int y, int z) const {
@@ -67,7 +65,9 @@ int Axe::walkTree(LocalWorld& world, int x, int y, int z) const {
         const Block& block = *world.getBlockAt(c.x, c.y, c.z);
         if (!isEffectiveAgainst(block)) continue;
         if (!isLeaves(block) && (world.getBlockMeta(c.x, c.y, c.z) & 1) == 0) continue;
-        world.breakBlock(c.x, c.y, c.z);
+        // A cell the world refuses to change (its chunk waits) stays, and the
+        // walk does not go on through it.
+        if (!world.breakBlock(c.x, c.y, c.z)) continue;
         ++broken;
         pending.push_back({c.x, c.y, c.z + 1});
         pending.push_back({c.x, c.y + 1, c.z});

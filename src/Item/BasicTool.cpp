@@ -30,8 +30,9 @@ void BasicTool::getExtraToolTipLines(const ItemStack& stack, ToolTip& tip) const
 }
 
 void BasicTool::harvest(ItemStack& stack, LocalWorld& world, int x, int y, int z) const {
-    if (!world.getBlockAt(x, y, z)->canManuallyDig()) wear(stack);
-    world.breakBlock(x, y, z);
+    const bool wears = !world.getBlockAt(x, y, z)->canManuallyDig();
+    // A break the world refuses wears nothing.
+    if (world.breakBlock(x, y, z) && wears) wear(stack);
 }
 
 bool BasicTool::isStateInRange(const BasicToolState& state) const {

@@ -27,7 +27,8 @@ public:
     WearBar wearBar(const ItemStack& stack) const;
 
     void getExtraToolTipLines(const ItemStack& stack, ToolTip& tip) const override;
-    // Breaks the block; wears the tool unless a bare hand could have dug it.
+    // Breaks the block; wears the tool unless a bare hand could have dug it
+    // or the world refused the break.
     void harvest(ItemStack& stack, LocalWorld& world, int x, int y, int z) const override;
 
     int uses(const ItemStack& stack) const { return readState(stack).uses; }

@@ -40,8 +40,9 @@ void BlockItem::onUse(LocalWorld& world, Player& player, ItemStack& stack, int x
     if (!world.getBlockAt(cell.x, cell.y, cell.z)->canReplaceWithPlacedBlock()) return;
     uint8_t meta = 0;
     if (!block->canPlace(world, player, cell.x, cell.y, cell.z, meta)) return;
-    world.setBlockAt(cell.x, cell.y, cell.z, block->name, meta, true);
-    stack.shrink(1);
+    // A cell whose chunk waits (unreadable, still loading) refuses the edit:
+    // then nothing is used.
+    if (world.setBlockAt(cell.x, cell.y, cell.z, block->name, meta, true)) stack.shrink(1);
 }
 
 BlockAtlas::Texture BlockItem::getIcon(const ItemStack& stack) const {

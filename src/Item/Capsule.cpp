@@ -38,21 +38,20 @@ void Capsule::onUse(LocalWorld& world, Player&, ItemStack& stack, int x, int y, 
     const auto* fluidBlock = dynamic_cast<const FluidBlock*>(world.getBlockAt(cell.x, cell.y, cell.z));
     if (fluidBlock == nullptr) return;
     CapsuleState& state = writableState(stack);
-    if ((state.fluid.empty() || state.amount == 0) && canStoreFluid(fluidBlock->fluidName)) {
-        state.fluid = fluidBlock->fluidName;
-    }
-    if (state.fluid != fluidBlock->fluidName) return;
+    const bool empty = state.fluid.empty() || state.amount == 0;
+    if (state.fluid != fluidBlock->fluidName && !(empty && canStoreFluid(fluidBlock->fluidName))) return;
     // A cell of level L holds L + 1 ml.
     const int level = world.getBlockMeta(cell.x, cell.y, cell.z);
     const int room = getCapacity() - state.amount;
     if (room <= 0) return;
     const int take = std::min(level + 1, room);
+    // The capsule fills only when the cell gives the fluid up: a cell whose
+    // chunk waits refuses the edit.
+    const bool taken = take == level + 1 ? world.setBlockAt(cell.x, cell.y, cell.z, 0, 0, true)
+                                         : world.setBlockMeta(cell.x, cell.y, cell.z, uint8_t(level - take), true);
+    if (!taken) return;
+    state.fluid = fluidBlock->fluidName;
     state.amount += take;
-    if (take == level + 1) {
-        world.setBlockAt(cell.x, cell.y, cell.z, 0, 0, true);
-    } else {
-        world.setBlockMeta(cell.x, cell.y, cell.z, uint8_t(level - take), true);
-    }
 }
 
 std::string Capsule::getFluidName(const ItemStack& stack) const { return readState(stack).fluid; }

@@ -24,7 +24,8 @@ bool ElectricDrill::canDig(const ItemStack& stack, Block&) const { return stored
 float ElectricDrill::getPowerAgainst(const ItemStack&, Block& block) const { return block.hardness / 2.0f; }
 
 void ElectricDrill::harvest(ItemStack& stack, LocalWorld& world, int x, int y, int z) const {
-    world.breakBlock(x, y, z);
+    // A break the world refuses costs no charge.
+    if (!world.breakBlock(x, y, z)) return;
     int& stored = writableState(stack);
     if (stored > 0) --stored;
 }

@@ -379,7 +379,9 @@ void LocalWorld::stageItems() {
     // A world closed before its first tick has not put the file's items back
     // yet: they go into this save with the rest.
     if (!itemsRestored) restoreItems();
-    Bytes bytes = savedItems::encode(*this, uint32_t(getTicksMs()));
+    std::vector<ItemEntity*> heldDrops;
+    for (const auto& [file, item] : heldStackDrops) heldDrops.push_back(item.get());
+    Bytes bytes = savedItems::encode(*this, uint32_t(getTicksMs()), heldDrops);
     if (bytes.empty()) {
         if (itemsFileHoldsItems) planner.clear(savedItems::fileName);
         itemsFileHoldsItems = false;

@@ -97,8 +97,10 @@ public:
     bool setBlockAt(int x, int y, int z, int id, uint8_t meta, bool notify);
     bool setBlockAt(int x, int y, int z, const std::string& name, uint8_t meta, bool notify);
     bool setBlockMeta(int x, int y, int z, uint8_t meta, bool notify);
-    // Replaces the block by air and drops its harvest as item entities.
-    void breakBlock(int x, int y, int z);
+    // Replaces the block by air and drops its harvest as item entities;
+    // false, with nothing dropped, when the edit is refused (its chunk is
+    // absent or still loading).
+    bool breakBlock(int x, int y, int z);
     void notifyNeighborsOf(int x, int y, int z);
     void notifyAboutNeighbor(int x, int y, int z, int side);
 
@@ -212,7 +214,8 @@ public:
     // make nothing that a save would write over the file: it handles it as
     // one that cannot be read.
     KeptAside keepDamagedAside(const std::string& name, const DamageReport& report, KeepBy how = KeepBy::Moving);
-    // Stages the player's state bytes as the file's next content.
+    // Stages the player's state bytes as the file's next content, the held
+    // stack as closing the player's window would leave it.
     void stagePlayerState(const std::string& fileName, Player& player);
 
     static std::string chunkDirectory(int x, int y, int z);
@@ -323,6 +326,10 @@ private:
     bool closed = false;  // set by close(); the world no longer ticks
     bool itemsRestored = false;
     bool itemsFileHoldsItems = false;  // as last read or staged
+    // By player file: what of a held stack would not fit into the inventory
+    // as that file was last staged, saved as dropped where the player stood
+    // (it is in no live inventory and on no live ground).
+    std::map<std::string, std::shared_ptr<ItemEntity>> heldStackDrops;
     // "items.dat" as the world's opening read it, until the first tick.
     savedItems::Decoded savedItemsRead;
     // The last flush left chunks for later ticks: no save starts meanwhile.

@@ -92,13 +92,14 @@ void LocalWorld::notifyAboutNeighbor(int x, int y, int z, int side) {
     getBlockAt(x, y, z)->onNeighborUpdated(*this, x, y, z, side);
 }
 
-void LocalWorld::breakBlock(int x, int y, int z) {
+bool LocalWorld::breakBlock(int x, int y, int z) {
     std::vector<ItemStack> drops;
     getBlockAt(x, y, z)->getHarvestedStacks(*this, x, y, z, drops);
     // Only a block that was really removed drops anything: an edit of an
     // absent or loading chunk is dropped, and its drops with it.
-    if (!setBlockAt(x, y, z, 0, 0, true)) return;
+    if (!setBlockAt(x, y, z, 0, 0, true)) return false;
     for (ItemStack& stack : drops) dropStack(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f, std::move(stack));
+    return true;
 }
 
 void LocalWorld::dropStack(float x, float y, float z, ItemStack stack) {

@@ -1,6 +1,7 @@
 // The files that players are kept in: "singleplayer.dat" and "players/NAME.dat".
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "World/ItemEntity.h"
 #include "World/LocalWorld.h"
 #include "World/Player.h"
 
@@ -39,6 +40,16 @@ LocalWorld::PlayerFileState LocalWorld::loadPlayerState(const std::string& fileN
 
 void LocalWorld::stagePlayerState(const std::string& fileName, Player& player) {
     Bytes bytes;
-    player.serializeState(bytes);
+    // A stack held in an open window is saved where closing the window
+    // would put it: in the inventory, and what does not fit on the ground
+    // where the player stands, staged with the dropped items. Saved as it
+    // is, a kill before the window closes would lose it.
+    ItemStack rest = player.serializeStateAsClosed(bytes);
     planner.write(fileName, std::move(bytes));
+    if (rest.isEmpty()) {
+        heldStackDrops.erase(fileName);
+        return;
+    }
+    heldStackDrops[fileName] = std::make_shared<ItemEntity>(
+        *this, 0, float(player.position.x), float(player.position.y), float(player.position.z), std::move(rest));
 }

@@ -138,6 +138,11 @@ public:
     void serializeState(Bytes& out) override;
     uint64_t deserializeState(const uint8_t* data, uint64_t length) override;
     bool wouldCollideWith(int x, int y, int z) override;
+    // The state bytes a save keeps: the player as closing the open window
+    // would leave it, the held stack put back into the inventory. Returns
+    // what of the held stack would not fit (closing drops it where the
+    // player stands). The player itself is not changed.
+    ItemStack serializeStateAsClosed(Bytes& out) const;
 
     // Inventory. Slot numbers outside 0..49 read as empty and are not written.
     int getNumSlots() const override { return numSlots; }
@@ -255,6 +260,7 @@ public:
     std::optional<glm::ivec3> heldBoxChunk;
 
 private:
+    void encodeState(Bytes& out, const std::array<ItemStack, numSlots>& slots) const;
     // Movement steps of update().
     bool surroundingChunksLoaded();
     // The chunk whose surroundings were last found loaded while held.

@@ -33,13 +33,47 @@ Motion decodeMotion(const uint8_t* data) {
     return m;
 }
 
+// The player's slots as plain values, for working out a change without
+// making it.
+struct InventoryCopy : IInventory {
+    explicit InventoryCopy(const std::array<ItemStack, Player::numSlots>& slots) : slots(slots) {}
+    int getNumSlots() const override { return Player::numSlots; }
+    ItemStack getStackInSlot(int slot) const override {
+        return slot >= 0 && slot < Player::numSlots ? slots[size_t(slot)] : ItemStack();
+    }
+    void setStackInSlot(int slot, ItemStack stack) override {
+        if (slot >= 0 && slot < Player::numSlots) slots[size_t(slot)] = std::move(stack);
+    }
+    bool isAllowedStackInSlot(int slot, const ItemStack&) const override {
+        return slot >= 0 && slot < Player::numSlots;
+    }
+
+    std::array<ItemStack, Player::numSlots> slots;
+};
+
 }  // namespace
 
-void Player::serializeState(Bytes& out) {
+void Player::encodeState(Bytes& out, const std::array<ItemStack, numSlots>& slots) const {
     encodeMotion(out, {position, velocity, yaw, pitch});
     serializeInto(out, uint32_t(numSlots));
-    for (const ItemStack& stack : inventory) serializeInto(out, stack);
+    for (const ItemStack& stack : slots) serializeInto(out, stack);
     serializeInto(out, name);
+}
+
+void Player::serializeState(Bytes& out) { encodeState(out, inventory); }
+
+ItemStack Player::serializeStateAsClosed(Bytes& out) const {
+    ItemStack rest = cursorStack;
+    if (rest.isEmpty()) {
+        encodeState(out, inventory);
+        return rest;
+    }
+    // The same placement as closing (Player::endController): insertStack
+    // over a copy of the slots, which tells nobody.
+    InventoryCopy closed(inventory);
+    closed.insertStack(rest);
+    encodeState(out, closed.slots);
+    return rest;
 }
 
 uint64_t Player::deserializeState(const uint8_t* data, uint64_t length) {

@@ -32,16 +32,20 @@ std::shared_ptr<ItemEntity> decodeRecord(World& world, const uint8_t* data, uint
 
 }  // namespace
 
-Bytes encode(World& world, uint32_t nowMs) {
+Bytes encode(World& world, uint32_t nowMs, const std::vector<ItemEntity*>& alsoDropped) {
     std::vector<ItemEntity*> items;
+    auto keeps = [nowMs](const ItemEntity* item) {
+        return item && !item->stack.isEmpty() && item->age(nowMs) < ItemEntity::lifetimeMs;
+    };
     for (const auto& [id, entity] : world.entities) {
         auto* item = dynamic_cast<ItemEntity*>(entity.get());
-        if (item && !item->stack.isEmpty() && item->age(nowMs) < ItemEntity::lifetimeMs) {
-            items.push_back(item);
-        }
+        if (keeps(item)) items.push_back(item);
+    }
+    std::sort(items.begin(), items.end(), [](const ItemEntity* a, const ItemEntity* b) { return a->id < b->id; });
+    for (ItemEntity* item : alsoDropped) {
+        if (keeps(item)) items.push_back(item);
     }
     if (items.empty()) return {};
-    std::sort(items.begin(), items.end(), [](const ItemEntity* a, const ItemEntity* b) { return a->id < b->id; });
     Bytes out;
     serializeInto(out, int32_t(items.size()));
     Bytes record;

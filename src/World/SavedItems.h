@@ -26,9 +26,10 @@ namespace savedItems {
 
 inline constexpr const char* fileName = "items.dat";
 
-// The file's content for the world's items now, in the order of their ids;
-// empty when the world has none.
-Bytes encode(World& world, uint32_t nowMs);
+// The file's content for the world's items now, in the order of their ids,
+// then the items `alsoDropped` (dropped in what is saved, not yet in the
+// world); empty when there are none.
+Bytes encode(World& world, uint32_t nowMs, const std::vector<ItemEntity*>& alsoDropped = {});
 
 // The file as the world's opening read it, until the items are put back.
 struct Decoded {

@@ -169,6 +169,17 @@ TEST(Farmland, PouringWaterFromAHeldContainer) {
     EXPECT_EQ(world->nameAt(0, 0, 1), "main:wheatSeeds");
 }
 
+// Watering that the world refuses (the cell's chunk is not loaded) keeps the
+// water in the container.
+TEST(Farmland, WaterForAWateringTheWorldRefusesStaysInTheContainer) {
+    GameWorld world;
+    Player& player = world.player(test::canister().filled("main:water", 100));
+    const Block& farmland = *blockRegistry.getBlockByName("main:farmland");
+    farmland.onInteract(*world, player, 1000, 1000, 1000, 5);
+    EXPECT_EQ(test::canister().readState(player.inventory[0]).amount, 100);
+    EXPECT_EQ(test::canister().readState(player.inventory[0]).fluid, "main:water");
+}
+
 TEST(Farmland, DropsByNutritionAndCollidesAsAWholeCell) {
     GameWorld world;
     const char* drops[4] = {"main:sand 1", "main:dirt 1", "main:dirt 1", "main:grass 1"};

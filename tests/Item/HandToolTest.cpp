@@ -11,6 +11,7 @@
 #include "GameItems.h"
 #include "Item/Axe.h"
 #include "Item/BasicTool.h"
+#include "Item/ElectricDrill.h"
 #include "Item/ITool.h"
 #include "Item/ItemRegistry.h"
 #include "Presentation/ToolTip.h"
@@ -166,6 +167,25 @@ TEST(HandTools, HarvestWearsOnlyOnBlocksThatNeedTheTool) {
     toolOf(hammer).harvest(hammer, *world, 3, 0, 0);
     EXPECT_EQ(usesOf(hammer), 32);
     EXPECT_FALSE(toolOf(hammer).canDig(hammer, blockNamed("main:stone")));
+}
+
+// A harvest whose break the world refuses (the cell's chunk is not loaded)
+// neither wears a tool nor costs a charge; the same harvest where the chunk
+// is loaded does.
+TEST(HandTools, AHarvestTheWorldRefusesUsesNothing) {
+    test::GameWorld world;
+    ItemStack drill = item("main:electricDrill");
+    dynamic_cast<const ElectricDrill&>(*drill.getItem()).pushEnergy(drill, 10);
+    for (ItemStack tool : {item("main:stonePickaxe"), item("main:ironAxe"), drill}) {
+        SCOPED_TRACE(test::describe(tool));
+        const ItemStack before = tool;
+        toolOf(tool).harvest(tool, *world, 1000, 1000, 1000);
+        EXPECT_TRUE(tool == before);
+        world->put(0, 0, 0, "main:stone");
+        toolOf(tool).harvest(tool, *world, 0, 0, 0);
+        EXPECT_EQ(world->nameAt(0, 0, 0), "main:air");
+        EXPECT_TRUE(tool != before) << "the tool used nothing on a break that happened";
+    }
 }
 
 namespace {

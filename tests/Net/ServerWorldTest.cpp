@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -720,6 +721,122 @@ TEST_F(ServerWorldTest, APlayerComesBackWhereItLeft) {
     EXPECT_NEAR(again->position.x, 3, 0.5);
     EXPECT_NEAR(again->position.y, 4, 0.5);
     EXPECT_FALSE(world->addPlayer("alice", 0));  // already playing
+}
+
+// A stack held on the cursor of a window through a save, then the program
+// killed (no final save): after the restart the player has it in the
+// inventory, once.
+TEST_F(ServerWorldTest, AStackHeldInAWindowOutlivesAKillAfterASave) {
+    stoneChunk();
+    Client alice = join("alice");
+    alice.player->position = glm::dvec3(3, 4, 20.5);
+    alice.player->setStackInSlot(3, test::blockStack("main:dirt", 5));
+    toEntity(alice, alice.player->id, serialize(uint32_t(Player::MessageType::OpenInventory)));
+    toEntity(alice, alice.player->id,
+             serialize(uint32_t(Player::MessageType::ControllerCall), uint64_t(1),
+                       std::string("main:InventoryController:leftClickWithStack"), uint32_t(3), ItemStack()));
+    ASSERT_EQ(test::describe(alice.player->cursorStack), "main:dirt 5");
+    ASSERT_TRUE(alice.player->getStackInSlot(3).isEmpty());
+
+    // Ticks until a save that starts from now on has ended.
+    auto tickUntil = [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            world->update();
+            world->releaseSends();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+    ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+    EXPECT_EQ(test::describe(alice.player->cursorStack), "main:dirt 5") << "the save changed the live player";
+
+    // Killed: nothing after that save is written.
+    world->closing = true;
+    while (world->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    alice = {};
+    world = std::make_unique<ServerWorld>((dir.path() / "world").string(), users);
+    auto again = world->addPlayer("alice", 0);
+    ASSERT_TRUE(again);
+    int dirt = 0;
+    for (int slot = 0; slot < again->getNumSlots(); ++slot) {
+        const ItemStack stack = again->getStackInSlot(slot);
+        if (test::describe(stack) != "empty") {
+            EXPECT_EQ(test::describe(stack), "main:dirt 5") << "slot " << slot;
+            dirt += stack.getCount();
+        }
+    }
+    EXPECT_EQ(dirt, 5);
+    EXPECT_TRUE(again->cursorStack.isEmpty());
+}
+
+// Dirt used on the face of a block whose new cell lies in a chunk that cannot
+// be read (its chunk waits): no block appears and no dirt is used, and the
+// client is sent the stack as it is (a client that took one off sees it
+// back). Once the chunk can be read, the same use places the block and costs
+// one.
+TEST_F(ServerWorldTest, AUseTheWorldRefusesCostsNothing) {
+    world->loadRetryDelay = std::chrono::milliseconds(50);
+    // High above the terrain: every chunk is air. The chunk at x 16..31
+    // cannot be read; the one beside it has stone on its border.
+    const glm::ivec3 cell(16, 8, 1032);
+    const std::filesystem::path grid =
+        dir.path() / "world" / (LocalWorld::chunkDirectory(16, 0, 1024) + "/grid.dat");
+    std::filesystem::create_directories(grid);
+    auto tickUntil = [&](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            world->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    };
+    auto loaded = [&](int x) {
+        auto chunk = world->getChunk(x, 0, 1024, true, false);
+        return chunk && !chunk->isLoading();
+    };
+    ASSERT_TRUE(tickUntil([&] { return loaded(0); }));
+    ASSERT_TRUE(world->setBlockAt(15, 8, 1032, "main:stone", 0, false));
+
+    // Alice stands in the chunk that waits, looking at the stone's +x face.
+    Client alice = join("alice");
+    alice.player->noclip = true;
+    alice.player->position = glm::dvec3(18.5, 8.5, 1032.5);
+    alice.player->setStackInSlot(0, test::blockStack("main:dirt", 256));
+    const glm::vec3 eye(alice.player->position);
+    const Bytes use = serialize(uint32_t(Player::MessageType::Use), eye.x, eye.y, eye.z, -1.0f, 0.0f, 0.0f);
+    // The stack of slot 0 in the last slot update the client was sent.
+    auto toldSlot0 = [&]() -> std::string {
+        std::string told = "nothing";
+        for (const Protocol::Frame& f : ofType(sent(alice), MessageType::EntityMessage)) {
+            uint64_t entity = 0;
+            uint32_t type = 0, slot = 0;
+            ItemStack stack;
+            if (f.payload.size() < 16) continue;
+            deserialize(f.payload.data(), 16, entity, type, slot);
+            if (entity != alice.player->id || type != uint32_t(Player::MessageType::SlotUpdate) || slot != 0) continue;
+            if (serial::decodeOne(f.payload.data() + 16, f.payload.size() - 16, stack) != f.payload.size() - 16) {
+                continue;
+            }
+            told = test::describe(stack);
+        }
+        return told;
+    };
+    toldSlot0();
+
+    for (int i = 0; i < 6; ++i) toEntity(alice, alice.player->id, use);
+    EXPECT_EQ(test::describe(alice.player->getStackInSlot(0)), "main:dirt 256");
+    EXPECT_EQ(toldSlot0(), "main:dirt 256");
+    ASSERT_FALSE(loaded(16));
+    EXPECT_EQ(world->getBlockAt(cell.x, cell.y, cell.z)->name, "main:air");
+
+    std::filesystem::remove(grid);
+    ASSERT_TRUE(tickUntil([&] { return loaded(16); }));
+    toEntity(alice, alice.player->id, use);
+    EXPECT_EQ(world->getBlockAt(cell.x, cell.y, cell.z)->name, "main:dirt");
+    EXPECT_EQ(test::describe(alice.player->getStackInSlot(0)), "main:dirt 255");
+    EXPECT_EQ(toldSlot0(), "main:dirt 255");
 }
 
 // Chunk files that cannot be read (a folder where each grid file is), high

@@ -4,14 +4,19 @@
 // owner hears of the window, and the server keeps running.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <thread>
 
 #include <glm/geometric.hpp>
 
 #include "Block/BlockRegistry.h"
+#include "Core/Format.h"
 #include "Item/BlockItem.h"
 #include "Item/Item.h"
 #include "Item/ItemRegistry.h"
@@ -338,5 +343,48 @@ TEST_F(WindowsOnTheServer, AHostileClientGainsNothingAndOnlyTheOwnerHearsOfTheWi
     ASSERT_TRUE(again);
     EXPECT_EQ(again->count("main:ironIngot"), total);
     EXPECT_TRUE(probeServer(testHost, serverPort).answered);
+    EXPECT_EQ(server.stop(), 0);
+}
+
+// A stack held on the cursor of the inventory window through a save, then the
+// server killed: after the restart the player has it in the inventory, once.
+TEST_F(WindowsOnTheServer, AStackHeldInAWindowOutlivesAKillAfterASave) {
+    auto alice = logIn("alice", "pw-alice");
+    ASSERT_TRUE(alice);
+    auto standing = standStill(*alice);
+    ASSERT_TRUE(standing);
+    alice->sendChat("/giveme main:dirt");
+    alice->send(serialize(uint32_t(Type::OpenInventory)));
+    alice->settle();
+    ASSERT_EQ(alice->window, "main:PlayerInventoryController");
+    const int total = alice->count("main:dirt");
+    ASSERT_GT(total, 0);
+    alice->click(uint32_t(alice->slotOf("main:dirt")));
+    alice->settle();
+    ASSERT_EQ(alice->count("main:dirt"), 0) << "the dirt is on the cursor";
+
+    // Moved away, so that the player file on disk shows when a save after
+    // the pick-up is done.
+    const double awayX = standing->position.x + 40;
+    alice->sendChat(formatString("/tp $+ $+ $+", int(awayX), int(standing->position.y), int(standing->position.z)));
+    const std::filesystem::path file = server.dir / "server/world/players/alice.dat";
+    auto savedAway = [&] {
+        const std::string bytes = std::filesystem::exists(file) ? test::readFile(file) : std::string();
+        double x = 0;
+        return bytes.size() >= 8 && deserialize(reinterpret_cast<const uint8_t*>(bytes.data()), 8, x) == 8 &&
+               std::abs(x - awayX) < 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!savedAway() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(savedAway()) << "no save after the pick-up";
+    server.sendSignal(SIGKILL);
+    alice.reset();
+
+    ASSERT_TRUE(server.start());
+    auto again = logIn("alice", "pw-alice");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->count("main:dirt"), total);
     EXPECT_EQ(server.stop(), 0);
 }

@@ -104,4 +104,56 @@ TEST_F(ItemsAndInventorySave, AnItemDroppedFromAFullInventoryIsSavedOnce) {
         << coalOnTheGround() << " on the ground, " << coalCarried() << " carried";
 }
 
+// A stack held on the cursor of an open window is saved where closing the
+// window would put it: into the inventory, and what does not fit onto the
+// ground where the player stands. The live player keeps holding it, and a
+// kill after the save loses nothing; a window closed after such a save
+// drops the rest for real, and the next save holds it once.
+TEST_F(ItemsAndInventorySave, AStackHeldInAWindowIsSavedWhereClosingWouldPutIt) {
+    struct Case {
+        const char* what;
+        int coalInSlot;      // coal left in slot 0 (0: the inventory has room)
+        bool fullInventory;  // every other slot full of iron
+        bool closeAfterSave;
+        int carriedAfter, onTheGroundAfter;
+    };
+    const Case cases[] = {
+        {"room in the inventory", 0, false, false, 5, 0},
+        {"a full inventory but for 2", 254, true, false, 256, 3},
+        {"a full inventory, the window closed after the save", 254, true, true, 256, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        goTo(start);
+        ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+        player->setStackInSlot(0, c.coalInSlot > 0 ? test::coal(c.coalInSlot) : ItemStack());
+        for (int slot = 1; slot < player->getNumSlots(); ++slot) {
+            player->setStackInSlot(slot, c.fullInventory ? test::iron(256) : ItemStack());
+        }
+        player->cursorStack = test::coal(5);
+        ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+        ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+        // The save changed nothing live.
+        ASSERT_EQ(player->cursorStack.getCount(), 5);
+        ASSERT_EQ(coalCarried(), c.coalInSlot);
+        ASSERT_EQ(coalOnTheGround(), 0);
+        if (c.closeAfterSave) {
+            player->disconnectController();
+            ASSERT_EQ(coalOnTheGround(), 3);
+            ASSERT_TRUE(tickUntil([&] { return world->saving.load(); }));
+            ASSERT_TRUE(tickUntil([&] { return !world->saving.load(); }));
+        }
+
+        crash();
+        open();
+        world->update();  // the saved items come back at the first tick
+        EXPECT_EQ(coalCarried(), c.carriedAfter);
+        EXPECT_EQ(coalOnTheGround(), c.onTheGroundAfter);
+        EXPECT_TRUE(player->cursorStack.isEmpty());
+        close();
+        std::filesystem::remove_all(dir.path() / "world");
+    }
+}
+
 }  // namespace
