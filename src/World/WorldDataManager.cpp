@@ -348,9 +348,8 @@ std::string WorldDataManager::identicalAside(const std::string& name, const Byte
         if (!entry.starts_with(prefix)) continue;
         if (endsWith(entry, ".gz")) entry.resize(entry.size() - 3);
         const std::string number = entry.substr(prefix.size());
-        if (number.size() > 9 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            continue;
-        }
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (number.size() > 9 || !std::all_of(number.begin(), number.end(), isDigit)) continue;
         const std::string aside = name.substr(0, name.size() - base.size()) + entry;
         asides.emplace(number.empty() ? 1 : std::stoi(number), aside);
     }
@@ -362,7 +361,7 @@ std::string WorldDataManager::identicalAside(const std::string& name, const Byte
         if (bytes == nullptr || !S_ISREG(info.st_mode) || uint64_t(info.st_size) != bytes->size()) return false;
         int fd = openForReading(ops, path);
         if (fd < 0) return false;
-        uint8_t piece[65536];
+        uint8_t piece[16384];
         size_t compared = 0;
         bool same = true;
         while (same) {
@@ -407,7 +406,8 @@ WorldDataManager::Aside WorldDataManager::copyAside(const std::string& name) {
     }
     // Kept before (an opening that ended before a save replaced the file):
     // the same bytes are not kept twice.
-    if (std::string kept = identicalAside(name, plain ? &plainBytes : nullptr, compressed ? &compressedBytes : nullptr);
+    if (std::string kept =
+            identicalAside(name, plain ? &plainBytes : nullptr, compressed ? &compressedBytes : nullptr);
         !kept.empty()) {
         Aside before{kept, {}, "", true};
         if (plain) before.files.push_back(kept);

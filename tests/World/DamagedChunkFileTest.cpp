@@ -572,7 +572,8 @@ TEST_F(DamagedWorldFiles, ADamagedItemsFileHoldingNoItemIsKeptAsideOnceAndTheNex
         SCOPED_TRACE(c.what);
         for (const std::string& name : namesStartingWith(dir.path() / "world", "items.dat")) fs::remove(file(name));
         test::writeFile(file(c.variant), text(c.bytes));
-        const std::string aside = std::string(c.variant).ends_with(".gz") ? "items.dat.damaged.gz" : "items.dat.damaged";
+        const std::string aside =
+            std::string(c.variant).ends_with(".gz") ? "items.dat.damaged.gz" : "items.dat.damaged";
         Log::init();
         // Three starts, each killed before its first save.
         for (int start = 0; start < 3; ++start) {
