@@ -65,6 +65,11 @@ bool ServerProcess::start() {
         // Never outlives a test program that died.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (chdir(dir.c_str()) != 0) _exit(127);
+        if (!cgroupProcs.empty()) {
+            const int procs = open(cgroupProcs.c_str(), O_WRONLY);
+            if (procs < 0 || write(procs, "0", 1) != 1) _exit(127);
+            close(procs);
+        }
         if (descriptorLimit != 0) {
             const rlimit limit{descriptorLimit, descriptorLimit};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
@@ -79,8 +84,10 @@ bool ServerProcess::start() {
         _exit(127);
     }
     // Sanitizer builds start slowly; the bound only stops a broken start.
+    endedWith = -1;
     for (int attempt = 0; attempt < 600; ++attempt) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) {
+            endedWith = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             pid = -1;
             return false;
         }

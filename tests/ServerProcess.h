@@ -28,8 +28,15 @@ public:
     // unchanged when never set.
     void setDescriptorLimit(unsigned long limit) { descriptorLimit = limit; }
 
-    // Starts the binary and waits (bounded) until it answers a probe.
+    // A cgroup the server joins before it runs (its "cgroup.procs" file).
+    void joinCgroup(const std::string& procsFile) { cgroupProcs = procsFile; }
+
+    // Starts the binary and waits (bounded) until it answers a probe. False
+    // when it ended before that (exitCode() says how).
     bool start();
+    // How the last server that ended during start() ended: its exit code,
+    // 128 + the signal, or -1 when none did.
+    int exitCode() const { return endedWith; }
     // SIGINT, then waits for the exit; the exit code (-1 when it had to be killed).
     int stop();
     // Sends the signal to the running server; SIGKILL also waits for its end.
@@ -45,6 +52,8 @@ private:
     pid_t pid = -1;
     std::vector<std::string> environment;
     unsigned long descriptorLimit = 0;
+    std::string cgroupProcs;
+    int endedWith = -1;
 };
 
 // The loopback host every test connects to, and the server's port.

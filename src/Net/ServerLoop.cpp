@@ -169,6 +169,9 @@ bool startServer() {
             });
     } catch (const std::exception& failure) {
         Log::error(formatString("The server stops: it cannot watch for connections ($+)", failure.what()));
+        // The world was never served: its folder is left as it was, without
+        // the copies of damaged files its opening made.
+        world->withdrawOpening();
         closeSocket(listener);
         return false;
     }

@@ -88,19 +88,27 @@ LocalWorld::LocalWorld(const std::string& directory)
     Bytes itemsFile;
     const WorldDataManager::ReadOutcome itemsRead = readOrRefuse(savedItems::fileName, itemsFile);
     savedItemsRead = savedItems::decode(*this, itemsFile);
-    itemsFileHoldsItems = !itemsFile.empty();
     using enum WorldDataManager::ReadOutcome;
+    // Whatever lies there, damaged or holding no item, the next save
+    // replaces it (an empty content: the file is removed).
+    itemsFileOnDisk = itemsRead != Missing;
     keepDamagedWorldFilesAside(dynamicRead == Damaged || (dynamicRead == Loaded && !dynamicWhole),
                                itemsRead == Damaged || savedItemsRead.damaged);
 
-    if (blockTable.empty()) blockTable.push_back("main:air");
-    blockRegistry.assignBlockIds(blockTable);
-    planner.write("kettlebrim.dat", serialize(seed, blockTable));
-    idleChunkLimit = configuredIdleChunkLimit();
-    chunkTree->maxLoadsInFlight = maxChunkLoadsInFlight;
-    init();
-    for (const Block* block : blocks) machineBlocks.push_back(blockRegistry.machineBlockOf(block));
-    worldGenerator = std::make_unique<WorldGenerator>(*this);
+    // Refused from here on too, the opening leaves the folder as it was.
+    try {
+        if (blockTable.empty()) blockTable.push_back("main:air");
+        blockRegistry.assignBlockIds(blockTable);
+        planner.write("kettlebrim.dat", serialize(seed, blockTable));
+        idleChunkLimit = configuredIdleChunkLimit();
+        chunkTree->maxLoadsInFlight = maxChunkLoadsInFlight;
+        init();
+        for (const Block* block : blocks) machineBlocks.push_back(blockRegistry.machineBlockOf(block));
+        worldGenerator = std::make_unique<WorldGenerator>(*this);
+    } catch (...) {
+        withdrawOpening();
+        throw;
+    }
 }
 
 LocalWorld::~LocalWorld() = default;
@@ -166,6 +174,7 @@ void LocalWorld::close() {
     planner.write("dynamic.dat", encodeDynamicState());
     stageItemsAndPlayers();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
+    openingCopies.clear();  // the save replaces the damaged files: their copies stay
     runAsync(
         [this, batch] {
             if (beforeFinalSave) beforeFinalSave();
@@ -190,6 +199,7 @@ void LocalWorld::startBackgroundSave() {
     saving.exchange(true);
     stageItemsAndPlayers();
     std::shared_ptr<const StagedFiles> batch = planner.unpack();
+    openingCopies.clear();  // the save replaces the damaged files: their copies stay
     runAsync(
         [this, batch] {
             WorldDataManager::SaveResult result = dataManager.update(*batch);
@@ -337,13 +347,13 @@ size_t LocalWorld::signalCount() const {
 
 void LocalWorld::keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamaged) {
     // Copied: each stays in place until the next save replaces it, so a crash
-    // before that save reads it again. Refused, as for a file that cannot be
-    // read, when it cannot be kept: the world's own dynamic state and items,
-    // saved later, would replace the damaged bytes.
+    // before that save reads it again (and finds its bytes kept already).
+    // Refused, as for a file that cannot be read, when it cannot be kept: the
+    // world's own dynamic state and items, saved later, would replace the
+    // damaged bytes.
     const std::string refused = ". The world is not opened, and nothing in it is changed";
-    KeptAside dynamic;
     if (dynamicDamaged) {
-        dynamic = keepDamagedAside(
+        const KeptAside dynamic = keepDamagedAside(
             "dynamic.dat",
             {"file",
              formatString(". What of it decodes is used: tick $+, time of day $+, $+ signals", tick, timeOfDay,
@@ -351,6 +361,7 @@ void LocalWorld::keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamag
              refused},
             KeepBy::Copying);
         if (!dynamic.kept) throw WorldOpenError(dynamic.line);
+        openingCopies.push_back(dynamic.aside);
     }
     if (!itemsDamaged) return;
     const KeptAside items = keepDamagedAside(
@@ -359,13 +370,20 @@ void LocalWorld::keepDamagedWorldFilesAside(bool dynamicDamaged, bool itemsDamag
          formatString(". Dropped items put back from it: $+; the rest is left out", savedItemsRead.items.size()),
          refused},
         KeepBy::Copying);
-    if (items.kept) return;
-    if (dynamic.kept) {
-        dataManager.removeCopy(dynamic.aside);
-        Log::info(formatString("The copy $+ is removed: the world is not opened",
-                               dataManager.quotedPaths(dynamic.aside)));
+    if (!items.kept) {
+        withdrawOpening();
+        throw WorldOpenError(items.line);
     }
-    throw WorldOpenError(items.line);
+    openingCopies.push_back(items.aside);
+}
+
+void LocalWorld::withdrawOpening() {
+    for (const WorldDataManager::Aside& copy : openingCopies) {
+        if (copy.before) continue;
+        dataManager.removeCopy(copy);
+        Log::info(formatString("The copy $+ is removed: the world is not opened", dataManager.quotedPaths(copy)));
+    }
+    openingCopies.clear();
 }
 
 void LocalWorld::stageItemsAndPlayers() {
@@ -383,12 +401,12 @@ void LocalWorld::stageItems() {
     for (const auto& [file, item] : heldStackDrops) heldDrops.push_back(item.get());
     Bytes bytes = savedItems::encode(*this, uint32_t(getTicksMs()), heldDrops);
     if (bytes.empty()) {
-        if (itemsFileHoldsItems) planner.clear(savedItems::fileName);
-        itemsFileHoldsItems = false;
+        if (itemsFileOnDisk) planner.clear(savedItems::fileName);
+        itemsFileOnDisk = false;
         return;
     }
     planner.write(savedItems::fileName, std::move(bytes));
-    itemsFileHoldsItems = true;
+    itemsFileOnDisk = true;
 }
 
 std::string LocalWorld::chunkDirectory(int x, int y, int z) {

@@ -59,11 +59,21 @@ public:
     // Throws WorldOpenError, with nothing on disk changed, when the world
     // file exists but does not decode, when one of these three files cannot
     // be read, or when a damaged "dynamic.dat" or "items.dat" cannot be kept
-    // aside (keepDamagedAside); one that can is kept aside and what of it
-    // decodes is used.
+    // aside (keepDamagedAside); one that can is kept aside (copied once:
+    // bytes kept by an earlier opening are not copied again), what of it
+    // decodes is used, and the next save replaces it. An opening refused
+    // after the copies were made (for any reason, here or by a derived
+    // world) removes them again (withdrawOpening).
     explicit LocalWorld(const std::string& directory);
     // Saves nothing: close() must have been called and the world be idle.
     ~LocalWorld() override;
+    // The opening is refused after all, by whoever opened the world (a
+    // player file that cannot be read, a server that cannot serve): the
+    // copies of damaged files it made are removed, so that the folder is as
+    // it was (a copy that lay there before stays). Nothing once a save has
+    // begun: that save replaces the damaged files, and their copies stay.
+    // Before the first tick only.
+    void withdrawOpening();
 
     // One tick; nothing once the world is closed.
     void update() override;
@@ -207,7 +217,8 @@ public:
     // name (WorldDataManager::setAside or copyAside), so that nothing saved
     // in its place replaces them unseen, and the log names the file and
     // where the bytes now lie on disk:
-    // "The <kind> '<path>' is damaged; it is kept as '<path of the copy>'<kept>".
+    // "The <kind> '<path>' is damaged; it is kept as '<path of the copy>'<kept>"
+    // ("it is already kept as" when a copy of the same bytes lay there).
     // When they cannot be kept (a folder that cannot be written), nothing is
     // left beside, the failure is logged once per file and cause ("... is
     // damaged and cannot be kept aside: <why><notKept>"), and the caller must
@@ -325,7 +336,12 @@ private:
 
     bool closed = false;  // set by close(); the world no longer ticks
     bool itemsRestored = false;
-    bool itemsFileHoldsItems = false;  // as last read or staged
+    // Whether "items.dat" may lie on disk (read there, damaged or not, or
+    // staged with items since): a save with no item removes it then.
+    bool itemsFileOnDisk = false;
+    // The copies of damaged files this opening made (keepDamagedWorldFilesAside),
+    // until a save begins.
+    std::vector<WorldDataManager::Aside> openingCopies;
     // By player file: what of a held stack would not fit into the inventory
     // as that file was last staged, saved as dropped where the player stood
     // (it is in no live inventory and on no live ground).

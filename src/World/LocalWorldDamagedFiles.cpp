@@ -15,8 +15,9 @@ LocalWorld::KeptAside LocalWorld::keepDamagedAside(const std::string& name, cons
         return result;
     }
     readRecovered(name);
-    result.line = formatString("The $+ '$+' is damaged; it is kept as $+$+", report.kind, path,
-                               dataManager.quotedPaths(result.aside), report.kept);
+    result.line = formatString("The $+ '$+' is damaged; it is $+kept as $+$+", report.kind, path,
+                               result.aside.before ? "already " : "", dataManager.quotedPaths(result.aside),
+                               report.kept);
     Log::error(result.line);
     return result;
 }

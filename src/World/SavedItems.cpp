@@ -84,6 +84,9 @@ Decoded decode(World& world, const Bytes& bytes) {
         if (age >= ItemEntity::lifetimeMs) continue;
         result.items.push_back({std::move(read), age});
     }
+    // Bytes after the counted records (a count too small): records the
+    // count leaves out, which a save would write over.
+    if (!result.damaged && position < size) result.damaged = true;
     return result;
 }
 

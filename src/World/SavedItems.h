@@ -10,7 +10,8 @@
 // (ItemEntity::serializeState: position, velocity, stack). A record that does
 // not decode whole, holds no items, lies outside the world, holds a value
 // that is not a number, or is five minutes old, is left out; a file that ends
-// early gives the items before the end.
+// early gives the items before the end. A file with bytes after its counted
+// records is damaged too (the counted records are used).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,7 @@ struct Decoded {
         uint32_t age = 0;                  // milliseconds, less than five minutes
     };
     std::vector<Item> items;  // in the order of the file
-    bool damaged = false;     // something was left out (not for age alone)
+    bool damaged = false;     // something was left out (not for age alone), or bytes follow the records
 };
 Decoded decode(World& world, const Bytes& bytes);
 

@@ -13,20 +13,27 @@ constexpr uint32_t chatMessageType = 10;
 }  // namespace
 
 SinglePlayerWorld::SinglePlayerWorld(const std::string& directory) : LocalWorld(directory) {
-    // Nothing has taken an id in this world object yet: the player is 1 at
-    // every opening.
-    const uint64_t id = allocEntityId();
-    std::shared_ptr<Player> made = makePlayer(id);
-    const PlayerFileState state = loadPlayerState(playerFile, *made);
-    // Starting anew over a player file that cannot be read now would save the
-    // defaults over it: the world is not opened (the error is logged).
-    if (state == PlayerFileState::Unreadable) {
-        throw WorldOpenError(formatString("The player file of '$+' cannot be read now: the world is not opened",
-                                          directory));
+    // A refusal leaves the folder as it was: the copies of damaged files the
+    // opening made go again.
+    try {
+        // Nothing has taken an id in this world object yet: the player is 1
+        // at every opening.
+        const uint64_t id = allocEntityId();
+        std::shared_ptr<Player> made = makePlayer(id);
+        const PlayerFileState state = loadPlayerState(playerFile, *made);
+        // Starting anew over a player file that cannot be read now would save
+        // the defaults over it: the world is not opened (the error is logged).
+        if (state == PlayerFileState::Unreadable) {
+            throw WorldOpenError(formatString("The player file of '$+' cannot be read now: the world is not opened",
+                                              directory));
+        }
+        if (state == PlayerFileState::Damaged) made = makePlayer(id);
+        entities[id] = made;
+        player = made;
+    } catch (...) {
+        withdrawOpening();
+        throw;
     }
-    if (state == PlayerFileState::Damaged) made = makePlayer(id);
-    entities[id] = made;
-    player = made;
 }
 
 SinglePlayerWorld::~SinglePlayerWorld() { player.reset(); }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -219,8 +220,10 @@ WorldDataManager::WorldDataManager(std::string directoryPath) : directory(std::m
     }
     openedDevice = info.st_dev;
     openedInode = info.st_ino;
-    // A plan cut short under its temporary name was never a plan.
+    // A plan cut short under its temporary name was never a plan, nor a
+    // copy of a damaged file under its own (copyAside) a copy.
     removeFile(FileOps::current(), pathOf("plan.dat.tmp"));
+    removeUnfinishedCopies();
     std::ifstream plan(pathOf("plan.dat"), std::ios::binary);
     if (!plan.is_open()) return;
     StagedFiles batch = decodePlan(plan, [this](const StagedFiles& files) { return fitsOnDisk(files); });
@@ -319,24 +322,104 @@ WorldDataManager::Aside WorldDataManager::setAside(const std::string& name) {
     return moved;
 }
 
+void WorldDataManager::removeUnfinishedCopies() {
+    const std::string suffix = copyingName("");
+    std::vector<std::string> left;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string entry = it->path().filename().native();
+        if (endsWith(entry, suffix) && isWorldFileName(entry.substr(0, entry.size() - suffix.size()))) {
+            left.push_back(entry);
+        }
+    }
+    for (const std::string& entry : left) removeFile(FileOps::current(), pathOf(entry));
+}
+
+std::string WorldDataManager::identicalAside(const std::string& name, const Bytes* plain,
+                                             const Bytes* compressed) const {
+    // The copies beside the file, by number ("NAME.damaged" is the first).
+    const std::string base = lastComponent(name);
+    const std::string prefix = base + ".damaged";
+    std::map<int, std::string> asides;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(parentDirectoryOf(pathOf(name)), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string entry = it->path().filename().native();
+        if (!entry.starts_with(prefix)) continue;
+        if (endsWith(entry, ".gz")) entry.resize(entry.size() - 3);
+        const std::string number = entry.substr(prefix.size());
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (number.size() > 9 || !std::all_of(number.begin(), number.end(), isDigit)) continue;
+        const std::string aside = name.substr(0, name.size() - base.size()) + entry;
+        asides.emplace(number.empty() ? 1 : std::stoi(number), aside);
+    }
+    FileOps& ops = FileOps::current();
+    // Whether the file at `path` holds exactly `bytes` (null: is not there).
+    auto holds = [&](const std::string& path, const Bytes* bytes) {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return bytes == nullptr && errno == ENOENT;
+        if (bytes == nullptr || !S_ISREG(info.st_mode) || uint64_t(info.st_size) != bytes->size()) return false;
+        int fd = openForReading(ops, path);
+        if (fd < 0) return false;
+        uint8_t piece[16384];
+        size_t compared = 0;
+        bool same = true;
+        while (same) {
+            const ssize_t n = ops.read(fd, piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                same = n == 0 && compared == bytes->size();
+                break;
+            }
+            same = compared + size_t(n) <= bytes->size() &&
+                   std::memcmp(piece, bytes->data() + compared, size_t(n)) == 0;
+            compared += size_t(n);
+        }
+        ops.close(fd);
+        return same;
+    };
+    for (const auto& [number, aside] : asides) {
+        if (holds(pathOf(aside), plain) && holds(pathOf(aside) + ".gz", compressed)) return aside;
+    }
+    return "";
+}
+
 WorldDataManager::Aside WorldDataManager::copyAside(const std::string& name) {
     std::unique_lock guard(lock);
     FileOps& ops = FileOps::current();
     const std::string path = pathOf(name);
     const bool plain = fileExists(path), compressed = fileExists(path + ".gz");
     if (!plain && !compressed) return {"", {}, reasonOf(ENOENT)};
-    Aside copied{freeAsideName(name), {}, ""};
-    // Byte for byte, each variant as it lies; a copy cut short is removed.
-    auto copy = [&](const std::string& from, const std::string& to) {
-        Bytes bytes;
-        int in = openForReading(ops, pathOf(from));
+    // Both variants as they lie, byte for byte.
+    Bytes plainBytes, compressedBytes;
+    auto readVariant = [&](const std::string& variant, Bytes& bytes) {
+        int in = openForReading(ops, pathOf(variant));
         if (in < 0) return false;
         const bool read = readAll(ops, in, bytes);
         const int readError = errno;
         ops.close(in);
         errno = readError;
-        if (!read) return false;
-        int out = ops.open(pathOf(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        return read;
+    };
+    if ((plain && !readVariant(name, plainBytes)) || (compressed && !readVariant(name + ".gz", compressedBytes))) {
+        return {"", {}, reasonOf(errno)};
+    }
+    // Kept before (an opening that ended before a save replaced the file):
+    // the same bytes are not kept twice.
+    if (std::string kept =
+            identicalAside(name, plain ? &plainBytes : nullptr, compressed ? &compressedBytes : nullptr);
+        !kept.empty()) {
+        Aside before{kept, {}, "", true};
+        if (plain) before.files.push_back(kept);
+        if (compressed) before.files.push_back(kept + ".gz");
+        return before;
+    }
+    Aside copied{freeAsideName(name), {}, "", false};
+    // Written whole under the temporary name, synced, then renamed: a kill
+    // or a power cut leaves no part of a copy under a copy's name.
+    auto copy = [&](const std::string& variant, const Bytes& bytes, const std::string& to) {
+        const std::string temporary = pathOf(copyingName(variant));
+        int out = ops.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out < 0) return false;
         bool written = writeAll(ops, out, bytes.data(), bytes.size()) && ops.fsync(out) == 0;
         int failure = errno;
@@ -344,15 +427,17 @@ WorldDataManager::Aside WorldDataManager::copyAside(const std::string& name) {
             written = false;
             failure = errno;
         }
-        if (written) {
+        if (written && ops.rename(temporary.c_str(), pathOf(to).c_str()) == 0) {
             copied.files.push_back(to);
             return true;
         }
-        ops.unlink(pathOf(to).c_str());
+        if (written) failure = errno;
+        ops.unlink(temporary.c_str());
         errno = failure;
         return false;
     };
-    if ((plain && !copy(name, copied.moved)) || (compressed && !copy(name + ".gz", copied.moved + ".gz"))) {
+    if ((plain && !copy(name, plainBytes, copied.moved)) ||
+        (compressed && !copy(name + ".gz", compressedBytes, copied.moved + ".gz"))) {
         const int failure = errno;
         for (const std::string& file : copied.files) ops.unlink(pathOf(file).c_str());
         return {"", {}, reasonOf(failure)};
@@ -366,9 +451,11 @@ WorldDataManager::Aside WorldDataManager::copyAside(const std::string& name) {
 }
 
 void WorldDataManager::removeCopy(const Aside& copy) {
+    if (copy.before) return;
     std::unique_lock guard(lock);
     FileOps& ops = FileOps::current();
     for (const std::string& file : copy.files) removeFile(ops, pathOf(file));
+    if (!copy.files.empty()) syncDirectory(ops, parentDirectoryOf(pathOf(copy.files.front())).c_str());
 }
 
 std::string WorldDataManager::quotedPaths(const Aside& aside) const {

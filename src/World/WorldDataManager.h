@@ -96,19 +96,29 @@ public:
     // as they now lie on disk, relative to the directory ("x.damaged.gz" for
     // a compressed one; two when both variants existed). A move whose
     // directory sync failed is still a move (the failed sync logged here).
+    // `before` is true when the bytes already lay there (copyAside only).
     struct Aside {
         std::string moved;
         std::vector<std::string> files;
         std::string error;
+        bool before = false;
     };
     Aside setAside(const std::string& name);
-    // The same, but copies the variants byte for byte (each synced) and
-    // leaves the file in place: for a file read once, at the opening, which
-    // the next save replaces; until then a crash leaves it to be read (and
-    // copied) again. A copy that fails is removed.
+    // The same, but copies the variants byte for byte and leaves the file in
+    // place: for a file read once, at the opening, which the next save
+    // replaces; until then a crash leaves it to be read again. The same
+    // bytes are kept once: when a copy beside it ("NAME.damaged[N]", with
+    // the same variants) already holds exactly these bytes, nothing is
+    // written and that copy is returned (`before` true). Otherwise each
+    // variant is written under a temporary name ("<variant>.copying",
+    // replacing one a kill left), synced and renamed to the free name, so a
+    // copy appears under its name only whole. A copy that fails is removed.
     Aside copyAside(const std::string& name);
-    // Removes the copies of a copyAside (an opening refused after all).
+    // Removes the copies a copyAside made (an opening refused after all);
+    // one that was there before (`before`) stays.
     void removeCopy(const Aside& copy);
+    // The name a copy of `variant` is written under until it is whole.
+    static std::string copyingName(const std::string& variant) { return variant + ".copying"; }
     // The files of a set-aside as the log names them: "'DIR/a'", or
     // "'DIR/a' and 'DIR/b'".
     std::string quotedPaths(const Aside& aside) const;
@@ -156,6 +166,15 @@ private:
     std::string pathOf(const std::string& name) const;
     // name + ".damaged", else + ".damaged2", ...: the first free for both variants.
     std::string freeAsideName(const std::string& name) const;
+    // A copy beside the file ("NAME.damaged[N]") whose variants are exactly
+    // `variants` (plain, compressed; absent ones empty and not there) with
+    // the same bytes, or "". Sizes are compared first: only a copy of the
+    // same size is read, piece by piece.
+    // Removes what copies cut short by a kill or a power cut left under their
+    // temporary names ("*.dat.copying", "*.dat.gz.copying") in the world's
+    // folder, where the files copyAside keeps lie.
+    void removeUnfinishedCopies();
+    std::string identicalAside(const std::string& name, const Bytes* plain, const Bytes* compressed) const;
     // Whether what already lies in the directory lets every file of the
     // batch be written: no name is a directory, no parent is a file.
     bool fitsOnDisk(const StagedFiles& batch) const;

@@ -30,6 +30,7 @@
 #include "Net/Greeting.h"
 #include "Net/ServerLoop.h"
 #include "NetTestSupport.h"
+#include "PidsCgroup.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 
@@ -48,13 +49,6 @@ std::string readText(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.flush();
-    return bool(out);
 }
 
 int threadsOf(pid_t pid) {
@@ -179,46 +173,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// A pids cgroup of the test's own (cgroup v2, or the v1 pids hierarchy),
-// for a limit on the server's threads. ok() is false, with why(), where
-// none can be made (not root, no pids controller).
-class PidsCgroup {
-public:
-    PidsCgroup() {
-        const std::string name = "kettlebrim-test-" + std::to_string(::getpid());
-        if (readText("/sys/fs/cgroup/cgroup.controllers").find("pids") != std::string::npos) {
-            writeText("/sys/fs/cgroup/cgroup.subtree_control", "+pids");
-            parent = "/sys/fs/cgroup";
-        } else if (::access("/sys/fs/cgroup/pids/cgroup.procs", W_OK) == 0) {
-            parent = "/sys/fs/cgroup/pids";
-        } else {
-            reason = "no writable pids cgroup controller (needs root and cgroups)";
-            return;
-        }
-        path = parent + "/" + name;
-        if (::mkdir(path.c_str(), 0755) != 0 || ::access((path + "/pids.max").c_str(), W_OK) != 0) {
-            reason = "cannot make a pids cgroup under " + parent + ": " + std::strerror(errno);
-            ::rmdir(path.c_str());
-            path.clear();
-        }
-    }
-    ~PidsCgroup() {
-        if (path.empty()) return;
-        // Whatever still runs in it goes back to the parent first.
-        std::istringstream procs(readText(path + "/cgroup.procs"));
-        for (std::string pid; std::getline(procs, pid);) writeText(parent + "/cgroup.procs", pid);
-        for (int attempt = 0; attempt < 50 && ::rmdir(path.c_str()) != 0; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    bool ok() const { return !path.empty(); }
-    const std::string& why() const { return reason; }
-    bool setMax(int tasks) { return writeText(path + "/pids.max", std::to_string(tasks)); }
-    bool add(pid_t pid) { return writeText(path + "/cgroup.procs", std::to_string(pid)); }
-
-private:
-    std::string parent, path, reason;
-};
+using test::PidsCgroup;
 
 // `addresses` sources from 127.0.<subnet>.1 on, each keeping `each`
 // requests going: a connection that got its answer, or was closed, is

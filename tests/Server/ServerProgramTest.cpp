@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Net/ClientConnection.h"
 #include "NetTestSupport.h"
+#include "PidsCgroup.h"
 #include "Server/ServerProgram.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
@@ -139,6 +143,57 @@ TEST(ServerProgram, ADamagedWorldFileThatCannotBeKeptAsideEndsTheServerWithExitC
             << log;
         EXPECT_EQ(log.find("World initialization complete."), std::string::npos) << log;
         EXPECT_EQ(test::readFile(dir.path() / "server/world" / name), "damaged");
+    }
+}
+
+// Every entry under the folder: a file by its size and a hash of its bytes,
+// a directory as such.
+std::map<std::string, std::string> everything(const std::filesystem::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string bytes = entry.is_directory() ? "" : test::readFile(entry.path());
+        entries[std::filesystem::relative(entry.path(), root).string()] =
+            entry.is_directory() ? "a directory"
+                                 : std::to_string(bytes.size()) + " bytes, hash " +
+                                       std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return entries;
+}
+
+// A server whose world opened but that cannot serve (no thread can be made
+// for its connection watcher) ends with exit code 1 and leaves the world's
+// folder as it was: the copies of damaged files its opening made are removed,
+// however often it is started.
+TEST(ServerProgram, AServerThatCannotWatchForConnectionsLeavesItsWorldFolderAsItWas) {
+    test::PidsCgroup cgroup;
+    if (!cgroup.ok()) GTEST_SKIP() << "no limit on the server's threads can be set here: " << cgroup.why();
+    test::TempDir dir;
+    ServerProcess server(dir.path());
+    server.writeWorld(7);
+    server.joinCgroup(cgroup.procsFile());
+    // Its tasks once it serves, the watcher's thread among them.
+    ASSERT_TRUE(server.start());
+    const int serving = cgroup.current();
+    ASSERT_GT(serving, 1);
+    ASSERT_EQ(server.stop(), 0);
+
+    const std::filesystem::path world = dir.path() / "server/world";
+    test::writeFile(world / "dynamic.dat", "damaged");  // too short for a dynamic state
+    test::writeFile(world / "items.dat", "damaged");    // a count of items far beyond the file
+    const auto before = everything(world);
+    ASSERT_TRUE(cgroup.setMax(serving - 1));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("start " + std::to_string(attempt + 1));
+        ASSERT_FALSE(server.start()) << "the server serves";
+        EXPECT_EQ(server.exitCode(), 1);
+        const std::string log = server.log();
+        EXPECT_NE(log.find("World initialization complete."), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR] The server stops: it cannot watch for connections ("), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR] The file 'server/world/dynamic.dat' is damaged; it is kept as "
+                           "'server/world/dynamic.dat.damaged'"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(everything(world), before);
     }
 }
 

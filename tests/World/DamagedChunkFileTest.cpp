@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Format.h"
 #include "Core/Log.h"
+#include "Core/SHA256.h"
 #include "FileOpsRecorder.h"
 #include "GameWorld.h"
 #include "Machine/Machine.h"
@@ -23,6 +25,7 @@
 #include "World/Gzip.h"
 #include "World/ItemEntity.h"
 #include "World/SavedItems.h"
+#include "World/SinglePlayerWorld.h"
 #include "WorldGen/WorldGenerator.h"
 #include "LocalWorldFixture.h"
 
@@ -510,6 +513,202 @@ TEST_F(DamagedChunkFiles, AMissingGridIsGeneratedWithoutAnyReport) {
     EXPECT_EQ(loaded, generatedGrid(0, 0, -16));
     EXPECT_EQ(log().find("[ERROR]"), std::string::npos);
     EXPECT_FALSE(fs::exists(file("chunks/x0/y0/z-16")));
+}
+
+// Every entry under the folder: a file by its size and digest, a directory
+// as such.
+std::map<std::string, std::string> everything(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            entries[name] = "a directory";
+            continue;
+        }
+        const std::string bytes = test::readFile(entry.path());
+        const SHA256::Digest digest = SHA256::of(bytes.data(), bytes.size());
+        std::string hex;
+        const char* digits = "0123456789abcdef";
+        for (size_t i = 0; i < 8; ++i) {
+            hex += digits[digest[i] >> 4];
+            hex += digits[digest[i] & 15];
+        }
+        entries[name] = formatString("$+ bytes, SHA-256 $+...", bytes.size(), hex);
+    }
+    return entries;
+}
+
+// The names in the world's folder that start with `prefix`.
+std::vector<std::string> namesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The same damaged bytes are kept aside once, however often the world opens
+// before a save, and the save replaces the damaged file also when it has
+// nothing to write in its place (no dropped item): the file is removed.
+TEST_F(DamagedWorldFiles, ADamagedItemsFileHoldingNoItemIsKeptAsideOnceAndTheNextSaveRemovesIt) {
+    struct Case {
+        const char* what;
+        const char* variant;  // where the damaged bytes lie
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"an empty compressed file", "items.dat.gz", Bytes()},
+        {"a compressed file that is no gzip", "items.dat.gz", randomBytes(1500, 45)},
+        {"plain random bytes", "items.dat", randomBytes(200, 46)},
+    };
+    // A saved world, with no dropped item.
+    world->close();
+    test::waitIdle(*world);
+    close();
+    fs::current_path(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : namesStartingWith(dir.path() / "world", "items.dat")) fs::remove(file(name));
+        test::writeFile(file(c.variant), text(c.bytes));
+        const std::string aside =
+            std::string(c.variant).ends_with(".gz") ? "items.dat.damaged.gz" : "items.dat.damaged";
+        Log::init();
+        // Three starts, each killed before its first save.
+        for (int start = 0; start < 3; ++start) {
+            open();
+            EXPECT_EQ(test::readFile(file(c.variant)), text(c.bytes)) << "in place until a save replaces it";
+            close();
+        }
+        std::vector<std::string> both{c.variant, aside};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(namesStartingWith(dir.path() / "world", "items.dat"), both) << "one copy";
+        EXPECT_EQ(test::readFile(file(aside)), text(c.bytes));
+        // Three starts, each with its save.
+        for (int start = 0; start < 3; ++start) {
+            open();
+            world->update();
+            world->close();
+            test::waitIdle(*world);
+            ASSERT_TRUE(world->finalSaveSucceeded());
+            close();
+            EXPECT_EQ(namesStartingWith(dir.path() / "world", "items.dat"), (std::vector<std::string>{aside}))
+                << "no damaged file left in place, no copy made again";
+        }
+        EXPECT_EQ(test::readFile(file(aside)), text(c.bytes)) << "byte for byte";
+        const std::string logText = log();
+        EXPECT_EQ(count(logText, "[ERROR] The file '" + file("items.dat").string() + "' is damaged; it is kept as '" +
+                                     file(aside).string() + "'"),
+                  1u)
+            << logText;
+        EXPECT_EQ(count(logText, "[ERROR] The file '" + file("items.dat").string() +
+                                     "' is damaged; it is already kept as '" + file(aside).string() + "'"),
+                  3u)
+            << logText;
+    }
+    // Other damaged bytes are kept beside the first ones.
+    const Bytes other = randomBytes(1500, 47);
+    test::writeFile(file("items.dat.gz"), text(other));
+    open();
+    close();
+    open();
+    close();
+    EXPECT_EQ(namesStartingWith(dir.path() / "world", "items.dat"),
+              (std::vector<std::string>{"items.dat.damaged", "items.dat.damaged2.gz", "items.dat.gz"}));
+    EXPECT_EQ(test::readFile(file("items.dat.damaged2.gz")), text(other));
+}
+
+// Copies are written whole under another name and renamed: a kill or a
+// power cut at any moment of the copy leaves no part of it under a copy's
+// name, and the openings after it keep the bytes once, leaving nothing else.
+TEST_F(DamagedWorldFiles, ACopyCutShortByAKillOrAPowerCutLeavesNoPartOfItUnderACopysName) {
+    world->close();
+    test::waitIdle(*world);
+    close();
+    const Bytes damaged = randomBytes(10591, 48);  // no gzip
+    fs::remove(file("dynamic.dat"));
+    test::writeFile(file("dynamic.dat.gz"), text(damaged));
+    const std::vector<std::string> names = namesStartingWith(dir.path() / "world", "");
+    test::PowerCutRecorder recorder(dir.path() / "world");
+    open();
+    recorder.stop();
+    close();
+    ASSERT_GT(recorder.size(), 3u);
+    std::vector<std::string> expected = names;
+    expected.push_back("dynamic.dat.damaged.gz");
+    std::sort(expected.begin(), expected.end());
+    const fs::path crashed = dir.path() / "crashed";
+    for (size_t point = 0; point <= recorder.size(); ++point) {
+        for (int variant = 0; variant < 4; ++variant) {
+            recorder.materialise(point, variant, crashed);
+            SCOPED_TRACE("cut after " + std::to_string(point) + " calls (" +
+                         (point == 0 ? "none" : recorder.describe(point - 1)) + "), variant " +
+                         std::to_string(variant));
+            for (const std::string& name : namesStartingWith(crashed, "dynamic.dat.damaged")) {
+                EXPECT_EQ(test::readFile(crashed / name), text(damaged)) << name << " holds a part";
+            }
+            // Opened twice more, each killed before its save.
+            for (int start = 0; start < 2; ++start) {
+                test::RecordingWorld reopened(crashed.string());
+                test::waitIdle(reopened);
+            }
+            EXPECT_EQ(namesStartingWith(crashed, ""), expected);
+            EXPECT_EQ(test::readFile(crashed / "dynamic.dat.damaged.gz"), text(damaged));
+        }
+    }
+}
+
+// A single-player opening refused after the damaged files were copied (its
+// player file cannot be read now) removes the copies: the folder is as it
+// was, however often it is tried. A copy that lay there before stays.
+TEST_F(DamagedWorldFiles, ARefusedSinglePlayerOpeningLeavesTheFolderAsItWas) {
+    world->close();
+    test::waitIdle(*world);
+    close();
+    const Bytes dynamic = randomBytes(100, 49), items = randomBytes(1500, 50);
+    test::writeFile(file("dynamic.dat"), text(dynamic));
+    test::writeFile(file("items.dat.gz"), text(items));
+    fs::create_directory(file(SinglePlayerWorld::playerFile));  // cannot be read
+    const std::string directory = (dir.path() / "world").string();
+    auto refusedThreeTimes = [&] {
+        const auto before = everything(dir.path() / "world");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+            EXPECT_THROW(SinglePlayerWorld opened(directory), WorldOpenError);
+            EXPECT_EQ(everything(dir.path() / "world"), before);
+        }
+    };
+    refusedThreeTimes();
+    EXPECT_TRUE(namesStartingWith(dir.path() / "world", "dynamic.dat.damaged").empty());
+    EXPECT_TRUE(namesStartingWith(dir.path() / "world", "items.dat.damaged").empty());
+
+    // Opened once and killed before its save: the copies stay, and a refused
+    // opening after it leaves them.
+    fs::remove(file(SinglePlayerWorld::playerFile));
+    {
+        SinglePlayerWorld opened(directory);
+        test::waitIdle(opened);
+    }
+    ASSERT_EQ(test::readFile(file("dynamic.dat.damaged")), text(dynamic));
+    ASSERT_EQ(test::readFile(file("items.dat.damaged.gz")), text(items));
+    fs::create_directory(file(SinglePlayerWorld::playerFile));
+    refusedThreeTimes();
+    EXPECT_EQ(test::readFile(file("dynamic.dat.damaged")), text(dynamic));
+    EXPECT_EQ(test::readFile(file("items.dat.damaged.gz")), text(items));
+
+    // Once it can be read: opened, saved, the damaged files replaced, their
+    // bytes kept once.
+    fs::remove(file(SinglePlayerWorld::playerFile));
+    {
+        SinglePlayerWorld opened(directory);
+        test::closeWorld(opened);
+        ASSERT_TRUE(opened.finalSaveSucceeded());
+    }
+    EXPECT_EQ(namesStartingWith(dir.path() / "world", "dynamic.dat"),
+              (std::vector<std::string>{"dynamic.dat", "dynamic.dat.damaged"}));
+    EXPECT_NE(test::readFile(file("dynamic.dat")), text(dynamic));
+    EXPECT_EQ(namesStartingWith(dir.path() / "world", "items.dat"), (std::vector<std::string>{"items.dat.damaged.gz"}));
 }
 
 }  // namespace

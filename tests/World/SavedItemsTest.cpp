@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,38 @@ TEST_F(SavedItems, AreReadAsFarAsTheyGoAndADamagedFileIsKeptBeside) {
             EXPECT_TRUE(item->position == glm::dvec3(5.5, 5.5, 0.25) || item->position == glm::dvec3(-3.5, 2.5, 7.75));
         }
         EXPECT_EQ(onDisk("items.dat.damaged"), c.damaged);
+    }
+}
+
+// Records after the counted ones (a count too small) would be dropped and
+// written over by the next save: such a file is damaged, kept beside byte
+// for byte, and the counted records are put back.
+TEST_F(SavedItems, AFileWithBytesAfterItsCountedRecordsIsDamagedAndKeptBeside) {
+    const Bytes good = record(1000, {5.5, 5.5, 0.25}, {0, 0, 0}, test::coal(3));
+    const Bytes other = record(0, {-3.5, 2.5, 7.75}, {0, 0, -0.5f}, test::iron(2));
+    Bytes strayByte = fileOf(2, {good, other});
+    strayByte.push_back(0);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        size_t back;
+    };
+    const Case cases[] = {
+        {"two records counted as one", fileOf(1, {good, other}), 1},
+        {"a byte after the last record", strayByte, 2},
+        {"records counted as none", fileOf(0, {good}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOn(c.bytes);
+        ASSERT_EQ(items().size(), c.back);
+        if (c.back > 0) {
+            EXPECT_EQ(items()[0]->stack, test::coal(3));
+        }
+        ASSERT_TRUE(onDisk("items.dat.damaged"));
+        std::ifstream kept(file("items.dat.damaged"), std::ios::binary);
+        const Bytes keptBytes{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(keptBytes, c.bytes);
     }
 }
 
