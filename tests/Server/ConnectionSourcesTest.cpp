@@ -7,6 +7,9 @@
 // answered at once, and a flooding network writes a few log lines a minute.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -43,19 +46,26 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-// The code of the server's reply on a connection, or -1 when the
-// connection ended or `limit` seconds passed first.
+// The code of the server's reply on a connection; -1 when the connection
+// was closed or reset first, -2 when `limit` seconds passed first.
 int replyCode(const Socket& socket, double limit) {
-    char reply[8];
-    const auto deadline = NetClock::now() + std::chrono::milliseconds(int(limit * 1000));
-    if (!readSocket(socket.handle(), reply, sizeof reply, deadline)) return -1;
-    if (!Protocol::Greeting::decode(reinterpret_cast<const uint8_t*>(reply))) return -1;
-    return uint8_t(reply[7]);
+    const auto start = FloodClock::now();
+    uint8_t reply[8];
+    size_t have = 0;
+    while (have < sizeof reply) {
+        if (secondsSince(start) >= limit) return -2;
+        pollfd entry{socket.handle(), POLLIN, 0};
+        if (::poll(&entry, 1, 50) <= 0) continue;
+        const ssize_t count = ::recv(socket.handle(), reply + have, sizeof reply - have, MSG_DONTWAIT);
+        if (count <= 0) return -1;
+        have += size_t(count);
+    }
+    return Protocol::Greeting::decode(reply) ? reply[7] : -1;
 }
 
 // A player on a slow link, as the game's client sends its opening in two
 // writes: the greeting, then the log-in request `delay` seconds later. The
-// reply's code, or -1 when the connection was closed first.
+// reply's code (replyCode).
 int slowLogIn(const std::string& source, const std::string& name, const std::string& password, double delay) {
     auto socket = test::connectFrom(source.c_str());
     if (!socket) return -1;
@@ -69,14 +79,14 @@ int slowLogIn(const std::string& source, const std::string& name, const std::str
 }
 
 // A registration from a source: the seconds until the server's reply (its
-// code in `code`), or a negative number when none came within `limit`.
+// code in `code`), or replyCode's negative number when none came.
 double registrationAnsweredFrom(const std::string& source, const std::string& name, double limit, int& code) {
     const auto start = FloodClock::now();
     auto socket = test::connectFrom(source.c_str());
     if (!socket) return -1;
     test::sendBytes(*socket, registration(name, "pw"));
     code = replyCode(*socket, limit);
-    return code < 0 ? -1 : secondsSince(start);
+    return code < 0 ? code : secondsSince(start);
 }
 
 class ConnectionSources : public test::InTempDir {
@@ -142,7 +152,7 @@ TEST_F(ConnectionSources, ACapFullOfCompleteRequestsFromAFewSourcesSendsNoSlowPl
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::vector<int> codes = slowPlayers(slow);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
-        << "reply codes (-1: reset): " << describe(slow, codes);
+        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
 }
 
 TEST_F(ConnectionSources, ACapFullOfGreetingsFromManyNetworksSendsNoSlowPlayerAway) {
@@ -164,7 +174,7 @@ TEST_F(ConnectionSources, ACapFullOfGreetingsFromManyNetworksSendsNoSlowPlayerAw
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::vector<int> codes = slowPlayers(slow);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
-        << "reply codes (-1: reset): " << describe(slow, codes);
+        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
 }
 
 TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource) {
