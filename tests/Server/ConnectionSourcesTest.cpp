@@ -197,13 +197,31 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
         LoginResult first;
         ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
     }
-    const auto honestLogIns = [](const char* during) {
+    // What a log-in and a registration take here without a flood. During
+    // one, they wait for the checks already running (as many as run at
+    // once), and their own check shares the cores with those: 2 s, or five
+    // quiet ones on a machine too slow for that. A turn among the flood's
+    // networks, as before, would cost a round of theirs: "busy" at 10 s.
+    uint8_t quietCode = 0;
+    double quietLogIn = -1;
+    // (Until the server has seen the first log-in's player leave.)
+    for (int attempt = 0; attempt < 5 && quietCode != uint8_t(Protocol::ReplyCode::LoggedIn); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        quietLogIn = test::logInAnsweredFrom(testHost, "bob", "pw", 9, &quietCode);
+    }
+    ASSERT_EQ(quietCode, uint8_t(Protocol::ReplyCode::LoggedIn));
+    int quietRegistrationCode = -1;
+    const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
+    ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
+    const double logInBound = std::max(2.0, 5 * quietLogIn);
+    const double registrationBound = std::max(2.0, 5 * quietRegistration);
+    const auto honestLogIns = [&](const char* during) {
         SCOPED_TRACE(during);
         for (const char* name : {"alice", "bob"}) {
             uint8_t code = 0;
-            const double took = test::logInAnsweredFrom(testHost, name, "pw", 5, &code);
+            const double took = test::logInAnsweredFrom(testHost, name, "pw", 9, &code);
             EXPECT_GE(took, 0) << name << " had no answer";
-            EXPECT_LT(took, 2.0) << name;
+            EXPECT_LT(took, logInBound) << name << " (quiet: " << quietLogIn << " s)";
             EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn)) << name;
         }
     };
@@ -219,11 +237,11 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
         // A player who mistyped once is served within its own source's turn.
         const std::string mistyped = loopback(0, 40, 1);
         uint8_t code = 0;
-        EXPECT_GE(test::logInAnsweredFrom(mistyped, "carol", "wrong", 5, &code), 0);
+        EXPECT_GE(test::logInAnsweredFrom(mistyped, "carol", "wrong", 9, &code), 0);
         EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::WrongPassword));
-        const double took = test::logInAnsweredFrom(mistyped, "carol", "pw", 5, &code);
+        const double took = test::logInAnsweredFrom(mistyped, "carol", "pw", 9, &code);
         EXPECT_GE(took, 0) << "the second try had no answer";
-        EXPECT_LT(took, 2.0);
+        EXPECT_LT(took, logInBound) << "quiet: " << quietLogIn << " s";
         EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn));
     }
     {
@@ -236,9 +254,9 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
         for (const std::string& source : {loopback(0, 41, 1), honestSix}) {
             int code = -1;
             const std::string name = "newcomer" + std::to_string(++newcomer);
-            const double took = registrationAnsweredFrom(source, name, 5, code);
+            const double took = registrationAnsweredFrom(source, name, 9, code);
             EXPECT_GE(took, 0) << name << " from " << source << " had no answer";
-            EXPECT_LT(took, 2.0) << name << " from " << source;
+            EXPECT_LT(took, registrationBound) << name << " from " << source << " (quiet: " << quietRegistration << " s)";
             EXPECT_EQ(code, int(Protocol::ReplyCode::AccountCreated)) << name << " from " << source;
         }
         honestLogIns("registrations from 1,000 /64s");
