@@ -31,8 +31,9 @@ constexpr auto lateRequestGrace = std::chrono::seconds(1);
 
 constexpr size_t greetingSize = Protocol::Greeting::byteSize;
 
-// The eviction key of an address none of whose connections is gathering.
-constexpr uint64_t noneGathering = UINT64_MAX;
+// The eviction key of an address or source with no connection to give up
+// (all of them in a handshake thread).
+constexpr uint64_t noneEvictable = UINT64_MAX;
 
 // A short reply to a fresh connection: its send buffer is empty, so it goes
 // at once or not at all.
@@ -198,17 +199,15 @@ void ConnectionWatcher::admit(SocketHandle handle, const PeerAddress& peer) {
             sendBusy(*socket, greeting.data());
         }
         resetOnClose(handle);
-        auto found = addresses.find(peer);
-        if (found != addresses.end() && found->second.held == 0) addresses.erase(found);
     };
-    if (addresses[peer].held >= limits.perAddress) return refuse();
+    const auto own = addresses.find(peer);
+    if (own != addresses.end() && own->second.held >= limits.perAddress) return refuse();
     if (total >= limits.maxConnections) {
-        const uint64_t victim = evictionFor(peer, addresses[peer]);
+        const uint64_t victim = evictionFor(peer);
         if (victim == 0) return refuse();
-        // May be the newcomer's own address's, which it then forgets.
-        drop(victim, true);
+        // May be one of the newcomer's own source, which it then forgets.
+        evict(victim);
     }
-    Address& address = addresses[peer];
     const uint64_t id = nextId++;
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP;
@@ -220,31 +219,43 @@ void ConnectionWatcher::admit(SocketHandle handle, const PeerAddress& peer) {
     connection.peer = peer;
     connection.accepted = now;
     connection.opening.resize(greetingSize);
-    unindex(peer, address);
-    connection.inGathering = address.gathering.insert(address.gathering.end(), id);
-    ++address.held;
-    index(peer, address);
+    update(peer, [&](Address& address, Source& source) {
+        connection.inEvictable = address.evictable.insert(address.evictable.end(), id);
+        ++address.held;
+        ++source.held;
+    });
     table.emplace(id, std::move(connection));
     ++total;
     greetingDue.emplace_back(now + limits.greeting, id);
     wholeDue.emplace_back(now + limits.whole, id);
 }
 
-uint64_t ConnectionWatcher::evictionFor(const PeerAddress& own, const Address& address) const {
-    // Refused when its own address holds more than any other.
+uint64_t ConnectionWatcher::evictionFor(const PeerAddress& peer) const {
+    const PeerAddress own = sourceOf(peer);
+    const auto found = sources.find(own);
+    const int held = found == sources.end() ? 0 : found->second.held;
+    // Refused when its own source holds more than any other.
     auto top = evictionOrder.begin();
     if (top != evictionOrder.end() && top->peer == own) ++top;
     const int mostOfOthers = top == evictionOrder.end() ? 0 : top->held;
-    if (address.held > mostOfOthers) return 0;
-    // The oldest gathering connection among the addresses that hold the
-    // most; an address whose connections all have their requests in sorts
-    // last among its equals, so the search goes down one count at a time.
+    if (held > mostOfOthers) return 0;
+    // A connection of the source that holds the most, in any stage but a
+    // handshake thread's; a source with nothing else (one connection, being
+    // served) sorts last among its equals, so the search goes down one
+    // count at a time, never below the newcomer's own.
     for (auto at = evictionOrder.begin(); at != evictionOrder.end();) {
-        if (at->held < address.held) return 0;
-        if (at->oldest != noneGathering) return at->oldest;
+        if (at->held < held) return 0;
+        if (at->oldest != noneEvictable) return at->oldest;
         at = evictionOrder.lower_bound(EvictionKey{at->held - 1, 0, PeerAddress{}});
     }
     return 0;
+}
+
+void ConnectionWatcher::evict(uint64_t id) {
+    const Connection& connection = table.at(id);
+    // A request that is in, or a greeting that asks for one, is answered.
+    if (connection.have >= greetingSize) sendBusy(*connection.socket, connection.opening.data());
+    drop(id, true);
 }
 
 void ConnectionWatcher::readFrom(uint64_t id) {
@@ -323,10 +334,7 @@ void ConnectionWatcher::openingDone(uint64_t id) {
 }
 
 void ConnectionWatcher::queueReady(uint64_t id, Connection& connection) {
-    Address& address = addresses[connection.peer];
-    unindex(connection.peer, address);
-    address.gathering.erase(connection.inGathering);
-    index(connection.peer, address);
+    // It stays where a newcomer at the cap may take its place.
     connection.stage = Stage::Ready;
     connection.opening.resize(connection.have);
     const NetClock::time_point now = NetClock::now();
@@ -354,31 +362,46 @@ void ConnectionWatcher::drop(uint64_t id, bool reset) {
     } else if (connection.stage == Stage::Ready) {
         queue.remove(connection.peer, id);
     }
-    const PeerAddress peer = connection.peer;
-    Address& address = addresses[peer];
-    unindex(peer, address);
-    if (connection.stage == Stage::Gathering) address.gathering.erase(connection.inGathering);
-    --address.held;
+    update(connection.peer, [&](Address& address, Source& source) {
+        if (connection.stage != Stage::Running) address.evictable.erase(connection.inEvictable);
+        --address.held;
+        --source.held;
+    });
     if (reset) resetOnClose(connection.socket->handle());
     table.erase(found);
     --total;
+}
+
+template <typename Change>
+void ConnectionWatcher::update(const PeerAddress& peer, Change change) {
+    const PeerAddress sourcePeer = sourceOf(peer);
+    Source& source = sources[sourcePeer];
+    Address& address = addresses[peer];
+    // Out of both orders while it changes: the source's key follows its
+    // first address's.
+    if (source.held > 0) evictionOrder.erase(keyOf(sourcePeer, source));
+    if (address.held > 0) source.addresses.erase(keyOf(peer, address));
+    change(address, source);
     if (address.held > 0) {
-        index(peer, address);
+        source.addresses.insert(keyOf(peer, address));
     } else {
         addresses.erase(peer);
+    }
+    if (source.held > 0) {
+        evictionOrder.insert(keyOf(sourcePeer, source));
+    } else {
+        sources.erase(sourcePeer);
     }
 }
 
 ConnectionWatcher::EvictionKey ConnectionWatcher::keyOf(const PeerAddress& peer, const Address& address) {
-    return {address.held, address.gathering.empty() ? noneGathering : address.gathering.front(), peer};
+    return {address.held, address.evictable.empty() ? noneEvictable : address.evictable.front(), peer};
 }
 
-void ConnectionWatcher::unindex(const PeerAddress& peer, const Address& address) {
-    if (address.held > 0) evictionOrder.erase(keyOf(peer, address));
-}
-
-void ConnectionWatcher::index(const PeerAddress& peer, Address& address) {
-    if (address.held > 0) evictionOrder.insert(keyOf(peer, address));
+ConnectionWatcher::EvictionKey ConnectionWatcher::keyOf(const PeerAddress& sourcePeer, const Source& source) {
+    // A source runs one handshake at a time, so its first address has a
+    // connection to give up unless none of its addresses has.
+    return {source.held, source.addresses.empty() ? noneEvictable : source.addresses.begin()->oldest, sourcePeer};
 }
 
 void ConnectionWatcher::wakeIdle() {
@@ -410,6 +433,7 @@ void ConnectionWatcher::serveTurn(std::unique_lock<std::mutex>& lock) {
     const HandshakeQueue::Turn turn = *queue.take(mayServeSuspect());
     if (turn.suspect) ++suspectWorkers;
     Connection& connection = table.at(turn.id);
+    update(connection.peer, [&](Address& address, Source&) { address.evictable.erase(connection.inEvictable); });
     connection.stage = Stage::Running;
     const std::shared_ptr<Socket> socket = connection.socket;
     const Bytes opening = std::move(connection.opening);

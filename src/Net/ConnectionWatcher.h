@@ -15,18 +15,24 @@
 //
 // Handshake threads: at most `handshakeThreads`, started as they are needed
 // and ended after `idleThread` without work; they take ready connections
-// round-robin by address, one per address at a time, addresses whose
-// password checks lately led to no session last and on at most
-// `suspectThreads` of them (HandshakeQueue.h).
+// round-robin by source (an IPv4 address or an IPv6 /48, see sourceOf), one
+// per source at a time, sources whose password checks lately led to no
+// session last and on at most `suspectThreads` of them (HandshakeQueue.h).
 //
 // Admission: at most `maxConnections` connections in their handshake (from
 // the accept until the handshake thread is done with them), and
-// `perAddress` of one address. At the cap, a newcomer takes the place of the
-// oldest connection still gathering its opening among the addresses that
-// hold the most; it is refused when its own address holds more than any
-// other, or when no such connection is left (a complete request is never
-// given up for a newcomer). Refused connections are reset, after the reply
-// their greeting asks for when it is already there.
+// `perAddress` of one address (an IPv4 address or an IPv6 /64). At the cap,
+// a newcomer takes the place of a connection of the source that holds the
+// most (ties: the one whose candidate is oldest), whatever that
+// connection's state: within the source, the oldest connection of its
+// address that holds the most, so the /64s of a network share its room
+// fairly. A connection whose request is in is answered "busy" first. The
+// newcomer is refused only when its own source holds more than any other
+// (or when the sources holding as many as its own have nothing but
+// connections in a handshake thread). So a source holding fewer
+// connections than another is never sent away, however slowly its
+// request comes. Refused connections are reset, after the reply their
+// greeting asks for when it is already there.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -99,15 +105,12 @@ private:
         Stage stage = Stage::Gathering;
         Bytes opening;
         size_t have = 0;
-        // In its address's gathering list while Gathering.
-        std::list<uint64_t>::iterator inGathering;
+        // In its address's evictable list unless Running.
+        std::list<uint64_t>::iterator inEvictable;
     };
-    struct Address {
-        int held = 0;  // every stage
-        std::list<uint64_t> gathering;  // oldest first (ids grow with age)
-    };
-    // Addresses by what a newcomer at the cap would take from them: the most
-    // held first, then the oldest gathering connection (none: last).
+    // What a newcomer at the cap would take from an address or a source: the
+    // most held first, then the oldest connection it could give up (none:
+    // last among its equals).
     struct EvictionKey {
         int held = 0;
         uint64_t oldest = 0;
@@ -121,14 +124,30 @@ private:
             return a.peer.bits < b.peer.bits;
         }
     };
+    using EvictionSet = std::set<EvictionKey, EvictionOrder>;
+    // An IPv4 address or IPv6 /64.
+    struct Address {
+        int held = 0;  // every stage
+        // Those not in a handshake thread, oldest first (ids grow with age).
+        std::list<uint64_t> evictable;
+    };
+    // An IPv4 address or IPv6 /48.
+    struct Source {
+        int held = 0;
+        // Its addresses; the first is where a newcomer takes from.
+        EvictionSet addresses;
+    };
 
     void run();
     // The rest under the mutex.
     void acceptAll();
     void admit(SocketHandle handle, const PeerAddress& peer);
-    // The connection a newcomer of `own` takes the place of at the cap; 0
-    // when it is refused.
-    uint64_t evictionFor(const PeerAddress& own, const Address& address) const;
+    // The connection a newcomer from `peer` takes the place of at the cap;
+    // 0 when it is refused.
+    uint64_t evictionFor(const PeerAddress& peer) const;
+    // Gives a connection up for a newcomer: "busy" when its greeting asks
+    // for an answer, then reset.
+    void evict(uint64_t id);
     void readFrom(uint64_t id);
     void expire(NetClock::time_point now);
     // Answers "busy" (as refuse) and closes a request that got no thread in time.
@@ -139,11 +158,13 @@ private:
     void queueReady(uint64_t id, Connection& connection);
     // Forgets the connection and closes it (reset when `reset`).
     void drop(uint64_t id, bool reset);
-    // Every change of an address's held count or gathering list goes
-    // between these two, which keep its place in `evictionOrder`.
-    void unindex(const PeerAddress& peer, const Address& address);
-    void index(const PeerAddress& peer, Address& address);
+    // Every change of an address's held count or evictable list goes
+    // through here, which keeps its place and its source's in the eviction
+    // orders, and forgets an address or source that holds nothing.
+    template <typename Change>
+    void update(const PeerAddress& peer, Change change);
     static EvictionKey keyOf(const PeerAddress& peer, const Address& address);
+    static EvictionKey keyOf(const PeerAddress& source, const Source& entry);
     void ensureThread();
     bool mayServeSuspect() const { return suspectWorkers < limits.suspectThreads; }
     // A handshake thread: serves turns while there are some it may take,
@@ -169,7 +190,9 @@ private:
     std::vector<IdleThread*> idle;
     std::unordered_map<uint64_t, Connection> table;
     std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
-    std::set<EvictionKey, EvictionOrder> evictionOrder;
+    std::unordered_map<PeerAddress, Source, PeerAddressHash> sources;
+    // The sources.
+    EvictionSet evictionOrder;
     HandshakeQueue queue;
     // Accept order: both deadlines are a fixed time after the accept.
     std::deque<std::pair<NetClock::time_point, uint64_t>> greetingDue, wholeDue;

@@ -32,10 +32,27 @@ std::string describePeer(const PeerAddress& peer) {
     return text;
 }
 
+std::string describeSource(const PeerAddress& source) {
+    if (source.family != 6) return describePeer(source);
+    char text[64];
+    const unsigned groups[3] = {unsigned(source.bits >> 48 & 0xffff), unsigned(source.bits >> 32 & 0xffff),
+                                unsigned(source.bits >> 16 & 0xffff)};
+    // Zero groups at the end are left to "::", as people write a prefix.
+    if (groups[2] != 0) {
+        std::snprintf(text, sizeof text, "%x:%x:%x::/48", groups[0], groups[1], groups[2]);
+    } else if (groups[1] != 0) {
+        std::snprintf(text, sizeof text, "%x:%x::/48", groups[0], groups[1]);
+    } else {
+        std::snprintf(text, sizeof text, "%x::/48", groups[0]);
+    }
+    return text;
+}
+
 void FoldedLog::write(Level level, const std::string& kind, const PeerAddress& peer, const std::string& line,
                       NetClock::time_point now) {
     std::lock_guard guard(mutex);
-    const Key key{kind, peer.family, peer.bits};
+    const PeerAddress source = sourceOf(peer);
+    const Key key{kind, source.family, source.bits};
     auto found = folds.find(key);
     if (found != folds.end() && now >= found->second.until) {
         writeCount(found->first, found->second);
@@ -69,7 +86,7 @@ void FoldedLog::flush(NetClock::time_point now) {
 
 void FoldedLog::writeCount(const Key& key, const Folded& folded) {
     if (folded.more == 0) return;
-    const PeerAddress peer{std::get<1>(key), std::get<2>(key)};
+    const PeerAddress source{std::get<1>(key), std::get<2>(key)};
     writeAt(folded.level, formatString("$+ more like this from $+ in the last minute, the last: $+", folded.more,
-                                       describePeer(peer), folded.last));
+                                       describeSource(source), folded.last));
 }

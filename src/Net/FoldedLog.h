@@ -1,8 +1,10 @@
 #pragma once
 // Log lines a client can make the server write again and again (a refused
-// registration, a duplicate log-in), folded by kind and address: the first
-// of a minute is written as it comes, the rest are counted and written as
-// one line with their count once the minute is over. Any thread.
+// registration, a duplicate log-in), folded by kind and source (an IPv4
+// address or an IPv6 /48, see sourceOf: a flood from the /64s of one network
+// writes as few lines as one from a single address): the first of a minute
+// is written as it comes, the rest are counted and written as one line with
+// their count once the minute is over. Any thread.
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -13,6 +15,8 @@
 
 // An address as people read it: "127.0.0.1", or "2001:db8:0:1::/64".
 std::string describePeer(const PeerAddress& peer);
+// A source (sourceOf) likewise: "127.0.0.1", or "2001:db8::/48".
+std::string describeSource(const PeerAddress& source);
 
 class FoldedLog {
 public:
@@ -32,7 +36,7 @@ private:
         std::string last;
     };
     using Key = std::tuple<std::string, uint8_t, uint64_t>;
-    // Under the mutex: the count line of one kind and address, if any.
+    // Under the mutex: the count line of one kind and source, if any.
     static void writeCount(const Key& key, const Folded& folded);
 
     std::mutex mutex;

@@ -5,84 +5,111 @@
 void HandshakeQueue::forgive(NetClock::time_point now) {
     while (!forgiving.empty() && (forgiving.front().first <= now || suspects.size() > maxSuspects)) {
         auto found = suspects.find(forgiving.front().second);
-        // Only the latest mark of an address forgives it.
+        // Only the latest mark of a source forgives it.
         if (found != suspects.end() && found->second == forgiving.front().first) suspects.erase(found);
         forgiving.pop_front();
     }
 }
 
-bool HandshakeQueue::isSuspect(const PeerAddress& peer, NetClock::time_point now) {
+bool HandshakeQueue::isSuspect(const PeerAddress& source, NetClock::time_point now) {
     forgive(now);
-    return suspects.count(peer) != 0;
+    return suspects.count(source) != 0;
 }
 
-void HandshakeQueue::enterRing(const PeerAddress& peer, NetClock::time_point now) {
-    // At the back: every address already waiting gets its turn first.
-    (isSuspect(peer, now) ? suspectRing : ring).push_back(peer);
+void HandshakeQueue::enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now) {
+    // At the back: every source already waiting gets its turn first.
+    entry.round = isSuspect(source, now) ? &suspectRing : &ring;
+    entry.inRound = entry.round->insert(entry.round->end(), source);
+}
+
+void HandshakeQueue::leaveRound(Source& entry) {
+    if (entry.round == nullptr) return;
+    entry.round->erase(entry.inRound);
+    entry.round = nullptr;
 }
 
 void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_point now) {
-    Address& address = addresses[peer];
-    address.ready.push_back(id);
+    const PeerAddress source = sourceOf(peer);
+    Source& entry = sources[source];
+    auto [at, added] = entry.addresses.try_emplace(peer);
+    if (added) at->second.inTurns = entry.turns.insert(entry.turns.end(), peer);
+    at->second.ready.push_back(id);
+    ++entry.waiting;
     ++count;
-    if (!address.running && address.ready.size() == 1) enterRing(peer, now);
+    if (!entry.running && entry.round == nullptr) enterRound(source, entry, now);
 }
 
 std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo) {
     const bool suspect = ring.empty();
     if (suspect && !suspectsToo) return std::nullopt;
-    std::deque<PeerAddress>& from = suspect ? suspectRing : ring;
+    Ring& from = suspect ? suspectRing : ring;
     if (from.empty()) return std::nullopt;
-    const PeerAddress peer = from.front();
-    from.pop_front();
-    Address& address = addresses[peer];
-    Turn turn{peer, address.ready.front(), suspect};
-    address.ready.pop_front();
-    address.running = true;
+    Source& entry = sources.at(from.front());
+    leaveRound(entry);
+    // The source's addresses take turns within its own.
+    const PeerAddress peer = entry.turns.front();
+    entry.turns.pop_front();
+    auto address = entry.addresses.find(peer);
+    Turn turn{peer, address->second.ready.front(), suspect};
+    address->second.ready.pop_front();
+    if (address->second.ready.empty()) {
+        entry.addresses.erase(address);
+    } else {
+        address->second.inTurns = entry.turns.insert(entry.turns.end(), peer);
+    }
+    --entry.waiting;
+    entry.running = true;
     --count;
     return turn;
 }
 
 void HandshakeQueue::markSuspect(const PeerAddress& peer, NetClock::time_point now) {
     const NetClock::time_point until = now + suspectFor;
-    suspects[peer] = until;
-    forgiving.emplace_back(until, peer);
+    const PeerAddress source = sourceOf(peer);
+    suspects[source] = until;
+    forgiving.emplace_back(until, source);
     forgive(now);
 }
 
 void HandshakeQueue::finished(const PeerAddress& peer, bool hashedInVain, NetClock::time_point now) {
     if (hashedInVain) markSuspect(peer, now);
-    auto found = addresses.find(peer);
-    if (found == addresses.end()) return;
-    Address& address = found->second;
-    address.running = false;
-    if (!address.ready.empty()) {
-        enterRing(peer, now);
+    const PeerAddress source = sourceOf(peer);
+    auto found = sources.find(source);
+    if (found == sources.end()) return;
+    Source& entry = found->second;
+    entry.running = false;
+    if (entry.waiting > 0) {
+        if (entry.round == nullptr) enterRound(source, entry, now);
     } else {
-        addresses.erase(found);
+        sources.erase(found);
     }
 }
 
 bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id) {
-    auto found = addresses.find(peer);
-    if (found == addresses.end()) return false;
-    Address& address = found->second;
-    auto at = std::find(address.ready.begin(), address.ready.end(), id);
-    if (at == address.ready.end()) return false;
-    address.ready.erase(at);
+    auto found = sources.find(sourceOf(peer));
+    if (found == sources.end()) return false;
+    Source& entry = found->second;
+    auto address = entry.addresses.find(peer);
+    if (address == entry.addresses.end()) return false;
+    std::deque<uint64_t>& ready = address->second.ready;
+    auto at = std::find(ready.begin(), ready.end(), id);
+    if (at == ready.end()) return false;
+    ready.erase(at);
+    --entry.waiting;
     --count;
-    if (address.ready.empty() && !address.running) {
-        for (std::deque<PeerAddress>* queued : {&ring, &suspectRing}) {
-            auto inRing = std::find(queued->begin(), queued->end(), peer);
-            if (inRing != queued->end()) queued->erase(inRing);
-        }
-        addresses.erase(found);
+    if (ready.empty()) {
+        entry.turns.erase(address->second.inTurns);
+        entry.addresses.erase(address);
+    }
+    if (entry.waiting == 0 && !entry.running) {
+        leaveRound(entry);
+        sources.erase(found);
     }
     return true;
 }
 
 void HandshakeQueue::clear() {
-    addresses.clear();
+    sources.clear();
     ring.clear();
     suspectRing.clear();
     count = 0;

@@ -1,22 +1,27 @@
 #pragma once
 // The order in which connections that are ready for their handshake get a
-// handshake thread: round-robin by address, one connection of an address at
-// a time. An address with many connections waiting gets one turn per
-// round like an address with one, so a quiet address waits at most one
-// round whatever others send, and at most one of an address's password
-// checks runs or waits at a time.
+// handshake thread: round-robin by source (an IPv4 address or an IPv6 /48,
+// see sourceOf), one connection of a source at a time, and within a source
+// round-robin by address (an IPv4 address or an IPv6 /64). A source with
+// many connections waiting, from one address or from thousands of /64s,
+// gets one turn per round like a source with one, so a quiet source waits
+// at most one round whatever others send, and at most one of a source's
+// password checks runs at a time.
 //
-// An address whose password checks lately (suspectFor) led to no session
+// A source whose password checks lately (suspectFor) led to no session
 // (a wrong password, an unknown name, a registration, an account already
 // playing, banned or awaiting approval) waits in a second round that gets
-// turns only when the first is empty: a crowd of addresses that make the
-// server hash passwords for nothing then delays an honest log-in by the
-// checks already running, not by a round of theirs. Not thread-safe: its
-// owner locks.
+// turns only when the first is empty, and takes turns there by source
+// alike: a crowd that makes the server hash passwords for nothing then
+// delays an honest log-in from another source by the checks already
+// running, not by a round of theirs, and a player of such a source (one
+// who mistyped) waits for one turn of each other suspect source at most.
+// Not thread-safe: its owner locks.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <optional>
 #include <unordered_map>
 
@@ -31,28 +36,28 @@ struct PeerAddressHash {
 class HandshakeQueue {
 public:
     struct Turn {
-        PeerAddress peer;
+        PeerAddress peer;  // the connection's address (not its source)
         uint64_t id = 0;
         bool suspect = false;  // taken from the second round
     };
 
     static constexpr std::chrono::seconds suspectFor{60};
-    // Addresses remembered for their checks in vain, at most; the oldest
+    // Sources remembered for their checks in vain, at most; the oldest
     // are forgotten first.
     static constexpr size_t maxSuspects = 65536;
 
     // A connection of the address is ready; it waits behind the address's
     // earlier ones.
     void push(const PeerAddress& peer, uint64_t id, NetClock::time_point now = NetClock::now());
-    // The next connection to serve, its address then running until
-    // finished(); nothing when every address with a ready connection runs
+    // The next connection to serve, its source then running until
+    // finished(); nothing when every source with a ready connection runs
     // one. The second round only when `suspectsToo`.
     std::optional<Turn> take(bool suspectsToo = true);
-    // The address's running connection is done; `hashedInVain` when its
-    // password check led to no session.
+    // The running connection of the address's source is done;
+    // `hashedInVain` when its password check led to no session.
     void finished(const PeerAddress& peer, bool hashedInVain = false, NetClock::time_point now = NetClock::now());
-    // The address goes to the second round from its next turn on (a check
-    // found in vain only after its connection was done).
+    // The address's source goes to the second round from its next turn on
+    // (a check found in vain only after its connection was done).
     void markSuspect(const PeerAddress& peer, NetClock::time_point now = NetClock::now());
     // Takes a waiting connection out (closed, or dropped for a newcomer);
     // false when it was not waiting.
@@ -65,21 +70,33 @@ public:
     void clear();
 
 private:
+    using Ring = std::list<PeerAddress>;
     struct Address {
         std::deque<uint64_t> ready;
-        bool running = false;
+        Ring::iterator inTurns;
     };
-    // Under way: the address is in the ring exactly when it has a ready
-    // connection and none running.
-    void enterRing(const PeerAddress& peer, NetClock::time_point now);
-    bool isSuspect(const PeerAddress& peer, NetClock::time_point now);
-    // Forgets the addresses whose time is up, and the oldest beyond maxSuspects.
+    struct Source {
+        // Its addresses with a ready connection, and the same in the order
+        // of their turns.
+        std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
+        Ring turns;
+        size_t waiting = 0;
+        bool running = false;
+        // The round it waits in: exactly when it has a ready connection and
+        // none running.
+        Ring* round = nullptr;
+        Ring::iterator inRound;
+    };
+    void enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
+    void leaveRound(Source& entry);
+    bool isSuspect(const PeerAddress& source, NetClock::time_point now);
+    // Forgets the sources whose time is up, and the oldest beyond maxSuspects.
     void forgive(NetClock::time_point now);
 
-    std::unordered_map<PeerAddress, Address, PeerAddressHash> addresses;
-    std::deque<PeerAddress> ring, suspectRing;
+    std::unordered_map<PeerAddress, Source, PeerAddressHash> sources;
+    Ring ring, suspectRing;
     size_t count = 0;
-    // When each suspect address is forgiven, and the same in order.
+    // When each suspect source is forgiven, and the same in order.
     std::unordered_map<PeerAddress, NetClock::time_point, PeerAddressHash> suspects;
     std::deque<std::pair<NetClock::time_point, PeerAddress>> forgiving;
 };

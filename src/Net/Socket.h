@@ -68,6 +68,13 @@ struct PeerAddress {
     uint64_t bits = 0;
     bool operator==(const PeerAddress&) const = default;
 };
+// Where a connection comes from as the server shares its room and its turns
+// among the crowd: an IPv4 address, or the /48 network of an IPv6 address
+// (its /64 with the last 16 bits cleared): one network, whose owner hands
+// out /64s by the thousand, counts as one source.
+inline PeerAddress sourceOf(const PeerAddress& peer) {
+    return peer.family == 6 ? PeerAddress{6, peer.bits & ~uint64_t(0xffff)} : peer;
+}
 
 // Accepts one waiting connection as a non-blocking socket; invalidSocket
 // when none waits (errno tells why). `peer`, when given, receives where it

@@ -48,6 +48,29 @@ TEST(FoldedLog, AddressesAreWrittenAsPeopleReadThem) {
     EXPECT_EQ(describePeer(PeerAddress{4, 0xC0A80101}), "192.168.1.1");
     EXPECT_EQ(describePeer(PeerAddress{6, 0x20010DB800000001}), "2001:db8:0:1::/64");
     EXPECT_EQ(describePeer(PeerAddress{}), "an unknown address");
+    EXPECT_EQ(describeSource(PeerAddress{4, 0xC0A80101}), "192.168.1.1");
+    EXPECT_EQ(describeSource(PeerAddress{6, 0x20010DB800070000}), "2001:db8:7::/48");
+    EXPECT_EQ(describeSource(PeerAddress{6, 0x20010DB800000000}), "2001:db8::/48");
+    EXPECT_EQ(describeSource(PeerAddress{6, 0x2001000000000000}), "2001::/48");
+}
+
+TEST(FoldedLog, TheSlash64sOfOneNetworkFoldAsOneSource) {
+    const NetClock::time_point start = NetClock::now();
+    FoldedLog log;
+    testing::internal::CaptureStdout();
+    // 300 /64s of 2001:db8:5::/48, and one of another /48.
+    for (uint64_t n = 0; n < 300; ++n) {
+        log.write(FoldedLog::Level::Info, "created", PeerAddress{6, 0x20010DB800050000 | n},
+                  "created from /64 " + std::to_string(n), start);
+    }
+    log.write(FoldedLog::Level::Info, "created", PeerAddress{6, 0x20010DB800060000}, "created elsewhere", start);
+    log.flush(start + std::chrono::seconds(61));
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(occurrences(written, "created from /64"), 2u) << written;
+    EXPECT_NE(written.find("299 more like this from 2001:db8:5::/48 in the last minute, the last: created from /64 299"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(occurrences(written, "created elsewhere"), 1u);
 }
 
 }  // namespace

@@ -165,4 +165,48 @@ TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {
     EXPECT_FALSE(queue.take());
 }
 
+// The /64 `n` of the /48 2001:db8:`network`.
+PeerAddress network64(uint64_t network, uint64_t n) { return PeerAddress{6, 0x20010db800000000ull | network << 16 | n}; }
+
+TEST(HandshakeQueue, ANetworkTakesTurnsAsOneSourceAndItsAddressesWithinItsShare) {
+    HandshakeQueue queue;
+    // Three /64s of one /48 with two connections each, then an IPv4 address.
+    for (uint64_t n = 1; n <= 3; ++n) {
+        queue.push(network64(1, n), n * 2 - 1);
+        queue.push(network64(1, n), n * 2);
+    }
+    queue.push(address(9), 10);
+    queue.push(address(9), 11);
+    EXPECT_EQ(takeAll(queue), (std::vector<uint64_t>{1, 10, 3, 11, 5, 2, 4, 6}));
+    // One connection of the network runs at a time, whichever its /64.
+    queue.push(network64(1, 1), 20);
+    queue.push(network64(1, 2), 21);
+    auto first = queue.take();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(queue.take());
+    queue.finished(first->peer);
+    EXPECT_EQ(queue.take()->id, 21u);
+}
+
+TEST(HandshakeQueue, ACheckInVainSendsTheWholeNetworkToTheSecondRound) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    queue.push(network64(1, 1), 1, now);
+    auto guess = queue.take();
+    ASSERT_TRUE(guess);
+    queue.finished(guess->peer, true, now);
+    // A fresh /64 of the same /48 waits behind a quiet source; another /48
+    // is a source of its own.
+    queue.push(network64(1, 2), 2, now);
+    queue.push(network64(2, 1), 3, now);
+    queue.push(address(7), 4, now);
+    std::vector<uint64_t> order;
+    while (auto turn = queue.take()) {
+        order.push_back(turn->id);
+        EXPECT_EQ(turn->suspect, turn->id == 2);
+        queue.finished(turn->peer, false, now);
+    }
+    EXPECT_EQ(order, (std::vector<uint64_t>{3, 4, 2}));
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "FloodClients.h"
 #include "Net/ClientConnection.h"
 #include "Net/ConnectionWatcher.h"
 #include "Net/Greeting.h"
@@ -36,13 +37,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string loopback(int b, int c, int d) {
-    return "127." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
-}
+using Clock = test::FloodClock;
+using test::logInAnsweredFrom;
+using test::loopback;
+using test::occurrences;
+using test::passwordLogin;
+using test::registration;
+using test::RequestFlood;
+using test::secondsSince;
+using test::SilentFlood;
+using test::waitForAnswers;
 
 std::string readText(const std::string& path) {
     std::ifstream in(path);
@@ -84,148 +88,7 @@ double probeFrom(const std::string& source, double limit = 5) {
     return secondsSince(start);
 }
 
-// `each` connections from every source that send `opening` (nothing, by
-// default) and then nothing more, kept open: one the server closes is opened
-// again at once, as a persistent attacker would.
-class SilentFlood {
-public:
-    SilentFlood(std::vector<std::string> sources, int each, Bytes opening = {})
-        : sources(std::move(sources)), each(each), opening(std::move(opening)), thread([this] { run(); }) {}
-    ~SilentFlood() {
-        stop.store(true);
-        thread.join();
-    }
-    // Waits until every connection has been opened once.
-    bool waitUntilOpen(double seconds) {
-        const auto start = Clock::now();
-        while (!open.load() && secondsSince(start) < seconds) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return open.load();
-    }
-
-private:
-    void run() {
-        std::vector<std::shared_ptr<Socket>> sockets(sources.size() * size_t(each));
-        while (!stop.load()) {
-            for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
-                if (sockets[i] && test::closedByPeer(*sockets[i])) sockets[i].reset();
-                if (!sockets[i]) {
-                    sockets[i] = test::connectFrom(sources[i / size_t(each)].c_str());
-                    if (sockets[i] && !opening.empty()) test::sendBytes(*sockets[i], opening);
-                }
-            }
-            if (std::all_of(sockets.begin(), sockets.end(), [](auto& s) { return s != nullptr; })) open.store(true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    const std::vector<std::string> sources;
-    const int each;
-    const Bytes opening;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> open{false};
-    std::thread thread;
-};
-
-Bytes passwordLogin(const std::string& name, const std::string& password) {
-    std::string error;
-    Bytes bytes = test::greeting(1);
-    Bytes request = Protocol::encodePasswordLogin(name, password, error);
-    bytes.insert(bytes.end(), request.begin(), request.end());
-    return bytes;
-}
-
-Bytes registration(const std::string& name, const std::string& password) {
-    std::string error;
-    Bytes bytes = test::greeting(2);
-    Bytes request = Protocol::encodeRegistration(name, password, error);
-    bytes.insert(bytes.end(), request.begin(), request.end());
-    return bytes;
-}
-
-// A password log-in from a source sent at once: the seconds until the
-// server's reply (its code in `code`), or a negative number when none came
-// within `limit`.
-double logInAnsweredFrom(const std::string& source, const std::string& name, const std::string& password,
-                         double limit, uint8_t* code = nullptr) {
-    const auto start = Clock::now();
-    auto socket = test::connectFrom(source.c_str());
-    if (!socket) return -1;
-    test::sendBytes(*socket, passwordLogin(name, password));
-    uint8_t reply[8];
-    size_t have = 0;
-    while (have < sizeof reply && secondsSince(start) < limit) {
-        pollfd entry{socket->handle(), POLLIN, 0};
-        if (::poll(&entry, 1, 50) <= 0) continue;
-        const ssize_t count = ::recv(socket->handle(), reply + have, sizeof reply - have, MSG_DONTWAIT);
-        if (count <= 0) return -1;
-        have += size_t(count);
-    }
-    if (have < sizeof reply || !Protocol::Greeting::decode(reply)) return -1;
-    if (code) *code = reply[7];
-    return secondsSince(start);
-}
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 using test::PidsCgroup;
-
-// `addresses` sources from 127.0.<subnet>.1 on, each keeping `each`
-// requests going: a connection that got its answer, or was closed, is
-// opened again at once with the next request. `request` makes the request
-// for an address's n-th connection.
-class RequestFlood {
-public:
-    using Request = std::function<Bytes(int address, int serial)>;
-    RequestFlood(int subnet, int addresses, int each, Request request)
-        : request(std::move(request)), thread([this, subnet, addresses, each] { run(subnet, addresses, each); }) {}
-    ~RequestFlood() {
-        stop.store(true);
-        thread.join();
-    }
-    int answered() const { return answers.load(); }
-    int wrongPasswordAnswers() const { return wrong.load(); }
-
-private:
-    void run(int subnet, int addresses, int each) {
-        std::vector<std::string> sources;
-        for (int a = 0; a < addresses; ++a) sources.push_back(loopback(0, subnet, a + 1));
-        std::vector<std::shared_ptr<Socket>> sockets(sources.size() * size_t(each));
-        int serial = 0;
-        while (!stop.load()) {
-            std::vector<pollfd> entries;
-            for (size_t i = 0; i < sockets.size() && !stop.load(); ++i) {
-                if (!sockets[i]) {
-                    const size_t address = i / size_t(each);
-                    sockets[i] = test::connectFrom(sources[address].c_str());
-                    if (sockets[i]) test::sendBytes(*sockets[i], request(int(address), serial++));
-                }
-                entries.push_back({sockets[i] ? sockets[i]->handle() : -1, POLLIN, 0});
-            }
-            if (::poll(entries.data(), entries.size(), 50) <= 0) continue;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].revents == 0) continue;
-                uint8_t reply[8];
-                if (::recv(sockets[i]->handle(), reply, sizeof reply, MSG_DONTWAIT) == 8) {
-                    answers.fetch_add(1);
-                    if (reply[7] == uint8_t(Protocol::ReplyCode::WrongPassword)) wrong.fetch_add(1);
-                }
-                sockets[i].reset();
-            }
-        }
-    }
-
-    const Request request;
-    std::atomic<bool> stop{false};
-    std::atomic<int> answers{0};
-    std::atomic<int> wrong{0};
-    std::thread thread;
-};
 
 // `addresses` sources from 127.0.3.1 on, each keeping `each` wrong-password
 // log-ins for "admin" going.
@@ -234,14 +97,6 @@ public:
     PasswordFlood(int addresses, int each)
         : RequestFlood(3, addresses, each, [](int, int) { return passwordLogin("admin", "not the password"); }) {}
 };
-
-// Waits until the flood has had `answers` answers, or `seconds` have passed.
-void waitForAnswers(const RequestFlood& flood, int answers, double seconds) {
-    const auto start = Clock::now();
-    while (flood.answered() < answers && secondsSince(start) < seconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 class ConnectionFloodAddresses : public test::InTempDir {
 protected:

@@ -4,10 +4,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "Core/Version.h"
 #include "Net/ServerLoop.h"
@@ -28,22 +35,101 @@ void raiseDescriptorLimit(unsigned long wanted) {
 }
 
 std::shared_ptr<Socket> connectFrom(const char* source) {
-    SocketHandle handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool six = std::strchr(source, ':') != nullptr;
+    SocketHandle handle = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (handle < 0) return nullptr;
     auto socket = std::make_shared<Socket>(handle);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(serverPort);
-    ::inet_pton(AF_INET, testHost, &to.sin_addr);
-    if (::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        return nullptr;
+    int bound = -1, connected = -1;
+    if (six) {
+        sockaddr_in6 from{};
+        from.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, source, &from.sin6_addr);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(serverPort);
+        to.sin6_addr = in6addr_loopback;
+        bound = ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        if (bound == 0) connected = ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    } else {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(serverPort);
+        ::inet_pton(AF_INET, testHost, &to.sin_addr);
+        bound = ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        if (bound == 0) connected = ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
+    if (connected != 0) return nullptr;
     setSocketBlocking(handle, false);
     return socket;
+}
+
+namespace {
+
+// The kernel's request to add or remove an IPv6 address (struct in6_ifreq,
+// whose header clashes with the C library's).
+struct AddressRequest6 {
+    in6_addr address;
+    uint32_t prefixLength;
+    int interfaceIndex;
+};
+
+bool changeAddress(int control, unsigned long request, const std::string& text) {
+    AddressRequest6 change{};
+    if (::inet_pton(AF_INET6, text.c_str(), &change.address) != 1) return false;
+    change.prefixLength = 128;
+    change.interfaceIndex = int(::if_nametoindex("lo"));
+    return ::ioctl(control, request, &change) == 0 || (request == SIOCSIFADDR && errno == EEXIST);
+}
+
+}  // namespace
+
+LoopbackAddresses::LoopbackAddresses(const std::vector<std::string>& addresses) {
+    const int control = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (control < 0) {
+        reason = std::string("no IPv6 here: ") + std::strerror(errno);
+        return;
+    }
+    for (const std::string& address : addresses) {
+        if (!changeAddress(control, SIOCSIFADDR, address)) {
+            reason = "cannot put " + address + " on the loopback (needs root and IPv6): " + std::strerror(errno);
+            break;
+        }
+        added.push_back(address);
+    }
+    ::close(control);
+    if (!reason.empty() || added.empty()) return;
+    // An address is bound to a moment after it is added.
+    sockaddr_in6 last{};
+    last.sin6_family = AF_INET6;
+    ::inet_pton(AF_INET6, added.back().c_str(), &last.sin6_addr);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&last), sizeof last) == 0;
+        ::close(probe);
+        if (bound) break;
+        if (std::chrono::steady_clock::now() > end) {
+            reason = "the addresses put on the loopback cannot be bound to";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+LoopbackAddresses::~LoopbackAddresses() {
+    const int control = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (control < 0) return;
+    for (const std::string& address : added) changeAddress(control, SIOCDIFADDR, address);
+    ::close(control);
+}
+
+std::string ipv6In(const std::string& prefix48, int n) {
+    char group[8];
+    std::snprintf(group, sizeof group, "%x", unsigned(n) & 0xffff);
+    return prefix48 + ":" + group + "::1";
 }
 
 void sendBytes(const Socket& socket, const Bytes& bytes) {

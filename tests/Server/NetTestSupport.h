@@ -2,6 +2,7 @@
 // Raw connections for tests that speak the protocol by hand.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/Serial.h"
 #include "Net/Authenticator.h"
@@ -17,9 +18,30 @@ std::shared_ptr<Socket> rawConnect();
 // soft limit gives.
 void raiseDescriptorLimit(unsigned long wanted);
 // A connection to the test server's port from a chosen loopback address
-// (any of 127/8), made blocking and then switched to non-blocking; null
-// when it cannot be made.
+// (any of 127/8, or an IPv6 address on the loopback, which connects to
+// "::1"), made blocking and then switched to non-blocking; null when it
+// cannot be made.
 std::shared_ptr<Socket> connectFrom(const char* source);
+
+// IPv6 addresses put on the loopback interface for a test (connections
+// from many IPv6 networks), taken off again at its end. ok() is false, with
+// why(), where that cannot be done (not root, no IPv6).
+class LoopbackAddresses {
+public:
+    explicit LoopbackAddresses(const std::vector<std::string>& addresses);
+    ~LoopbackAddresses();
+    LoopbackAddresses(const LoopbackAddresses&) = delete;
+    LoopbackAddresses& operator=(const LoopbackAddresses&) = delete;
+    bool ok() const { return reason.empty(); }
+    const std::string& why() const { return reason; }
+
+private:
+    std::vector<std::string> added;
+    std::string reason;
+};
+// "PREFIX:N::1", N in hexadecimal: the first address of the N-th /64 under a
+// /48 written as "2001:db8:X".
+std::string ipv6In(const std::string& prefix48, int n);
 void sendBytes(const Socket& socket, const Bytes& bytes);
 // True when the peer has closed or reset the connection.
 bool closedByPeer(const Socket& socket);

@@ -1,0 +1,282 @@
+// Floods from a few sources holding many connections, and from many IPv6
+// networks (each /48 one source, its /64s put on the loopback), against the
+// real server: a full connection cap never sends away a player on a slow
+// link whose source holds fewer connections than the flooding ones, and
+// password checks take turns by source, so that honest log-ins and
+// registrations from other sources, and a player who mistyped once, are
+// answered at once, and a flooding network writes a few log lines a minute.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FloodClients.h"
+#include "Net/Greeting.h"
+#include "Net/ServerLoop.h"
+#include "NetTestSupport.h"
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+namespace {
+
+using test::FloodClock;
+using test::loopback;
+using test::passwordLogin;
+using test::registration;
+using test::secondsSince;
+
+// The first address of each of `count` /64s of each /48 (written "2001:db8:X").
+std::vector<std::string> networks(const std::vector<std::string>& prefixes48, int count) {
+    std::vector<std::string> addresses;
+    for (const std::string& prefix : prefixes48) {
+        for (int n = 0; n < count; ++n) addresses.push_back(test::ipv6In(prefix, n));
+    }
+    return addresses;
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The code of the server's reply on a connection; -1 when the connection
+// was closed or reset first, -2 when `limit` seconds passed first.
+int replyCode(const Socket& socket, double limit) {
+    const auto start = FloodClock::now();
+    uint8_t reply[8];
+    size_t have = 0;
+    while (have < sizeof reply) {
+        if (secondsSince(start) >= limit) return -2;
+        pollfd entry{socket.handle(), POLLIN, 0};
+        if (::poll(&entry, 1, 50) <= 0) continue;
+        const ssize_t count = ::recv(socket.handle(), reply + have, sizeof reply - have, MSG_DONTWAIT);
+        if (count <= 0) return -1;
+        have += size_t(count);
+    }
+    return Protocol::Greeting::decode(reply) ? reply[7] : -1;
+}
+
+// A player on a slow link, as the game's client sends its opening in two
+// writes: the greeting, then the log-in request `delay` seconds later. The
+// reply's code (replyCode).
+int slowLogIn(const std::string& source, const std::string& name, const std::string& password, double delay) {
+    auto socket = test::connectFrom(source.c_str());
+    if (!socket) return -1;
+    const Bytes opening = passwordLogin(name, password);
+    test::sendBytes(*socket, Bytes(opening.begin(), opening.begin() + Protocol::Greeting::byteSize));
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    test::sendBytes(*socket, Bytes(opening.begin() + Protocol::Greeting::byteSize, opening.end()));
+    // The server answers within its handshake deadline (10 s from the
+    // accept), served or "busy"; a new player's first log-in makes it.
+    return replyCode(*socket, 20);
+}
+
+// A registration from a source: the seconds until the server's reply (its
+// code in `code`), or replyCode's negative number when none came.
+double registrationAnsweredFrom(const std::string& source, const std::string& name, double limit, int& code) {
+    const auto start = FloodClock::now();
+    auto socket = test::connectFrom(source.c_str());
+    if (!socket) return -1;
+    test::sendBytes(*socket, registration(name, "pw"));
+    code = replyCode(*socket, limit);
+    return code < 0 ? code : secondsSince(start);
+}
+
+class ConnectionSources : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::InTempDir::SetUp();
+        test::raiseDescriptorLimit(16384);
+        server.writeWorld(7);
+        for (const char* name : {"alice", "bob", "carol"}) server.addUser(name, "pw", false);
+        server.addUser("admin", "secret", true);
+    }
+    void TearDown() override {
+        if (server.running()) {
+            EXPECT_EQ(server.stop(), 0);
+        }
+        test::InTempDir::TearDown();
+    }
+
+    // Players on slow links log in one after another, a quarter of a second
+    // apart, each from a source of its own, their requests 0.5 to 2 s after
+    // their greetings: the reply code of each (2, logged in, expected).
+    std::vector<int> slowPlayers(const std::vector<std::string>& sources) {
+        std::vector<int> codes(sources.size(), -1);
+        std::vector<std::thread> players;
+        for (size_t k = 0; k < sources.size(); ++k) {
+            players.emplace_back([&, k] {
+                const double delay = 0.5 + 0.5 * double(k % 4);
+                codes[k] = slowLogIn(sources[k], "slow" + std::to_string(k), "pw", delay);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        for (std::thread& player : players) player.join();
+        return codes;
+    }
+    void addSlowPlayers(size_t count) {
+        for (size_t k = 0; k < count; ++k) server.addUser("slow" + std::to_string(k), "pw", false);
+    }
+    static std::string describe(const std::vector<std::string>& sources, const std::vector<int>& codes) {
+        std::ostringstream text;
+        for (size_t k = 0; k < sources.size(); ++k) text << sources[k] << ": " << codes[k] << "; ";
+        return text.str();
+    }
+
+    test::TempDir serverDir;
+    ServerProcess server{serverDir.path()};
+};
+
+TEST_F(ConnectionSources, ACapFullOfCompleteRequestsFromAFewSourcesSendsNoSlowPlayerAway) {
+    // 1,024 descriptors: at most 512 connections in their handshake, which
+    // 45 sources keeping 16 wrong-password log-ins each (complete requests,
+    // sent in one write) fill, as 45 keeping 256 fill the cap of 10,000.
+    const std::vector<std::string> slow = {loopback(0, 30, 1), loopback(0, 31, 1), loopback(0, 32, 1),
+                                           loopback(0, 33, 1), loopback(0, 34, 1), loopback(0, 35, 1),
+                                           loopback(0, 36, 1), loopback(0, 37, 1), loopback(0, 38, 1),
+                                           loopback(0, 39, 1), loopback(0, 40, 1), loopback(0, 41, 1)};
+    addSlowPlayers(slow.size());
+    server.setDescriptorLimit(1024);
+    ASSERT_TRUE(server.start());
+    std::vector<std::string> flooders;
+    for (int a = 1; a <= 45; ++a) flooders.push_back(loopback(0, 20, a));
+    test::SilentFlood flood(flooders, 16, passwordLogin("admin", "not the password"));
+    ASSERT_TRUE(flood.waitUntilOpen(30));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<int> codes = slowPlayers(slow);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
+        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
+}
+
+TEST_F(ConnectionSources, ACapFullOfGreetingsFromManyNetworksSendsNoSlowPlayerAway) {
+    // 1,000 /64s of four /48s, each keeping one greeting without a request;
+    // slow players over IPv4 and from /48s of their own.
+    const std::vector<std::string> flooders = networks({"2001:db8:a01", "2001:db8:a02", "2001:db8:a03", "2001:db8:a04"}, 250);
+    const std::vector<std::string> slow = {loopback(0, 30, 1),  "2001:db8:e01::1", loopback(0, 31, 1),
+                                           "2001:db8:e02::1", loopback(0, 32, 1),  "2001:db8:e03::1",
+                                           loopback(0, 33, 1),  "2001:db8:e04::1", loopback(0, 34, 1),
+                                           "2001:db8:e05::1", loopback(0, 35, 1),  "2001:db8:e06::1"};
+    test::LoopbackAddresses addresses(joined(flooders, {"2001:db8:e01::1", "2001:db8:e02::1", "2001:db8:e03::1",
+                                                        "2001:db8:e04::1", "2001:db8:e05::1", "2001:db8:e06::1"}));
+    if (!addresses.ok()) GTEST_SKIP() << "no IPv6 networks can be made here: " << addresses.why();
+    addSlowPlayers(slow.size());
+    server.setDescriptorLimit(1024);
+    ASSERT_TRUE(server.start());
+    test::SilentFlood flood(flooders, 1, test::greeting(1));
+    ASSERT_TRUE(flood.waitUntilOpen(30));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<int> codes = slowPlayers(slow);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
+        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
+}
+
+TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource) {
+    // 2,000 /64s of eight /48s guessing passwords, then 1,000 /64s of four
+    // other /48s registering, each /64 keeping one request going.
+    const std::vector<std::string> guessers = networks(
+        {"2001:db8:b01", "2001:db8:b02", "2001:db8:b03", "2001:db8:b04", "2001:db8:b05", "2001:db8:b06",
+         "2001:db8:b07", "2001:db8:b08"},
+        250);
+    const std::vector<std::string> registrars =
+        networks({"2001:db8:c01", "2001:db8:c02", "2001:db8:c03", "2001:db8:c04"}, 250);
+    const std::string honestSix = "2001:db8:e01::1";
+    test::LoopbackAddresses addresses(joined(joined(guessers, registrars), {honestSix}));
+    if (!addresses.ok()) GTEST_SKIP() << "no IPv6 networks can be made here: " << addresses.why();
+    server.configure("allowRegisterRequests=yes");
+    ASSERT_TRUE(server.start());
+    // An account's first log-in also makes its player, a cost that is not
+    // the flood's.
+    for (const char* name : {"alice", "bob", "carol"}) {
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
+    }
+    // What a log-in and a registration take here without a flood. During
+    // one, they wait for the checks already running (as many as run at
+    // once), and their own check shares the cores with those: 2 s, or five
+    // quiet ones on a machine too slow for that. A turn among the flood's
+    // networks, as before, would cost a round of theirs: "busy" at 10 s.
+    uint8_t quietCode = 0;
+    double quietLogIn = -1;
+    // (Until the server has seen the first log-in's player leave.)
+    for (int attempt = 0; attempt < 5 && quietCode != uint8_t(Protocol::ReplyCode::LoggedIn); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        quietLogIn = test::logInAnsweredFrom(testHost, "bob", "pw", 9, &quietCode);
+    }
+    ASSERT_EQ(quietCode, uint8_t(Protocol::ReplyCode::LoggedIn));
+    int quietRegistrationCode = -1;
+    const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
+    ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
+    const double logInBound = std::max(2.0, 5 * quietLogIn);
+    const double registrationBound = std::max(2.0, 5 * quietRegistration);
+    const auto honestLogIns = [&](const char* during) {
+        SCOPED_TRACE(during);
+        for (const char* name : {"alice", "bob"}) {
+            uint8_t code = 0;
+            const double took = test::logInAnsweredFrom(testHost, name, "pw", 9, &code);
+            EXPECT_GE(took, 0) << name << " had no answer";
+            EXPECT_LT(took, logInBound) << name << " (quiet: " << quietLogIn << " s)";
+            EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn)) << name;
+        }
+    };
+    const size_t linesBefore = test::occurrences(server.log(), "\n");
+    const auto floodStart = FloodClock::now();
+    {
+        test::RequestFlood flood(guessers, 1, [](int, int) { return passwordLogin("admin", "not the password"); });
+        // Once each network has had a check or two: a network's first
+        // request is a newcomer's, in the first round like any other.
+        test::waitForAnswers(flood, 40, 60);
+        EXPECT_GE(flood.wrongPasswordAnswers(), 40);
+        honestLogIns("wrong passwords from 2,000 /64s");
+        // A player who mistyped once is served within its own source's turn.
+        const std::string mistyped = loopback(0, 40, 1);
+        uint8_t code = 0;
+        EXPECT_GE(test::logInAnsweredFrom(mistyped, "carol", "wrong", 9, &code), 0);
+        EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::WrongPassword));
+        const double took = test::logInAnsweredFrom(mistyped, "carol", "pw", 9, &code);
+        EXPECT_GE(took, 0) << "the second try had no answer";
+        EXPECT_LT(took, logInBound) << "quiet: " << quietLogIn << " s";
+        EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn));
+    }
+    {
+        test::RequestFlood flood(registrars, 1, [](int address, int serial) {
+            return registration("f" + std::to_string(address) + "n" + std::to_string(serial), "pw");
+        });
+        test::waitForAnswers(flood, 40, 60);
+        EXPECT_GE(flood.answered(), 40);
+        int newcomer = 0;
+        for (const std::string& source : {loopback(0, 41, 1), honestSix}) {
+            int code = -1;
+            const std::string name = "newcomer" + std::to_string(++newcomer);
+            const double took = registrationAnsweredFrom(source, name, 9, code);
+            EXPECT_GE(took, 0) << name << " from " << source << " had no answer";
+            EXPECT_LT(took, registrationBound) << name << " from " << source << " (quiet: " << quietRegistration << " s)";
+            EXPECT_EQ(code, int(Protocol::ReplyCode::AccountCreated)) << name << " from " << source;
+        }
+        honestLogIns("registrations from 1,000 /64s");
+    }
+    const double minutes = 1 + secondsSince(floodStart) / 60;
+    ASSERT_EQ(server.stop(), 0);
+    // What the floods wrote: a few lines a minute for each of the twelve
+    // networks, besides the honest players' own lines.
+    std::istringstream log(server.log());
+    size_t line = 0, flooding = 0;
+    std::string floodLines;
+    for (std::string text; std::getline(log, text); ++line) {
+        if (line < linesBefore) continue;
+        bool honest = false;
+        for (const char* name : {"alice", "bob", "carol", "newcomer"}) honest |= text.find(name) != std::string::npos;
+        if (honest) continue;
+        ++flooding;
+        if (floodLines.size() < 4000) floodLines += text + "\n";
+    }
+    EXPECT_LE(double(flooding), 3 * 12 * minutes + 12) << floodLines;
+}
+
+}  // namespace
