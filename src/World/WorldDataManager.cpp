@@ -361,22 +361,10 @@ std::string WorldDataManager::identicalAside(const std::string& name, const Byte
         if (bytes == nullptr || !S_ISREG(info.st_mode) || uint64_t(info.st_size) != bytes->size()) return false;
         int fd = openForReading(ops, path);
         if (fd < 0) return false;
-        uint8_t piece[16384];
-        size_t compared = 0;
-        bool same = true;
-        while (same) {
-            const ssize_t n = ops.read(fd, piece, sizeof piece);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                same = n == 0 && compared == bytes->size();
-                break;
-            }
-            same = compared + size_t(n) <= bytes->size() &&
-                   std::memcmp(piece, bytes->data() + compared, size_t(n)) == 0;
-            compared += size_t(n);
-        }
+        Bytes held;
+        const bool read = readAll(ops, fd, held);
         ops.close(fd);
-        return same;
+        return read && held == *bytes;
     };
     for (const auto& [number, aside] : asides) {
         if (holds(pathOf(aside), plain) && holds(pathOf(aside) + ".gz", compressed)) return aside;

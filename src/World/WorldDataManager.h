@@ -166,14 +166,13 @@ private:
     std::string pathOf(const std::string& name) const;
     // name + ".damaged", else + ".damaged2", ...: the first free for both variants.
     std::string freeAsideName(const std::string& name) const;
-    // A copy beside the file ("NAME.damaged[N]") whose variants are exactly
-    // `variants` (plain, compressed; absent ones empty and not there) with
-    // the same bytes, or "". Sizes are compared first: only a copy of the
-    // same size is read, piece by piece.
     // Removes what copies cut short by a kill or a power cut left under their
     // temporary names ("*.dat.copying", "*.dat.gz.copying") in the world's
     // folder, where the files copyAside keeps lie.
     void removeUnfinishedCopies();
+    // A copy beside the file ("NAME.damaged[N]") whose variants are exactly
+    // `plain` and `compressed` (null: not there) with the same bytes, or "".
+    // Sizes are compared first: only a copy of the same size is read.
     std::string identicalAside(const std::string& name, const Bytes* plain, const Bytes* compressed) const;
     // Whether what already lies in the directory lets every file of the
     // batch be written: no name is a directory, no parent is a file.

@@ -124,6 +124,13 @@ protected:
     void addSlowPlayers(size_t count) {
         for (size_t k = 0; k < count; ++k) server.addUser("slow" + std::to_string(k), "pw", false);
     }
+    // Once the flood holds the cap: every slow player logs in.
+    void expectEverySlowPlayerLogsIn(const std::vector<std::string>& slow) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::vector<int> codes = slowPlayers(slow);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
+            << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
+    }
     static std::string describe(const std::vector<std::string>& sources, const std::vector<int>& codes) {
         std::ostringstream text;
         for (size_t k = 0; k < sources.size(); ++k) text << sources[k] << ": " << codes[k] << "; ";
@@ -149,10 +156,7 @@ TEST_F(ConnectionSources, ACapFullOfCompleteRequestsFromAFewSourcesSendsNoSlowPl
     for (int a = 1; a <= 45; ++a) flooders.push_back(loopback(0, 20, a));
     test::SilentFlood flood(flooders, 16, passwordLogin("admin", "not the password"));
     ASSERT_TRUE(flood.waitUntilOpen(30));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::vector<int> codes = slowPlayers(slow);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
-        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
+    expectEverySlowPlayerLogsIn(slow);
 }
 
 TEST_F(ConnectionSources, ACapFullOfGreetingsFromManyNetworksSendsNoSlowPlayerAway) {
@@ -171,10 +175,7 @@ TEST_F(ConnectionSources, ACapFullOfGreetingsFromManyNetworksSendsNoSlowPlayerAw
     ASSERT_TRUE(server.start());
     test::SilentFlood flood(flooders, 1, test::greeting(1));
     ASSERT_TRUE(flood.waitUntilOpen(30));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const std::vector<int> codes = slowPlayers(slow);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Protocol::ReplyCode::LoggedIn)), long(slow.size()))
-        << "reply codes (-1: closed, -2: none in 20 s): " << describe(slow, codes);
+    expectEverySlowPlayerLogsIn(slow);
 }
 
 TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource) {

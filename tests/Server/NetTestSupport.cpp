@@ -39,28 +39,29 @@ std::shared_ptr<Socket> connectFrom(const char* source) {
     SocketHandle handle = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (handle < 0) return nullptr;
     auto socket = std::make_shared<Socket>(handle);
-    int bound = -1, connected = -1;
+    // From the source to the server's loopback of the same family.
+    sockaddr_storage from{}, to{};
+    socklen_t length = 0;
     if (six) {
-        sockaddr_in6 from{};
-        from.sin6_family = AF_INET6;
-        ::inet_pton(AF_INET6, source, &from.sin6_addr);
-        sockaddr_in6 to{};
-        to.sin6_family = AF_INET6;
-        to.sin6_port = htons(serverPort);
-        to.sin6_addr = in6addr_loopback;
-        bound = ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        if (bound == 0) connected = ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        auto& from6 = reinterpret_cast<sockaddr_in6&>(from);
+        auto& to6 = reinterpret_cast<sockaddr_in6&>(to);
+        from6.sin6_family = to6.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, source, &from6.sin6_addr);
+        to6.sin6_port = htons(serverPort);
+        to6.sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
     } else {
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(serverPort);
-        ::inet_pton(AF_INET, testHost, &to.sin_addr);
-        bound = ::bind(handle, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        if (bound == 0) connected = ::connect(handle, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        auto& from4 = reinterpret_cast<sockaddr_in&>(from);
+        auto& to4 = reinterpret_cast<sockaddr_in&>(to);
+        from4.sin_family = to4.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from4.sin_addr);
+        to4.sin_port = htons(serverPort);
+        ::inet_pton(AF_INET, testHost, &to4.sin_addr);
+        length = sizeof(sockaddr_in);
     }
+    const int connected = ::bind(handle, reinterpret_cast<sockaddr*>(&from), length) == 0
+                              ? ::connect(handle, reinterpret_cast<sockaddr*>(&to), length)
+                              : -1;
     if (connected != 0) return nullptr;
     setSocketBlocking(handle, false);
     return socket;
