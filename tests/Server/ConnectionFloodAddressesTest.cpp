@@ -238,15 +238,20 @@ TEST_F(ConnectionFloodAddresses, AFewAddressesCannotFillTheConnectionCap) {
 
 TEST_F(ConnectionFloodAddresses, AnHonestLogInDoesNotWaitBehindOtherAddressesPasswordChecks) {
     ASSERT_TRUE(server.start());
+    {
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs("alice", "pw", first)) << first.message;
+    }
+    const double quiet = test::quietLogIn(testHost, "alice", "pw");
+    ASSERT_GE(quiet, 0);
     PasswordFlood flood(100, 8);
     // Once every address has had an answer, or has waited long enough.
     waitForAnswers(flood, 120, 30);
-    const auto loginStart = Clock::now();
-    LoginResult result;
-    auto alice = test::logInAs("alice", "pw", result);
-    const double took = secondsSince(loginStart);
-    EXPECT_TRUE(alice) << result.message;
-    EXPECT_LT(took, 2.0);
+    uint8_t code = 0;
+    const double took = logInAnsweredFrom(testHost, "alice", "pw", 9, &code);
+    EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn));
+    EXPECT_GE(took, 0) << "no answer";
+    EXPECT_LT(took, test::floodBound(quiet)) << "quiet: " << quiet << " s";
     EXPECT_GT(flood.wrongPasswordAnswers(), 0);
 }
 
@@ -263,6 +268,8 @@ TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepA
         LoginResult first;
         ASSERT_TRUE(test::logInAs(name, password, first)) << first.message;
     }
+    const double quiet = test::quietLogIn(testHost, "bob", "pw");
+    ASSERT_GE(quiet, 0);
     struct Case {
         const char* flood;
         RequestFlood::Request request;
@@ -298,7 +305,7 @@ TEST_F(ConnectionFloodAddresses, PasswordChecksInVainFromManyAddressesDoNotKeepA
                 uint8_t code = 0;
                 const double took = logInAnsweredFrom(testHost, name, password, 5, &code);
                 EXPECT_GE(took, 0) << name << " had no answer";
-                EXPECT_LT(took, 2.0) << name;
+                EXPECT_LT(took, test::floodBound(quiet)) << name << " (quiet: " << quiet << " s)";
                 EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn)) << name;
             }
         }

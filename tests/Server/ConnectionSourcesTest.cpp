@@ -198,24 +198,16 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
         LoginResult first;
         ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
     }
-    // What a log-in and a registration take here without a flood. During
-    // one, they wait for the checks already running (as many as run at
-    // once), and their own check shares the cores with those: 2 s, or five
-    // quiet ones on a machine too slow for that. A turn among the flood's
-    // networks, as before, would cost a round of theirs: "busy" at 10 s.
-    uint8_t quietCode = 0;
-    double quietLogIn = -1;
-    // (Until the server has seen the first log-in's player leave.)
-    for (int attempt = 0; attempt < 5 && quietCode != uint8_t(Protocol::ReplyCode::LoggedIn); ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        quietLogIn = test::logInAnsweredFrom(testHost, "bob", "pw", 9, &quietCode);
-    }
-    ASSERT_EQ(quietCode, uint8_t(Protocol::ReplyCode::LoggedIn));
+    // What a log-in and a registration take here without a flood. A turn
+    // among the flood's networks, as before, would cost a round of theirs:
+    // "busy" at 10 s.
+    const double quietLogIn = test::quietLogIn(testHost, "bob", "pw");
+    ASSERT_GE(quietLogIn, 0);
     int quietRegistrationCode = -1;
     const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
     ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
-    const double logInBound = std::max(2.0, 5 * quietLogIn);
-    const double registrationBound = std::max(2.0, 5 * quietRegistration);
+    const double logInBound = test::floodBound(quietLogIn);
+    const double registrationBound = test::floodBound(quietRegistration);
     const auto honestLogIns = [&](const char* during) {
         SCOPED_TRACE(during);
         for (const char* name : {"alice", "bob"}) {

@@ -62,6 +62,18 @@ double logInAnsweredFrom(const std::string& source, const std::string& name, con
     return secondsSince(start);
 }
 
+double quietLogIn(const std::string& source, const std::string& name, const std::string& password) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        uint8_t code = 0;
+        const double took = logInAnsweredFrom(source, name, password, 9, &code);
+        if (code == uint8_t(Protocol::ReplyCode::LoggedIn)) return took;
+    }
+    return -1;
+}
+
+double floodBound(double quiet) { return std::max(2.0, 5 * quiet); }
+
 SilentFlood::SilentFlood(std::vector<std::string> sourcesWanted, int eachSource, Bytes openingBytes)
     : sources(std::move(sourcesWanted)), each(eachSource), opening(std::move(openingBytes)), thread([this] { run(); }) {}
 

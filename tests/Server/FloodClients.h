@@ -32,6 +32,18 @@ Bytes registration(const std::string& name, const std::string& password);
 // within `limit`.
 double logInAnsweredFrom(const std::string& source, const std::string& name, const std::string& password,
                          double limit, uint8_t* code = nullptr);
+// A log-in from a source while no flood runs, of an account that has played
+// before (its first log-in also makes its player, a cost that is not a
+// flood's): the seconds its answer takes on this machine, or a negative
+// number when it is not logged in. Tried again until the server has seen
+// the account's last session end.
+double quietLogIn(const std::string& source, const std::string& name, const std::string& password);
+// How long an honest request may take during a flood of password checks in
+// vain: it waits for no round of theirs, only for a thread, and its own
+// check shares the cores with the flood's checks already running (at most
+// four at once): 2 s, or five quiet ones on a machine too slow or too busy
+// for that.
+double floodBound(double quiet);
 
 // `each` connections from every source that send `opening` (nothing, by
 // default) and then nothing more, kept open: one the server closes is opened
