@@ -3,11 +3,11 @@
 #include <algorithm>
 
 void HandshakeQueue::forgive(NetClock::time_point now) {
-    while (!forgiving.empty() && (forgiving.front().first <= now || suspects.size() > maxSuspects)) {
-        auto found = suspects.find(forgiving.front().second);
+    while (!forgiving.empty() && (forgiving.begin()->first <= now || suspects.size() > maxSuspects)) {
+        auto found = suspects.find(forgiving.begin()->second);
         // Only the latest mark of a source forgives it.
-        if (found != suspects.end() && found->second == forgiving.front().first) suspects.erase(found);
-        forgiving.pop_front();
+        if (found != suspects.end() && found->second == forgiving.begin()->first) suspects.erase(found);
+        forgiving.erase(forgiving.begin());
     }
 }
 
@@ -16,10 +16,24 @@ bool HandshakeQueue::isSuspect(const PeerAddress& source, NetClock::time_point n
     return suspects.count(source) != 0;
 }
 
+void HandshakeQueue::markUntil(const PeerAddress& source, NetClock::time_point until, NetClock::time_point now) {
+    auto [at, added] = suspects.try_emplace(source, until);
+    if (!added) {
+        if (at->second >= until) return;
+        at->second = until;
+    }
+    forgiving.emplace(until, source);
+    forgive(now);
+}
+
 void HandshakeQueue::enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now) {
     // At the back: every source already waiting gets its turn first.
     entry.round = isSuspect(source, now) ? &suspectRing : &ring;
     entry.inRound = entry.round->insert(entry.round->end(), source);
+    if (entry.round == &suspectRing) {
+        entry.enteredRound = now;
+        entry.markOnEntry = suspects.at(source);
+    }
 }
 
 void HandshakeQueue::leaveRound(Source& entry) {
@@ -39,13 +53,16 @@ void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_p
     if (!entry.running && entry.round == nullptr) enterRound(source, entry, now);
 }
 
-std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo) {
+std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo, NetClock::time_point now) {
     const bool suspect = ring.empty();
     if (suspect && !suspectsToo) return std::nullopt;
     Ring& from = suspect ? suspectRing : ring;
     if (from.empty()) return std::nullopt;
-    Source& entry = sources.at(from.front());
+    const PeerAddress source = from.front();
+    Source& entry = sources.at(source);
     leaveRound(entry);
+    // Its mark runs on for as long as it waited for this turn.
+    if (suspect) markUntil(source, entry.markOnEntry + (now - entry.enteredRound), now);
     // The source's addresses take turns within its own.
     const PeerAddress peer = entry.turns.front();
     entry.turns.pop_front();
@@ -64,11 +81,15 @@ std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo) {
 }
 
 void HandshakeQueue::markSuspect(const PeerAddress& peer, NetClock::time_point now) {
-    const NetClock::time_point until = now + suspectFor;
     const PeerAddress source = sourceOf(peer);
-    suspects[source] = until;
-    forgiving.emplace_back(until, source);
-    forgive(now);
+    markUntil(source, now + suspectFor, now);
+    // Already waiting in the first round again (its check was found in vain
+    // after it was done): its next turn is a suspect's.
+    auto found = sources.find(source);
+    if (found != sources.end() && found->second.round == &ring) {
+        leaveRound(found->second);
+        enterRound(source, found->second, now);
+    }
 }
 
 void HandshakeQueue::finished(const PeerAddress& peer, bool hashedInVain, NetClock::time_point now) {

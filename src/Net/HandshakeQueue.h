@@ -16,12 +16,17 @@
 // delays an honest log-in from another source by the checks already
 // running, not by a round of theirs, and a player of such a source (one
 // who mistyped) waits for one turn of each other suspect source at most.
+// Time a source spends waiting in the second round does not count toward
+// its forgiveness: a crowd large enough that a round of it outlasts
+// suspectFor stays there, instead of each source coming back to the first
+// round once its wait has outlasted its mark.
 // Not thread-safe: its owner locks.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -52,7 +57,7 @@ public:
     // The next connection to serve, its source then running until
     // finished(); nothing when every source with a ready connection runs
     // one. The second round only when `suspectsToo`.
-    std::optional<Turn> take(bool suspectsToo = true);
+    std::optional<Turn> take(bool suspectsToo = true, NetClock::time_point now = NetClock::now());
     // The running connection of the address's source is done;
     // `hashedInVain` when its password check led to no session.
     void finished(const PeerAddress& peer, bool hashedInVain = false, NetClock::time_point now = NetClock::now());
@@ -86,17 +91,23 @@ private:
         // none running.
         Ring* round = nullptr;
         Ring::iterator inRound;
+        // In the second round: since when, and when its mark ran out then.
+        NetClock::time_point enteredRound{};
+        NetClock::time_point markOnEntry{};
     };
     void enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
     void leaveRound(Source& entry);
     bool isSuspect(const PeerAddress& source, NetClock::time_point now);
+    // The source is suspect until `until` at least.
+    void markUntil(const PeerAddress& source, NetClock::time_point until, NetClock::time_point now);
     // Forgets the sources whose time is up, and the oldest beyond maxSuspects.
     void forgive(NetClock::time_point now);
 
     std::unordered_map<PeerAddress, Source, PeerAddressHash> sources;
     Ring ring, suspectRing;
     size_t count = 0;
-    // When each suspect source is forgiven, and the same in order.
+    // When each suspect source is forgiven, and the same in order (a
+    // source's earlier marks too, which forgive nothing).
     std::unordered_map<PeerAddress, NetClock::time_point, PeerAddressHash> suspects;
-    std::deque<std::pair<NetClock::time_point, PeerAddress>> forgiving;
+    std::multimap<NetClock::time_point, PeerAddress> forgiving;
 };

@@ -149,6 +149,53 @@ TEST(HandshakeQueue, AddressesThatGaveWrongPasswordsWaitBehindQuietOnes) {
     EXPECT_EQ(queue.take()->id, 12u);
 }
 
+TEST(HandshakeQueue, TimeWaitingInTheSecondRoundDoesNotCountTowardForgiveness) {
+    HandshakeQueue queue;
+    const NetClock::time_point start = NetClock::now();
+    queue.push(address(1), 10, start);
+    queue.finished(queue.take(true, start)->peer, true, start);
+    // Its next two requests wait in the second round behind a crowd for
+    // longer than its mark: the turn still counts as a suspect's, and so
+    // does the one after it.
+    queue.push(address(1), 11, start);
+    queue.push(address(1), 12, start);
+    const NetClock::time_point turn = start + HandshakeQueue::suspectFor + std::chrono::seconds(30);
+    auto first = queue.take(true, turn);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->suspect);
+    queue.finished(first->peer, false, turn + std::chrono::seconds(1));
+    queue.push(address(2), 20, turn + std::chrono::seconds(1));
+    EXPECT_EQ(queue.take(true, turn + std::chrono::seconds(1))->id, 20u);
+    auto second = queue.take(true, turn + std::chrono::seconds(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id, 12u);
+    EXPECT_TRUE(second->suspect);
+    queue.finished(second->peer, false, turn + std::chrono::seconds(1));
+    // Its mark then runs out as it would have without the wait: from the
+    // check in vain, suspectFor plus the 90 s it waited.
+    const NetClock::time_point forgiven = turn + std::chrono::seconds(1) + HandshakeQueue::suspectFor;
+    queue.push(address(1), 13, forgiven);
+    queue.push(address(3), 30, forgiven);
+    EXPECT_EQ(queue.take(true, forgiven)->id, 13u);
+}
+
+TEST(HandshakeQueue, ACheckFoundInVainAfterItsTurnSendsTheSourcesNextTurnToTheSecondRound) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    // An account already playing is found only after the check's turn,
+    // while the source's next request already waits in the first round.
+    queue.push(address(1), 10, now);
+    queue.push(address(1), 11, now);
+    queue.finished(queue.take(true, now)->peer, false, now);
+    queue.push(address(2), 20, now);
+    queue.markSuspect(address(1), now);
+    EXPECT_EQ(queue.take(true, now)->id, 20u);
+    auto next = queue.take(true, now);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, 11u);
+    EXPECT_TRUE(next->suspect);
+}
+
 TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {
     HandshakeQueue queue;
     queue.push(address(1), 1);

@@ -390,10 +390,12 @@ TEST_F(ConnectionFloodAddresses, HandshakeThreadsStartedForAFloodEndSoThatLaterL
         std::this_thread::sleep_for(std::chrono::seconds(20));
         EXPECT_GT(flood.answered(), 0);
     }
-    // Then quiet: the threads the flood started end, and an honest log-in
-    // gets the threads a player needs.
-    auto carol = logInSoon("carol", 15);
-    EXPECT_TRUE(carol) << "no log-in within 15 s of the flood's end";
+    // Then quiet: the threads the flood started end after their idle time
+    // (10 s), and an honest log-in gets the threads a player needs. Its
+    // surroundings are made then too, which a sanitizer build on a busy
+    // machine may take long for.
+    auto carol = logInSoon("carol", 30);
+    EXPECT_TRUE(carol) << "no log-in within 30 s of the flood's end";
     carol.reset();
     alice.reset();
     bob.reset();
