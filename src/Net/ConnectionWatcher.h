@@ -17,7 +17,8 @@
 // and ended after `idleThread` without work; they take ready connections
 // round-robin by source (an IPv4 address or an IPv6 /48, see sourceOf), one
 // per source at a time, sources whose password checks lately led to no
-// session last and on at most `suspectThreads` of them (HandshakeQueue.h).
+// session in a second round with a bounded share of the turns, on at most
+// `suspectThreads` of them (HandshakeQueue.h).
 //
 // Admission: at most `maxConnections` connections in their handshake (from
 // the accept until the handshake thread is done with them), and

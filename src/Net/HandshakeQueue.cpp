@@ -4,9 +4,7 @@
 
 void HandshakeQueue::forgive(NetClock::time_point now) {
     while (!forgiving.empty() && (forgiving.begin()->first <= now || suspects.size() > maxSuspects)) {
-        auto found = suspects.find(forgiving.begin()->second);
-        // Only the latest mark of a source forgives it.
-        if (found != suspects.end() && found->second == forgiving.begin()->first) suspects.erase(found);
+        suspects.erase(forgiving.begin()->second);
         forgiving.erase(forgiving.begin());
     }
 }
@@ -17,12 +15,13 @@ bool HandshakeQueue::isSuspect(const PeerAddress& source, NetClock::time_point n
 }
 
 void HandshakeQueue::markUntil(const PeerAddress& source, NetClock::time_point until, NetClock::time_point now) {
-    auto [at, added] = suspects.try_emplace(source, until);
-    if (!added) {
-        if (at->second >= until) return;
-        at->second = until;
+    auto found = suspects.find(source);
+    if (found == suspects.end()) {
+        suspects.emplace(source, forgiving.emplace(until, source));
+    } else if (found->second->first < until) {
+        forgiving.erase(found->second);
+        found->second = forgiving.emplace(until, source);
     }
-    forgiving.emplace(until, source);
     forgive(now);
 }
 
@@ -32,7 +31,7 @@ void HandshakeQueue::enterRound(const PeerAddress& source, Source& entry, NetClo
     entry.inRound = entry.round->insert(entry.round->end(), source);
     if (entry.round == &suspectRing) {
         entry.enteredRound = now;
-        entry.markOnEntry = suspects.at(source);
+        entry.markOnEntry = suspects.at(source)->first;
     }
 }
 
@@ -54,10 +53,13 @@ void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_p
 }
 
 std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo, NetClock::time_point now) {
-    const bool suspect = ring.empty();
-    if (suspect && !suspectsToo) return std::nullopt;
+    const bool suspectWaits = suspectsToo && !suspectRing.empty();
+    const bool suspect = suspectWaits && (ring.empty() || firstRoundTurns >= firstRoundShare);
+    if (!suspect && ring.empty()) return std::nullopt;
+    // The second round's share: counted only while it waits, so a suspect
+    // coming to a quiet server takes no turn ahead of a newcomer.
+    firstRoundTurns = suspect ? 0 : firstRoundTurns + (suspectWaits ? 1 : 0);
     Ring& from = suspect ? suspectRing : ring;
-    if (from.empty()) return std::nullopt;
     const PeerAddress source = from.front();
     Source& entry = sources.at(source);
     leaveRound(entry);
@@ -134,4 +136,5 @@ void HandshakeQueue::clear() {
     ring.clear();
     suspectRing.clear();
     count = 0;
+    firstRoundTurns = 0;
 }

@@ -10,12 +10,16 @@
 //
 // A source whose password checks lately (suspectFor) led to no session
 // (a wrong password, an unknown name, a registration, an account already
-// playing, banned or awaiting approval) waits in a second round that gets
-// turns only when the first is empty, and takes turns there by source
-// alike: a crowd that makes the server hash passwords for nothing then
-// delays an honest log-in from another source by the checks already
-// running, not by a round of theirs, and a player of such a source (one
-// who mistyped) waits for one turn of each other suspect source at most.
+// playing, banned or awaiting approval) waits in a second round, and takes
+// turns there by source alike. The second round gets every turn while the
+// first is empty, and one turn after every `firstRoundShare` turns of the
+// first while both wait: a crowd that makes the server hash passwords for
+// nothing then delays an honest log-in from another source by the checks
+// already running and at most one turn in firstRoundShare + 1, never by a
+// round of theirs; and a player of such a source (one who mistyped) waits
+// for one turn of each other suspect source and firstRoundShare turns of
+// the first round before each of them, however many sources keep the
+// first round full.
 // Time a source spends waiting in the second round does not count toward
 // its forgiveness: a crowd large enough that a round of it outlasts
 // suspectFor stays there, instead of each source coming back to the first
@@ -47,6 +51,8 @@ public:
     };
 
     static constexpr std::chrono::seconds suspectFor{60};
+    // Turns of the first round between two of the second while both wait.
+    static constexpr int firstRoundShare = 3;
     // Sources remembered for their checks in vain, at most; the oldest
     // are forgotten first.
     static constexpr size_t maxSuspects = 65536;
@@ -106,8 +112,12 @@ private:
     std::unordered_map<PeerAddress, Source, PeerAddressHash> sources;
     Ring ring, suspectRing;
     size_t count = 0;
-    // When each suspect source is forgiven, and the same in order (a
-    // source's earlier marks too, which forgive nothing).
-    std::unordered_map<PeerAddress, NetClock::time_point, PeerAddressHash> suspects;
-    std::multimap<NetClock::time_point, PeerAddress> forgiving;
+    // Turns taken from the first round while the second waited, since the
+    // second's last turn.
+    int firstRoundTurns = 0;
+    // Each suspect source once, in the order it is forgiven, and where it
+    // stands there: extending a mark moves its one entry.
+    using Forgiving = std::multimap<NetClock::time_point, PeerAddress>;
+    Forgiving forgiving;
+    std::unordered_map<PeerAddress, Forgiving::iterator, PeerAddressHash> suspects;
 };

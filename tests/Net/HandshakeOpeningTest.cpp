@@ -2,10 +2,19 @@
 // sees it, and the order in which ready connections get a thread.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <string>
+
 #include "Core/Version.h"
 #include "Net/Greeting.h"
 #include "Net/HandshakeQueue.h"
 #include "Net/HandshakeRequest.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator keeps the heap; g++ ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -194,6 +203,112 @@ TEST(HandshakeQueue, ACheckFoundInVainAfterItsTurnSendsTheSourcesNextTurnToTheSe
     ASSERT_TRUE(next);
     EXPECT_EQ(next->id, 11u);
     EXPECT_TRUE(next->suspect);
+}
+
+// Sources 100 and up: `sources` of them with `each` connections ready, ids
+// from `firstId` on, one source after another.
+void pushQuiet(HandshakeQueue& queue, int sources, int each, uint64_t firstId, NetClock::time_point now) {
+    for (int k = 0; k < each; ++k) {
+        for (int a = 0; a < sources; ++a) queue.push(address(100 + uint64_t(a)), firstId++, now);
+    }
+}
+
+// A check in vain from each address, leaving it suspect.
+void guessFrom(HandshakeQueue& queue, std::initializer_list<uint64_t> addresses, NetClock::time_point now) {
+    for (uint64_t a : addresses) {
+        queue.push(address(a), a, now);
+        auto turn = queue.take(true, now);
+        ASSERT_TRUE(turn);
+        queue.finished(turn->peer, true, now);
+    }
+}
+
+TEST(HandshakeQueue, AFullFirstRoundLeavesTheSecondRoundItsShare) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    guessFrom(queue, {1, 2}, now);
+    // Ten quiet sources that always have a request ready, as sources that
+    // keep correct log-ins going do; then the two suspects each ask again.
+    pushQuiet(queue, 10, 20, 1000, now);
+    queue.push(address(1), 11, now);
+    queue.push(address(2), 21, now);
+    std::string order;
+    for (int turns = 0; turns < 12; ++turns) {
+        auto turn = queue.take(true, now);
+        ASSERT_TRUE(turn);
+        EXPECT_EQ(turn->suspect, turn->id < 1000);
+        order += turn->suspect ? "S" : "f";
+        queue.finished(turn->peer, false, now);
+    }
+    const std::string share = std::string(size_t(HandshakeQueue::firstRoundShare), 'f');
+    EXPECT_EQ(order, share + "S" + share + "S" + "ffff");
+
+    // A taker that may not serve suspects takes from the first round, and
+    // those turns do not count toward the second round's share.
+    queue.push(address(1), 12, now);
+    for (int turns = 0; turns < 10; ++turns) {
+        auto turn = queue.take(false, now);
+        ASSERT_TRUE(turn);
+        EXPECT_FALSE(turn->suspect);
+        queue.finished(turn->peer, false, now);
+    }
+    for (int turns = 0; turns < HandshakeQueue::firstRoundShare; ++turns) {
+        queue.finished(queue.take(true, now)->peer, false, now);
+    }
+    auto suspect = queue.take(true, now);
+    ASSERT_TRUE(suspect);
+    EXPECT_EQ(suspect->id, 12u);
+}
+
+TEST(HandshakeQueue, ASuspectComingToAQuietRoundTakesNoTurnAheadOfANewcomer) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    guessFrom(queue, {1}, now);
+    // Many first-round turns while the second round was empty earn it
+    // nothing.
+    pushQuiet(queue, 5, 2, 1000, now);
+    for (int turns = 0; turns < 10; ++turns) queue.finished(queue.take(true, now)->peer, false, now);
+    queue.push(address(1), 11, now);
+    queue.push(address(50), 500, now);
+    EXPECT_EQ(queue.take(true, now)->id, 500u);
+    EXPECT_EQ(queue.take(true, now)->id, 11u);
+}
+
+// Bytes this process holds on its heap now.
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST(HandshakeQueue, WhatItKeepsForASourceDoesNotGrowWithItsTurns) {
+    HandshakeQueue queue;
+    NetClock::time_point now = NetClock::now();
+    guessFrom(queue, {1}, now);
+    // Requests that cost no check take turns as fast as connections open,
+    // each waiting a moment in the second round, which extends its mark.
+    uint64_t id = 10;
+    const auto takeTurns = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            queue.push(address(1), id++, now);
+            now += std::chrono::microseconds(100);
+            auto turn = queue.take(true, now);
+            ASSERT_TRUE(turn);
+            ASSERT_TRUE(turn->suspect);
+            queue.finished(turn->peer, false, now);
+        }
+    };
+    takeTurns(1000);
+    const size_t kept = heapInUse();
+    takeTurns(199000);
+    const size_t grown = heapInUse() > kept ? heapInUse() - kept : 0;
+    EXPECT_LT(grown, size_t(100) << 10);
+    // Still suspect: its mark ran on through every turn.
+    queue.push(address(1), id, now);
+    queue.push(address(2), id + 1, now);
+    EXPECT_EQ(queue.take(true, now)->id, id + 1);
 }
 
 TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {

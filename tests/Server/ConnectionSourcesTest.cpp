@@ -4,7 +4,9 @@
 // link whose source holds fewer connections than the flooding ones, and
 // password checks take turns by source, so that honest log-ins and
 // registrations from other sources, and a player who mistyped once, are
-// answered at once, and a flooding network writes a few log lines a minute.
+// answered at once, also while correct log-ins from a dozen addresses keep
+// the first round of checks full, and a flooding network writes a few log
+// lines a minute.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -18,7 +20,9 @@
 #include <vector>
 
 #include "FloodClients.h"
+#include "Net/ConnectionWatcher.h"
 #include "Net/Greeting.h"
+#include "Net/HandshakeQueue.h"
 #include "Net/ServerLoop.h"
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
@@ -270,6 +274,120 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
         if (floodLines.size() < 4000) floodLines += text + "\n";
     }
     EXPECT_LE(double(flooding), 3 * 12 * minutes + 12) << floodLines;
+}
+
+// The account the flood's `connection`-th connection of its `address`-th
+// source keeps logging in.
+std::string floodAccount(int address, int connection) {
+    return "f" + std::to_string(address) + "x" + std::to_string(connection);
+}
+
+// The pace at which the server logs a flood's players in, from the answers
+// since this began watching: on a machine too slow or too busy for a bound
+// of its own, a request during the flood is held to the turns it waits for
+// at that pace.
+class FloodPace {
+public:
+    explicit FloodPace(const test::RequestFlood& watched)
+        : flood(watched), start(FloodClock::now()), answersAtStart(watched.loggedInAnswers()) {}
+    // Twice the seconds `turns` of the flood's requests take (the pace is
+    // an average, and the machine is shared); a minute when it had none.
+    double twiceTheTimeFor(int turns) const {
+        const int answers = flood.loggedInAnswers() - answersAtStart;
+        return answers > 0 ? 2 * turns * secondsSince(start) / answers : 60;
+    }
+
+private:
+    const test::RequestFlood& flood;
+    const FloodClock::time_point start;
+    const int answersAtStart;
+};
+
+TEST_F(ConnectionSources, CorrectLogInsKeepingTheFirstRoundFullLeaveTheSecondRoundItsTurns) {
+    // Sources each keeping correct log-ins of 4 accounts of their own going
+    // (each connection closed after its reply, another opened at once):
+    // their checks are never in vain, so they stay in the first round,
+    // which never empties. Registrations cost nothing, as they would with
+    // accounts approved automatically.
+    constexpr int accountsEach = 4;
+    const int floods[] = {12, 32};
+    for (int address = 0; address < floods[1]; ++address) {
+        for (int connection = 0; connection < accountsEach; ++connection) {
+            server.addUser(floodAccount(address, connection), "pw", false);
+        }
+    }
+    server.configure("allowRegisterRequests=yes\nautoApproveRegisterRequests=yes");
+    ASSERT_TRUE(server.start());
+    // An account's first log-in also makes its player, a cost that is not
+    // the flood's.
+    for (const char* name : {"alice", "carol"}) {
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
+    }
+    const double quietLogIn = test::quietLogIn(testHost, "alice", "pw");
+    ASSERT_GE(quietLogIn, 0);
+    int quietRegistrationCode = -1;
+    const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
+    ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
+    int newcomer = 0;
+    for (int flooders : floods) {
+        SCOPED_TRACE(std::to_string(flooders) + " sources keeping correct log-ins going");
+        std::vector<std::string> sources;
+        for (int a = 0; a < flooders; ++a) sources.push_back(loopback(0, 50 + flooders, a + 1));
+        test::RequestFlood flood(sources, accountsEach, [](int address, int connection, int) {
+            return passwordLogin(floodAccount(address, connection), "pw");
+        });
+        // Once every account has logged in (its first log-in makes its
+        // player) and the flood keeps up what it can.
+        test::waitForAnswers(flood, 2 * flooders * accountsEach, 120);
+        const FloodPace pace(flood);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // A player of a suspect source waits for the checks running (one
+        // per handshake thread) and the first round's share before its
+        // turn; a server that leaves the second round no turn answers
+        // "busy" at 10 s. A newcomer's request, in the first round, waits
+        // its turn among the flood's sources.
+        const int secondRoundWait = ConnectionWatcher::Limits{}.handshakeThreads + HandshakeQueue::firstRoundShare + 1;
+        const auto suspectsBound = [&](double quiet) {
+            return std::max(test::floodBound(quiet), pace.twiceTheTimeFor(secondRoundWait));
+        };
+        const auto newcomersBound = [&](double quiet) {
+            return std::max(test::floodBound(quiet), pace.twiceTheTimeFor(flooders + 1));
+        };
+        const auto expectLoggedIn = [&](const std::string& source, const char* name, double bound, const char* who) {
+            uint8_t code = 0;
+            const double took = test::logInAnsweredFrom(source, name, "pw", 11, &code);
+            EXPECT_GE(took, 0) << who << " had no answer";
+            EXPECT_LT(took, bound) << who << " (quiet: " << quietLogIn << " s)";
+            EXPECT_EQ(int(code), int(Protocol::ReplyCode::LoggedIn)) << who;
+        };
+        // A player who mistyped once, from a source of its own.
+        const std::string mistyped = loopback(0, 43, flooders);
+        // Over the whole flood: a few rounds, each seconds after the last.
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const int answeredBefore = flood.loggedInAnswers();
+            uint8_t code = 0;
+            EXPECT_GE(test::logInAnsweredFrom(mistyped, "carol", "not the password", 11, &code), 0);
+            EXPECT_EQ(int(code), int(Protocol::ReplyCode::WrongPassword));
+            expectLoggedIn(mistyped, "carol", suspectsBound(quietLogIn), "the player who mistyped");
+            // A new player registers from a fresh source, which makes that
+            // source suspect, and then logs in from it.
+            const std::string registering = loopback(0, 44, flooders + round);
+            const std::string name = "newcomer" + std::to_string(++newcomer);
+            int registered = -1;
+            const double took = registrationAnsweredFrom(registering, name, 11, registered);
+            EXPECT_GE(took, 0) << name << " had no answer";
+            EXPECT_LT(took, newcomersBound(quietRegistration)) << name << " (quiet: " << quietRegistration << " s)";
+            EXPECT_EQ(registered, int(Protocol::ReplyCode::AccountCreated)) << name;
+            expectLoggedIn(registering, name.c_str(), suspectsBound(quietLogIn), "the player who has just registered");
+            expectLoggedIn(testHost, "alice", newcomersBound(quietLogIn), "an honest player of another source");
+            // The flood went on meanwhile.
+            EXPECT_GT(flood.loggedInAnswers(), answeredBefore);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        EXPECT_EQ(flood.wrongPasswordAnswers(), 0);
+    }
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ RequestFlood::RequestFlood(int subnet, int addresses, int eachSource, Request ma
     : RequestFlood(loopbackRange(subnet, addresses), eachSource, std::move(makeRequest)) {}
 
 RequestFlood::RequestFlood(std::vector<std::string> sourcesWanted, int eachSource, Request makeRequest)
+    : RequestFlood(std::move(sourcesWanted), eachSource,
+                   [makeRequest = std::move(makeRequest)](int address, int, int serial) {
+                       return makeRequest(address, serial);
+                   }) {}
+
+RequestFlood::RequestFlood(std::vector<std::string> sourcesWanted, int eachSource, ConnectionRequest makeRequest)
     : request(std::move(makeRequest)), sources(std::move(sourcesWanted)), each(eachSource), thread([this] { run(); }) {}
 
 RequestFlood::~RequestFlood() {
@@ -135,7 +141,8 @@ void RequestFlood::run() {
             if (!sockets[i]) {
                 const size_t address = i / size_t(each);
                 sockets[i] = connectFrom(sources[address].c_str());
-                if (sockets[i]) sendBytes(*sockets[i], request(int(address), serial++));
+                const int connection = int(i % size_t(each));
+                if (sockets[i]) sendBytes(*sockets[i], request(int(address), connection, serial++));
             }
             entries.push_back({sockets[i] ? sockets[i]->handle() : -1, POLLIN, 0});
         }
@@ -146,6 +153,7 @@ void RequestFlood::run() {
             if (::recv(sockets[i]->handle(), reply, sizeof reply, MSG_DONTWAIT) == 8) {
                 answers.fetch_add(1);
                 if (reply[7] == uint8_t(Protocol::ReplyCode::WrongPassword)) wrong.fetch_add(1);
+                if (reply[7] == uint8_t(Protocol::ReplyCode::LoggedIn)) loggedIn.fetch_add(1);
             }
             sockets[i].reset();
         }

@@ -69,26 +69,32 @@ private:
 // Sources each keeping `each` requests going: a connection that got its
 // answer, or was closed, is opened again at once with the next request.
 // `request` makes the request for a source's n-th connection (by the index
-// of the source).
+// of the source; `serial` counts every request of the flood).
 class RequestFlood {
 public:
     using Request = std::function<Bytes(int address, int serial)>;
+    // The same, told which of its source's `each` connections it is for
+    // (each one logging in an account of its own, say).
+    using ConnectionRequest = std::function<Bytes(int address, int connection, int serial)>;
     // From 127.0.<subnet>.1 on.
     RequestFlood(int subnet, int addresses, int each, Request request);
     RequestFlood(std::vector<std::string> sources, int each, Request request);
+    RequestFlood(std::vector<std::string> sources, int each, ConnectionRequest request);
     ~RequestFlood();
     int answered() const { return answers.load(); }
     int wrongPasswordAnswers() const { return wrong.load(); }
+    int loggedInAnswers() const { return loggedIn.load(); }
 
 private:
     void run();
 
-    const Request request;
+    const ConnectionRequest request;
     const std::vector<std::string> sources;
     const int each;
     std::atomic<bool> stop{false};
     std::atomic<int> answers{0};
     std::atomic<int> wrong{0};
+    std::atomic<int> loggedIn{0};
     std::thread thread;
 };
 
