@@ -35,8 +35,12 @@ void HandshakeQueue::enterRound(const PeerAddress& source, Source& entry, NetClo
     }
 }
 
-void HandshakeQueue::leaveRound(Source& entry) {
+void HandshakeQueue::leaveRound(const PeerAddress& source, Source& entry, NetClock::time_point now) {
     if (entry.round == nullptr) return;
+    // Its mark runs on for as long as it waited there, whether it leaves
+    // for its turn or because its requests were given up (answered
+    // "busy", or closed) and it comes back.
+    if (entry.round == &suspectRing) markUntil(source, entry.markOnEntry + (now - entry.enteredRound), now);
     entry.round->erase(entry.inRound);
     entry.round = nullptr;
 }
@@ -62,9 +66,7 @@ std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo, NetCl
     Ring& from = suspect ? suspectRing : ring;
     const PeerAddress source = from.front();
     Source& entry = sources.at(source);
-    leaveRound(entry);
-    // Its mark runs on for as long as it waited for this turn.
-    if (suspect) markUntil(source, entry.markOnEntry + (now - entry.enteredRound), now);
+    leaveRound(source, entry, now);
     // The source's addresses take turns within its own.
     const PeerAddress peer = entry.turns.front();
     entry.turns.pop_front();
@@ -89,7 +91,7 @@ void HandshakeQueue::markSuspect(const PeerAddress& peer, NetClock::time_point n
     // after it was done): its next turn is a suspect's.
     auto found = sources.find(source);
     if (found != sources.end() && found->second.round == &ring) {
-        leaveRound(found->second);
+        leaveRound(source, found->second, now);
         enterRound(source, found->second, now);
     }
 }
@@ -108,8 +110,9 @@ void HandshakeQueue::finished(const PeerAddress& peer, bool hashedInVain, NetClo
     }
 }
 
-bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id) {
-    auto found = sources.find(sourceOf(peer));
+bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id, NetClock::time_point now) {
+    const PeerAddress source = sourceOf(peer);
+    auto found = sources.find(source);
     if (found == sources.end()) return false;
     Source& entry = found->second;
     auto address = entry.addresses.find(peer);
@@ -125,7 +128,7 @@ bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id) {
         entry.addresses.erase(address);
     }
     if (entry.waiting == 0 && !entry.running) {
-        leaveRound(entry);
+        leaveRound(source, entry, now);
         sources.erase(found);
     }
     return true;

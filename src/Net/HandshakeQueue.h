@@ -21,9 +21,11 @@
 // the first round before each of them, however many sources keep the
 // first round full.
 // Time a source spends waiting in the second round does not count toward
-// its forgiveness: a crowd large enough that a round of it outlasts
-// suspectFor stays there, instead of each source coming back to the first
-// round once its wait has outlasted its mark.
+// its forgiveness, whether its wait ends in a turn or its requests are
+// given up meanwhile (answered "busy" at their deadline) and come again: a
+// crowd large enough that a round of it outlasts suspectFor stays there,
+// instead of each source coming back to the first round once its wait has
+// outlasted its mark.
 // Not thread-safe: its owner locks.
 #include <chrono>
 #include <cstddef>
@@ -70,9 +72,9 @@ public:
     // The address's source goes to the second round from its next turn on
     // (a check found in vain only after its connection was done).
     void markSuspect(const PeerAddress& peer, NetClock::time_point now = NetClock::now());
-    // Takes a waiting connection out (closed, or dropped for a newcomer);
-    // false when it was not waiting.
-    bool remove(const PeerAddress& peer, uint64_t id);
+    // Takes a waiting connection out (closed, given up, or dropped for a
+    // newcomer); false when it was not waiting.
+    bool remove(const PeerAddress& peer, uint64_t id, NetClock::time_point now = NetClock::now());
     // Connections waiting for a turn.
     size_t waiting() const { return count; }
     // Whether take() would give a turn now, and how many it would give in a row.
@@ -102,7 +104,7 @@ private:
         NetClock::time_point markOnEntry{};
     };
     void enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
-    void leaveRound(Source& entry);
+    void leaveRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
     bool isSuspect(const PeerAddress& source, NetClock::time_point now);
     // The source is suspect until `until` at least.
     void markUntil(const PeerAddress& source, NetClock::time_point until, NetClock::time_point now);

@@ -188,6 +188,31 @@ TEST(HandshakeQueue, TimeWaitingInTheSecondRoundDoesNotCountTowardForgiveness) {
     EXPECT_EQ(queue.take(true, forgiven)->id, 13u);
 }
 
+TEST(HandshakeQueue, TimeWaitingInTheSecondRoundCountsNotEvenWhenTheRequestIsGivenUp) {
+    HandshakeQueue queue;
+    const NetClock::time_point start = NetClock::now();
+    queue.push(address(1), 10, start);
+    queue.finished(queue.take(true, start)->peer, true, start);
+    // Behind a crowd its request gets no turn before its deadline: it is
+    // answered "busy", and the client asks again at once, for 50 s.
+    uint64_t id = 11;
+    for (int second = 0; second < 50; second += 10) {
+        queue.push(address(1), id, start + std::chrono::seconds(second));
+        EXPECT_TRUE(queue.remove(address(1), id++, start + std::chrono::seconds(second + 10)));
+    }
+    // At 70 s it would be forgiven had the wait counted: it still waits
+    // behind a quiet source, until suspectFor and the 50 s are over.
+    const NetClock::time_point later = start + std::chrono::seconds(70);
+    queue.push(address(1), id, later);
+    queue.push(address(2), 20, later);
+    EXPECT_EQ(queue.take(true, later)->id, 20u);
+    EXPECT_TRUE(queue.remove(address(1), id, later));
+    const NetClock::time_point forgiven = start + HandshakeQueue::suspectFor + std::chrono::seconds(50);
+    queue.push(address(1), 30, forgiven);
+    queue.push(address(3), 31, forgiven);
+    EXPECT_EQ(queue.take(true, forgiven)->id, 30u);
+}
+
 TEST(HandshakeQueue, ACheckFoundInVainAfterItsTurnSendsTheSourcesNextTurnToTheSecondRound) {
     HandshakeQueue queue;
     const NetClock::time_point now = NetClock::now();
