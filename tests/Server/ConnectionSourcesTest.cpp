@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -125,6 +126,28 @@ protected:
         for (std::thread& player : players) player.join();
         return codes;
     }
+    struct QuietTimes {
+        double logIn = -1, registration = -1;
+    };
+    // What a log-in of `timed` and a registration (of "newcomer0") take
+    // here without a flood, once every one of `players` has logged in (an
+    // account's first log-in also makes its player, a cost that is not the
+    // flood's); -1 for what did not succeed.
+    QuietTimes playOnceAndTimeQuietRequests(std::initializer_list<const char*> players, const char* timed) {
+        QuietTimes quiet;
+        for (const char* name : players) {
+            LoginResult first;
+            if (!test::logInAs(name, "pw", first)) {
+                ADD_FAILURE() << name << ": " << first.message;
+                return quiet;
+            }
+        }
+        quiet.logIn = test::quietLogIn(testHost, timed, "pw");
+        int code = -1;
+        const double took = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, code);
+        if (code == int(Protocol::ReplyCode::AccountCreated)) quiet.registration = took;
+        return quiet;
+    }
     void addSlowPlayers(size_t count) {
         for (size_t k = 0; k < count; ++k) server.addUser("slow" + std::to_string(k), "pw", false);
     }
@@ -196,20 +219,12 @@ TEST_F(ConnectionSources, PasswordChecksInVainFromManyNetworksDelayNoOtherSource
     if (!addresses.ok()) GTEST_SKIP() << "no IPv6 networks can be made here: " << addresses.why();
     server.configure("allowRegisterRequests=yes");
     ASSERT_TRUE(server.start());
-    // An account's first log-in also makes its player, a cost that is not
-    // the flood's.
-    for (const char* name : {"alice", "bob", "carol"}) {
-        LoginResult first;
-        ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
-    }
-    // What a log-in and a registration take here without a flood. A turn
-    // among the flood's networks, as before, would cost a round of theirs:
-    // "busy" at 10 s.
-    const double quietLogIn = test::quietLogIn(testHost, "bob", "pw");
-    ASSERT_GE(quietLogIn, 0);
-    int quietRegistrationCode = -1;
-    const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
-    ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
+    // A turn among the flood's networks, as before, would cost a round of
+    // theirs: "busy" at 10 s.
+    const QuietTimes quiet = playOnceAndTimeQuietRequests({"alice", "bob", "carol"}, "bob");
+    ASSERT_GE(quiet.logIn, 0);
+    ASSERT_GE(quiet.registration, 0);
+    const double quietLogIn = quiet.logIn, quietRegistration = quiet.registration;
     const double logInBound = test::floodBound(quietLogIn);
     const double registrationBound = test::floodBound(quietRegistration);
     const auto honestLogIns = [&](const char* during) {
@@ -318,17 +333,10 @@ TEST_F(ConnectionSources, CorrectLogInsKeepingTheFirstRoundFullLeaveTheSecondRou
     }
     server.configure("allowRegisterRequests=yes\nautoApproveRegisterRequests=yes");
     ASSERT_TRUE(server.start());
-    // An account's first log-in also makes its player, a cost that is not
-    // the flood's.
-    for (const char* name : {"alice", "carol"}) {
-        LoginResult first;
-        ASSERT_TRUE(test::logInAs(name, "pw", first)) << first.message;
-    }
-    const double quietLogIn = test::quietLogIn(testHost, "alice", "pw");
-    ASSERT_GE(quietLogIn, 0);
-    int quietRegistrationCode = -1;
-    const double quietRegistration = registrationAnsweredFrom(loopback(0, 42, 1), "newcomer0", 9, quietRegistrationCode);
-    ASSERT_EQ(quietRegistrationCode, int(Protocol::ReplyCode::AccountCreated));
+    const QuietTimes quiet = playOnceAndTimeQuietRequests({"alice", "carol"}, "alice");
+    ASSERT_GE(quiet.logIn, 0);
+    ASSERT_GE(quiet.registration, 0);
+    const double quietLogIn = quiet.logIn, quietRegistration = quiet.registration;
     int newcomer = 0;
     for (int flooders : floods) {
         SCOPED_TRACE(std::to_string(flooders) + " sources keeping correct log-ins going");
