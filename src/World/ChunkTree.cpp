@@ -540,6 +540,20 @@ void ChunkTree::updateMachinesNode(Node& node) {
     }
 }
 
+void ChunkTree::markMachinesForFlush() {
+    if (Node* node = root.child.load(std::memory_order_acquire)) markMachinesForFlushNode(*node);
+}
+
+void ChunkTree::markMachinesForFlushNode(Node& node) {
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t below = node.withMachines[word]; below != 0; below &= below - 1) {
+            const int i = word * 64 + std::countr_zero(below);
+            if (Node* child = node.links[i].child.load(std::memory_order_acquire)) markMachinesForFlushNode(*child);
+            node.set(Flag::NeedsFlush, i);
+        }
+    }
+}
+
 void ChunkTree::revive(Node& node, int level, int d) {
     if (!node.test(Flag::Idle, d)) return;
     node.clear(Flag::Idle, d);

@@ -193,6 +193,8 @@ public:
     void flushWhile(const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     // Ticks the machines of every chunk that is not idle, in tree order.
     void updateMachines();
+    // Marks every chunk that has machines for the next flush, idle ones too.
+    void markMachinesForFlush();
 
     // Frees idle chunks, least recently used first, until at most `keep`
     // remain or `budget` have been looked at (more when more than `budget`
@@ -280,6 +282,7 @@ private:
     // False when fn stopped the flush below this link.
     static bool flushLink(Link& link, const std::function<bool(std::shared_ptr<Chunk>)>& fn);
     static void updateMachinesNode(Node& node);
+    static void markMachinesForFlushNode(Node& node);
 
     // The chunks this thread found lately, by chunk coordinates. Only positive
     // answers are kept: only a cache pass or an eviction (each bumps the

@@ -168,8 +168,13 @@ bool LocalWorld::decodeDynamicState(const Bytes& bytes) {
 void LocalWorld::close() {
     if (closed) return;
     closed = true;
-    // Edits made since the last tick (a player's action between two ticks)
-    // belong in the final save too.
+    // What changed since the last tick (a player's action between two
+    // ticks) belongs in the final save too: the cells an edit marked, and
+    // every machine. A window click, a switch or a screwdriver changes a
+    // machine without marking its chunk: the tick's machine pass marks the
+    // chunk, and no tick comes any more. A machine whose state is the one
+    // staged last is not staged again.
+    chunkTree->markMachinesForFlush();
     flushChunks([this](std::shared_ptr<Chunk> chunk) { flushChunk(*chunk); });
     planner.write("dynamic.dat", encodeDynamicState());
     stageItemsAndPlayers();

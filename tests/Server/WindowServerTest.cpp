@@ -154,6 +154,13 @@ private:
     static inline const std::string syncLine = "time: Invalid syntax.";
 };
 
+std::unique_ptr<WindowClient> logInWindowClient(const std::string& name, const std::string& password) {
+    LoginResult result;
+    auto client = test::logInAs(name, password, result);
+    if (!client) return nullptr;
+    return std::make_unique<WindowClient>(std::move(client));
+}
+
 class WindowsOnTheServer : public test::InTempDir {
 protected:
     void SetUp() override {
@@ -167,10 +174,7 @@ protected:
     }
 
     std::unique_ptr<WindowClient> logIn(const std::string& name, const std::string& password) {
-        LoginResult result;
-        auto client = test::logInAs(name, password, result);
-        if (!client) return nullptr;
-        return std::make_unique<WindowClient>(std::move(client));
+        return logInWindowClient(name, password);
     }
 
     test::TempDir serverDir;
@@ -230,6 +234,26 @@ std::optional<glm::ivec3> placeAndOpen(WindowClient& client, const std::string& 
     }
     ADD_FAILURE() << block << " found no place";
     return std::nullopt;
+}
+
+// Waits (bounded) for the server's answer to the client's call `id`.
+bool awaitReturn(WindowClient& client, uint64_t id) {
+    return client.raw().waitFor(
+        [id](const HeadlessClient::Received& r) {
+            return std::any_of(r.ownMessages.begin(), r.ownMessages.end(), [id](const Bytes& m) {
+                uint32_t type = 0;
+                uint64_t answered = 0;
+                return m.size() >= 12 && deserialize(m.data(), 12, type, answered) == 12 &&
+                       type == uint32_t(Type::ControllerReturn) && answered == id;
+            });
+        },
+        10);
+}
+
+int countIn(const std::vector<ItemStack>& stacks, const std::string& kind) {
+    int total = 0;
+    for (const ItemStack& stack : stacks) total += kindOf(stack) == kind ? stack.getCount() : 0;
+    return total;
 }
 
 }  // namespace
@@ -387,4 +411,68 @@ TEST_F(WindowsOnTheServer, AStackHeldInAWindowOutlivesAKillAfterASave) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->count("main:dirt"), total);
     EXPECT_EQ(server.stop(), 0);
+}
+
+// A stack shift-clicked through a crate window, the server stopped cleanly
+// the moment the click's answer arrives (mostly before the next tick): the
+// stack is saved where the click put it, on one side only. Each round in a
+// world of its own, alternating the direction.
+class WindowClickBeforeAStop : public test::InTempDir {
+protected:
+    void SetUp() override {
+        test::registerGame();
+        test::InTempDir::SetUp();
+    }
+};
+
+TEST_F(WindowClickBeforeAStop, IsSavedOnBothSides) {
+    for (int round = 0; round < 4; ++round) {
+        const bool intoCrate = round % 2 == 0;
+        SCOPED_TRACE(formatString("round $+, $+", round, intoCrate ? "into the crate" : "out of the crate"));
+        test::TempDir serverDir;
+        ServerProcess server(serverDir.path());
+        server.configure("viewDistance=3");
+        server.writeWorld(7);
+        server.addUser("alice", "pw-alice", true);
+        ASSERT_TRUE(server.start());
+        auto alice = logInWindowClient("alice", "pw-alice");
+        ASSERT_TRUE(alice);
+        const auto crate = placeAndOpen(*alice, "main:crate", {{1.0f, 0.0f, -1.0f}, {0.0f, 1.0f, -1.0f}});
+        ASSERT_TRUE(crate);
+        ASSERT_EQ(alice->window, "main:CrateController");
+        ASSERT_EQ(alice->machine.size(), 60u);
+        alice->sendChat("/giveme main:stone");
+        alice->settle();
+        const auto crateStone = [&] { return countIn(alice->machine, "main:stone"); };
+        const auto carriedStone = [&] { return alice->count("main:stone") - crateStone(); };
+        const auto shiftClick = [&](uint32_t slot) {
+            const uint64_t id = ++alice->callId;
+            alice->send(call(id, "main:InventoryController:shiftClick", serialize(slot)));
+            return awaitReturn(*alice, id);
+        };
+        if (!intoCrate) {
+            // Into the crate first, with ticks enough to save it.
+            ASSERT_TRUE(shiftClick(uint32_t(alice->slotOf("main:stone"))));
+            alice->settle();
+        }
+        ASSERT_EQ(carriedStone(), intoCrate ? 256 : 0);
+        ASSERT_EQ(crateStone(), intoCrate ? 0 : 256);
+
+        ASSERT_TRUE(shiftClick(intoCrate ? uint32_t(alice->slotOf("main:stone")) : 100u));
+        ASSERT_EQ(server.stop(), 0);
+        alice.reset();
+
+        ASSERT_TRUE(server.start());
+        alice = logInWindowClient("alice", "pw-alice");
+        ASSERT_TRUE(alice);
+        const auto standing = standStill(*alice);
+        ASSERT_TRUE(standing);
+        const glm::vec3 eye(standing->position);
+        alice->send(use(eye, glm::normalize(glm::vec3(*crate) + glm::vec3(0.5f) - eye)));
+        alice->settle();
+        ASSERT_EQ(alice->window, "main:CrateController");
+        EXPECT_EQ(carriedStone(), intoCrate ? 0 : 256);
+        EXPECT_EQ(crateStone(), intoCrate ? 256 : 0);
+        EXPECT_EQ(server.stop(), 0);
+    }
 }

@@ -212,6 +212,23 @@ TEST(ChunkTreeFlush, ReachesChunksThatWentIdle) {
     EXPECT_EQ(world.getChunk(32, 32, 32, false, false), nullptr);
 }
 
+TEST(ChunkTreeFlush, MarksEveryChunkWithMachinesIdleOrNot) {
+    // The final save stages every machine, also one changed outside the
+    // machine pass (whose chunk nothing marked).
+    ManualWorld world;
+    auto idle = world.makeLoaded(32, 32, 32);
+    world.cacheChunks();
+    ASSERT_EQ(world.getChunk(32, 32, 32, false, false), nullptr);
+    auto inUse = world.makeLoaded(-4096, 16, 0);
+    auto withoutMachines = world.makeLoaded(0, 0, 0);
+    idle->markHasMachines();
+    inUse->markHasMachines();
+    world.chunkTree->markMachinesForFlush();
+    std::set<Chunk*> flushed;
+    world.flushChunks([&](std::shared_ptr<Chunk> chunk) { flushed.insert(chunk.get()); });
+    EXPECT_EQ(flushed, (std::set<Chunk*>{idle.get(), inUse.get()}));
+}
+
 TEST(ChunkTree, RetainMarksKeepAChunkInUseForOneCachePass) {
     ManualWorld world;
     auto chunk = world.makeLoaded(0, 0, 0);
