@@ -360,7 +360,7 @@ void ConnectionWatcher::drop(uint64_t id, bool reset) {
     if (connection.stage == Stage::Gathering) {
         ::epoll_ctl(poller, EPOLL_CTL_DEL, connection.socket->handle(), nullptr);
     } else if (connection.stage == Stage::Ready) {
-        queue.remove(connection.peer, id);
+        queue.remove(connection.peer, id, NetClock::now());
     }
     update(connection.peer, [&](Address& address, Source& source) {
         if (connection.stage != Stage::Running) address.evictable.erase(connection.inEvictable);

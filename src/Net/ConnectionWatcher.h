@@ -18,7 +18,8 @@
 // round-robin by source (an IPv4 address or an IPv6 /48, see sourceOf), one
 // per source at a time, sources whose password checks lately led to no
 // session in a second round with a bounded share of the turns, on at most
-// `suspectThreads` of them (HandshakeQueue.h).
+// `suspectThreads` of them, where a source whose request was given up
+// keeps its place for its next one (HandshakeQueue.h).
 //
 // Admission: at most `maxConnections` connections in their handshake (from
 // the accept until the handshake thread is done with them), and

@@ -25,11 +25,44 @@ void HandshakeQueue::markUntil(const PeerAddress& source, NetClock::time_point u
     forgive(now);
 }
 
+void HandshakeQueue::forgetPlaces(NetClock::time_point now) {
+    while (!placesRunningOut.empty() &&
+           (placesRunningOut.front().first <= now || placesRunningOut.size() > maxSuspects)) {
+        const auto& [until, source] = placesRunningOut.front();
+        // Only the place this entry was made for: one taken back and kept
+        // again runs out later.
+        auto kept = keptPlaces.find(source);
+        if (kept != keptPlaces.end() && kept->second.until == until) keptPlaces.erase(kept);
+        placesRunningOut.pop_front();
+    }
+}
+
+void HandshakeQueue::keepPlace(const PeerAddress& source, uint64_t place, NetClock::time_point now) {
+    const NetClock::time_point until = now + placeKeptFor;
+    keptPlaces[source] = KeptPlace{place, until};
+    placesRunningOut.emplace_back(until, source);
+    forgetPlaces(now);
+}
+
+uint64_t HandshakeQueue::placeInSecondRound(const PeerAddress& source, NetClock::time_point now) {
+    forgetPlaces(now);
+    auto kept = keptPlaces.find(source);
+    if (kept == keptPlaces.end()) return nextPlace++;
+    const uint64_t place = kept->second.place;
+    keptPlaces.erase(kept);
+    return place;
+}
+
 void HandshakeQueue::enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now) {
-    // At the back: every source already waiting gets its turn first.
-    entry.round = isSuspect(source, now) ? &suspectRing : &ring;
-    entry.inRound = entry.round->insert(entry.round->end(), source);
-    if (entry.round == &suspectRing) {
+    // At the back, so every source already waiting gets its turn first;
+    // in the second round at a place it kept, if any.
+    const bool suspect = isSuspect(source, now);
+    entry.round = suspect ? &secondRound : &firstRound;
+    // A source forgiven meanwhile has no place to take back.
+    if (!suspect) keptPlaces.erase(source);
+    const uint64_t place = suspect ? placeInSecondRound(source, now) : nextPlace++;
+    entry.inRound = entry.round->emplace(place, source).first;
+    if (suspect) {
         entry.enteredRound = now;
         entry.markOnEntry = suspects.at(source)->first;
     }
@@ -40,9 +73,11 @@ void HandshakeQueue::leaveRound(const PeerAddress& source, Source& entry, NetClo
     // Its mark runs on for as long as it waited there, whether it leaves
     // for its turn or because its requests were given up (answered
     // "busy", or closed) and it comes back.
-    if (entry.round == &suspectRing) markUntil(source, entry.markOnEntry + (now - entry.enteredRound), now);
+    if (entry.round == &secondRound) markUntil(source, entry.markOnEntry + (now - entry.enteredRound), now);
     entry.round->erase(entry.inRound);
     entry.round = nullptr;
+    // The second round's share is earned only while it waits.
+    if (secondRound.empty()) firstRoundTurns = 0;
 }
 
 void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_point now) {
@@ -57,14 +92,14 @@ void HandshakeQueue::push(const PeerAddress& peer, uint64_t id, NetClock::time_p
 }
 
 std::optional<HandshakeQueue::Turn> HandshakeQueue::take(bool suspectsToo, NetClock::time_point now) {
-    const bool suspectWaits = suspectsToo && !suspectRing.empty();
-    const bool suspect = suspectWaits && (ring.empty() || firstRoundTurns >= firstRoundShare);
-    if (!suspect && ring.empty()) return std::nullopt;
+    const bool suspectWaits = suspectsToo && !secondRound.empty();
+    const bool suspect = suspectWaits && (firstRound.empty() || firstRoundTurns >= firstRoundShare);
+    if (!suspect && firstRound.empty()) return std::nullopt;
     // The second round's share: counted only while it waits, so a suspect
     // coming to a quiet server takes no turn ahead of a newcomer.
     firstRoundTurns = suspect ? 0 : firstRoundTurns + (suspectWaits ? 1 : 0);
-    Ring& from = suspect ? suspectRing : ring;
-    const PeerAddress source = from.front();
+    Round& from = suspect ? secondRound : firstRound;
+    const PeerAddress source = from.begin()->second;
     Source& entry = sources.at(source);
     leaveRound(source, entry, now);
     // The source's addresses take turns within its own.
@@ -90,7 +125,7 @@ void HandshakeQueue::markSuspect(const PeerAddress& peer, NetClock::time_point n
     // Already waiting in the first round again (its check was found in vain
     // after it was done): its next turn is a suspect's.
     auto found = sources.find(source);
-    if (found != sources.end() && found->second.round == &ring) {
+    if (found != sources.end() && found->second.round == &firstRound) {
         leaveRound(source, found->second, now);
         enterRound(source, found->second, now);
     }
@@ -128,6 +163,9 @@ bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id, NetClock::time
         entry.addresses.erase(address);
     }
     if (entry.waiting == 0 && !entry.running) {
+        // Given up where it waited its turn: its next request, if it comes
+        // in time, takes that place back.
+        if (entry.round == &secondRound) keepPlace(source, entry.inRound->first, now);
         leaveRound(source, entry, now);
         sources.erase(found);
     }
@@ -136,8 +174,10 @@ bool HandshakeQueue::remove(const PeerAddress& peer, uint64_t id, NetClock::time
 
 void HandshakeQueue::clear() {
     sources.clear();
-    ring.clear();
-    suspectRing.clear();
+    firstRound.clear();
+    secondRound.clear();
+    keptPlaces.clear();
+    placesRunningOut.clear();
     count = 0;
     firstRoundTurns = 0;
 }

@@ -26,6 +26,11 @@
 // crowd large enough that a round of it outlasts suspectFor stays there,
 // instead of each source coming back to the first round once its wait has
 // outlasted its mark.
+// A source whose requests are given up there and that asks again within
+// `placeKeptFor` takes its place in the round back: when a round of the
+// crowd outlasts the deadline, a player who asks again after each "busy"
+// still moves up, and waits one round of the second in all, where going
+// to the back each time would keep him out for as long as the crowd lasts.
 // Not thread-safe: its owner locks.
 #include <chrono>
 #include <cstddef>
@@ -54,7 +59,14 @@ public:
 
     static constexpr std::chrono::seconds suspectFor{60};
     // Turns of the first round between two of the second while both wait.
+    // Only turns taken while the second has a request waiting and a
+    // suspect's turn may be given (a suspect thread is free) count, and the
+    // count starts again whenever the second round is empty: a suspect
+    // coming to a round that was empty takes no turn ahead of a newcomer.
     static constexpr int firstRoundShare = 3;
+    // How long a source whose requests were given up in the second round
+    // keeps its place there for its next request (a request's deadline).
+    static constexpr std::chrono::seconds placeKeptFor{10};
     // Sources remembered for their checks in vain, at most; the oldest
     // are forgotten first.
     static constexpr size_t maxSuspects = 65536;
@@ -73,17 +85,20 @@ public:
     // (a check found in vain only after its connection was done).
     void markSuspect(const PeerAddress& peer, NetClock::time_point now = NetClock::now());
     // Takes a waiting connection out (closed, given up, or dropped for a
-    // newcomer); false when it was not waiting.
-    bool remove(const PeerAddress& peer, uint64_t id, NetClock::time_point now = NetClock::now());
+    // newcomer); false when it was not waiting. `now` on the clock the
+    // queue runs on: the wait it ends counts toward no forgiveness.
+    bool remove(const PeerAddress& peer, uint64_t id, NetClock::time_point now);
     // Connections waiting for a turn.
     size_t waiting() const { return count; }
     // Whether take() would give a turn now, and how many it would give in a row.
-    bool hasTurn(bool suspectsToo = true) const { return !ring.empty() || (suspectsToo && !suspectRing.empty()); }
-    size_t turns() const { return ring.size() + suspectRing.size(); }
+    bool hasTurn(bool suspectsToo = true) const { return !firstRound.empty() || (suspectsToo && !secondRound.empty()); }
+    size_t turns() const { return firstRound.size() + secondRound.size(); }
     void clear();
 
 private:
     using Ring = std::list<PeerAddress>;
+    // A round: its sources by place, the order in which they came to it.
+    using Round = std::map<uint64_t, PeerAddress>;
     struct Address {
         std::deque<uint64_t> ready;
         Ring::iterator inTurns;
@@ -97,14 +112,19 @@ private:
         bool running = false;
         // The round it waits in: exactly when it has a ready connection and
         // none running.
-        Ring* round = nullptr;
-        Ring::iterator inRound;
+        Round* round = nullptr;
+        Round::iterator inRound;
         // In the second round: since when, and when its mark ran out then.
         NetClock::time_point enteredRound{};
         NetClock::time_point markOnEntry{};
     };
     void enterRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
     void leaveRound(const PeerAddress& source, Source& entry, NetClock::time_point now);
+    // The source's place in the second round, kept when its requests there
+    // were given up and it came back in time; a new one at the back else.
+    uint64_t placeInSecondRound(const PeerAddress& source, NetClock::time_point now);
+    void keepPlace(const PeerAddress& source, uint64_t place, NetClock::time_point now);
+    void forgetPlaces(NetClock::time_point now);
     bool isSuspect(const PeerAddress& source, NetClock::time_point now);
     // The source is suspect until `until` at least.
     void markUntil(const PeerAddress& source, NetClock::time_point until, NetClock::time_point now);
@@ -112,7 +132,8 @@ private:
     void forgive(NetClock::time_point now);
 
     std::unordered_map<PeerAddress, Source, PeerAddressHash> sources;
-    Ring ring, suspectRing;
+    Round firstRound, secondRound;
+    uint64_t nextPlace = 0;
     size_t count = 0;
     // Turns taken from the first round while the second waited, since the
     // second's last turn.
@@ -122,4 +143,12 @@ private:
     using Forgiving = std::multimap<NetClock::time_point, PeerAddress>;
     Forgiving forgiving;
     std::unordered_map<PeerAddress, Forgiving::iterator, PeerAddressHash> suspects;
+    // Places kept in the second round, and the order they run out in (at
+    // most maxSuspects of them; the oldest go first).
+    struct KeptPlace {
+        uint64_t place = 0;
+        NetClock::time_point until{};
+    };
+    std::unordered_map<PeerAddress, KeptPlace, PeerAddressHash> keptPlaces;
+    std::deque<std::pair<NetClock::time_point, PeerAddress>> placesRunningOut;
 };

@@ -299,6 +299,94 @@ TEST(HandshakeQueue, ASuspectComingToAQuietRoundTakesNoTurnAheadOfANewcomer) {
     EXPECT_EQ(queue.take(true, now)->id, 11u);
 }
 
+TEST(HandshakeQueue, TheSecondRoundsShareIsEarnedAfreshOnceItHasBeenEmpty) {
+    HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
+    guessFrom(queue, {1, 2}, now);
+    pushQuiet(queue, 10, 20, 1000, now);
+    // One suspect waits through the first round's share, and its request is
+    // then given up: the turns it earned go with it.
+    queue.push(address(1), 11, now);
+    for (int turns = 0; turns < HandshakeQueue::firstRoundShare; ++turns) {
+        auto turn = queue.take(true, now);
+        ASSERT_TRUE(turn);
+        ASSERT_FALSE(turn->suspect);
+        queue.finished(turn->peer, false, now);
+    }
+    EXPECT_TRUE(queue.remove(address(1), 11, now));
+    queue.push(address(2), 21, now);
+    std::string order;
+    for (int turns = 0; turns <= HandshakeQueue::firstRoundShare; ++turns) {
+        auto turn = queue.take(true, now);
+        ASSERT_TRUE(turn);
+        order += turn->suspect ? "S" : "f";
+        queue.finished(turn->peer, false, now);
+    }
+    EXPECT_EQ(order, std::string(size_t(HandshakeQueue::firstRoundShare), 'f') + "S");
+}
+
+// A second round of suspect sources each keeping two requests waiting,
+// served one check a second, and a suspect player (99) whose request is
+// given up at its deadline and who asks again at once: the crowd's turns
+// before his, or -1 when he had none within `turns`. From `now` on, which
+// it moves along.
+int crowdTurnsBeforeThePlayers(HandshakeQueue& queue, int turns, NetClock::time_point& now) {
+    const auto deadline = std::chrono::seconds(10);
+    uint64_t id = 1000;
+    uint64_t asked = ++id;
+    NetClock::time_point askedAt = now;
+    queue.push(address(99), asked, now);
+    for (int taken = 0; taken < turns; ++taken) {
+        auto turn = queue.take(true, now);
+        if (!turn) return -1;
+        if (turn->peer == address(99)) {
+            queue.finished(turn->peer, false, now);
+            return taken;
+        }
+        now += std::chrono::seconds(1);
+        queue.finished(turn->peer, true, now);
+        queue.push(turn->peer, ++id, now);
+        if (now - askedAt >= deadline) {
+            // "busy", and the same player's next request.
+            EXPECT_TRUE(queue.remove(address(99), asked, now));
+            asked = ++id;
+            askedAt = now;
+            queue.push(address(99), asked, now);
+        }
+    }
+    return -1;
+}
+
+TEST(HandshakeQueue, ASourceAskingAgainAfterBusyKeepsItsPlaceInTheSecondRound) {
+    HandshakeQueue queue;
+    NetClock::time_point now = NetClock::now();
+    // A round of the crowd takes twice a request's deadline.
+    constexpr int crowd = 20;
+    for (uint64_t a = 1; a <= crowd; ++a) guessFrom(queue, {a}, now);
+    for (uint64_t a = 1; a <= crowd; ++a) {
+        queue.push(address(a), 100 * a, now);
+        queue.push(address(a), 100 * a + 1, now);
+    }
+    guessFrom(queue, {99}, now);
+    // He moves up through "busy" after "busy": one round of the crowd.
+    EXPECT_EQ(crowdTurnsBeforeThePlayers(queue, 5 * crowd, now), crowd);
+    // A source that comes back later than that has lost its place: asking
+    // at the back, then given up after 5 of the crowd's turns, and asking
+    // again after placeKeptFor, it waits for all the crowd.
+    queue.push(address(99), 5000, now);
+    for (int taken = 0; taken < 5; ++taken) {
+        auto turn = queue.take(true, now);
+        ASSERT_TRUE(turn);
+        ASSERT_NE(turn->peer, address(99));
+        now += std::chrono::seconds(1);
+        queue.finished(turn->peer, true, now);
+        queue.push(turn->peer, 6000 + uint64_t(taken), now);
+    }
+    EXPECT_TRUE(queue.remove(address(99), 5000, now));
+    now += HandshakeQueue::placeKeptFor + std::chrono::seconds(1);
+    EXPECT_EQ(crowdTurnsBeforeThePlayers(queue, 5 * crowd, now), crowd);
+}
+
 // Bytes this process holds on its heap now.
 size_t heapInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -338,12 +426,13 @@ TEST(HandshakeQueue, WhatItKeepsForASourceDoesNotGrowWithItsTurns) {
 
 TEST(HandshakeQueue, RemovedConnectionsLeaveNoTurnBehind) {
     HandshakeQueue queue;
+    const NetClock::time_point now = NetClock::now();
     queue.push(address(1), 1);
     queue.push(address(2), 2);
     queue.push(address(2), 3);
-    EXPECT_TRUE(queue.remove(address(1), 1));
-    EXPECT_FALSE(queue.remove(address(1), 1));
-    EXPECT_TRUE(queue.remove(address(2), 2));
+    EXPECT_TRUE(queue.remove(address(1), 1, now));
+    EXPECT_FALSE(queue.remove(address(1), 1, now));
+    EXPECT_TRUE(queue.remove(address(2), 2, now));
     EXPECT_EQ(takeAll(queue), (std::vector<uint64_t>{3}));
     // Finishing an address that is gone changes nothing.
     queue.finished(address(9));

@@ -6,7 +6,8 @@
 // registrations from other sources, and a player who mistyped once, are
 // answered at once, also while correct log-ins from a dozen addresses keep
 // the first round of checks full, and a flooding network writes a few log
-// lines a minute.
+// lines a minute; a player who mistyped and asks again after each "busy"
+// gets in within one round of a crowd of suspect sources, however long.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -396,6 +397,78 @@ TEST_F(ConnectionSources, CorrectLogInsKeepingTheFirstRoundFullLeaveTheSecondRou
         }
         EXPECT_EQ(flood.wrongPasswordAnswers(), 0);
     }
+}
+
+// Wrong-password checks the server runs a second while a few sources keep
+// them going from the second round, on as many threads as a crowd's take.
+double suspectChecksPerSecond() {
+    std::vector<std::string> sources;
+    for (int a = 1; a <= 8; ++a) sources.push_back(loopback(2, 0, a));
+    test::RequestFlood flood(sources, 2, [](int, int) { return passwordLogin("admin", "not the password"); });
+    // Once each has had its first check, a newcomer's.
+    const auto start = FloodClock::now();
+    while (flood.wrongPasswordAnswers() < 2 * int(sources.size()) && secondsSince(start) < 60) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const int before = flood.wrongPasswordAnswers();
+    const auto from = FloodClock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return (flood.wrongPasswordAnswers() - before) / secondsSince(from);
+}
+
+TEST_F(ConnectionSources, APlayerAnsweredBusyBehindALargeCrowdOfSuspectsKeepsHisPlaceInTheSecondRound) {
+    ASSERT_TRUE(server.start());
+    {
+        // Carol's first log-in makes her player, a cost that is not the flood's.
+        LoginResult first;
+        ASSERT_TRUE(test::logInAs("carol", "pw", first)) << first.message;
+    }
+    ASSERT_GE(test::quietLogIn(testHost, "carol", "pw"), 0);
+    // Sources each keeping 2 wrong-password log-ins going, enough of them
+    // that a round of their checks takes three times a request's 10 s
+    // deadline on this machine; at most 1,000 (a round of which outlasts
+    // the deadline wherever four checks at a time take more than 40 ms).
+    const double pace = suspectChecksPerSecond();
+    ASSERT_GT(pace, 0);
+    const int crowd = std::clamp(int(30 * pace), 100, 1000);
+    std::vector<std::string> sources;
+    for (int a = 0; a < crowd; ++a) sources.push_back(loopback(1, a / 250, a % 250 + 1));
+    test::RequestFlood flood(sources, 2, [](int, int) { return passwordLogin("admin", "not the password"); });
+    // Each source's first check is a newcomer's; once every one has had it,
+    // the whole crowd waits in the second round.
+    const auto floodStart = FloodClock::now();
+    while (flood.wrongPasswordAnswers() < crowd && secondsSince(floodStart) < 300) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_GE(flood.wrongPasswordAnswers(), crowd);
+    // A player who mistyped once, and then asks again after each "busy".
+    const std::string mistyped = loopback(0, 45, 1);
+    uint8_t code = 0;
+    EXPECT_GE(test::logInAnsweredFrom(mistyped, "carol", "not the password", 11, &code), 0);
+    ASSERT_EQ(int(code), int(Protocol::ReplyCode::WrongPassword));
+    const int checksBefore = flood.wrongPasswordAnswers();
+    const auto firstRightTry = FloodClock::now();
+    int busy = 0, unanswered = 0;
+    bool loggedIn = false;
+    while (!loggedIn && secondsSince(firstRightTry) < 180) {
+        code = 0;
+        if (test::logInAnsweredFrom(mistyped, "carol", "pw", 12, &code) < 0) {
+            ++unanswered;
+        } else if (code == uint8_t(Protocol::ReplyCode::LoggedIn)) {
+            loggedIn = true;
+        } else {
+            ASSERT_EQ(int(code), int(Protocol::ReplyCode::LoginFailed)) << "after " << busy << " answers \"busy\"";
+            ++busy;
+        }
+    }
+    const double took = secondsSince(firstRightTry);
+    const int crowdChecks = flood.wrongPasswordAnswers() - checksBefore;
+    const std::string what = std::to_string(crowd) + " sources, " + std::to_string(pace) + " checks a second before";
+    ASSERT_TRUE(loggedIn) << what << ": not in after " << took << " s, " << busy << " answers \"busy\", " << unanswered
+                          << " none; the crowd had " << crowdChecks << " checks meanwhile";
+    // One round of the second: a check of each source ahead of him, and
+    // the checks running when he came.
+    EXPECT_LT(crowdChecks, 2 * crowd) << what << ": in after " << took << " s and " << busy << " answers \"busy\"";
 }
 
 }  // namespace
