@@ -29,11 +29,11 @@ std::optional<int> reapIfEnded(pid_t pid, bool& gone) {
 }
 
 // Polls every child still waited for until all have ended or `deadline`
-// passes. The pause grows from a millisecond, so a quick end is seen at once
-// and a long wait costs little.
+// passes, each millisecond: an end is seen at once (a session's tear-down is
+// on every window test's path), and a look costs a few microseconds.
 void reapUntil(const std::vector<pid_t>& pids, std::vector<bool>& done, std::vector<ChildEnd>& ends,
                Clock::time_point deadline) {
-    auto pause = std::chrono::milliseconds(1);
+    const auto pause = std::chrono::milliseconds(1);
     for (;;) {
         bool allDone = true;
         for (size_t i = 0; i < pids.size(); ++i) {
@@ -46,7 +46,6 @@ void reapUntil(const std::vector<pid_t>& pids, std::vector<bool>& done, std::vec
         const auto now = Clock::now();
         if (allDone || now >= deadline) return;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 }  // namespace
