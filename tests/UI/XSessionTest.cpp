@@ -54,7 +54,8 @@ void windowComesAndGoes(const std::string& displayName) {
     XSync(client, False);
     EXPECT_TRUE(test::waitUntil([&] { return tree(watcher, window).second != root; }, std::chrono::seconds(20)));
     XCloseDisplay(client);
-    // Looked at closely: the manager's pause before it sleeps is short.
+    // Watched every millisecond: the session must end within the manager's
+    // 20 ms pause before it sleeps.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (tree(watcher, root).first != before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
