@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,14 +14,10 @@
 #include "Net/ClientConnection.h"
 #include "Net/ServerLoop.h"
 #include "Net/UserDB.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
-ServerProcess::~ServerProcess() {
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
+ServerProcess::~ServerProcess() { test::endChild(pid, SIGKILL, test::endGrace); }
 
 void ServerProcess::configure(const std::string& lines) {
     test::writeFile(dir / "kettlebrim-server.conf", lines + "\n");
@@ -86,8 +81,8 @@ bool ServerProcess::start() {
     // Sanitizer builds start slowly; the bound only stops a broken start.
     endedWith = -1;
     for (int attempt = 0; attempt < 600; ++attempt) {
-        if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) {
-            endedWith = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::optional<int> status = test::waitForChild(pid, std::chrono::milliseconds(0))) {
+            endedWith = test::exitCodeOf(*status);
             pid = -1;
             return false;
         }
@@ -99,28 +94,20 @@ bool ServerProcess::start() {
 
 int ServerProcess::stop() {
     if (pid <= 0) return -1;
-    kill(pid, SIGINT);
-    int status = 0;
-    for (int attempt = 0; attempt < 1200; ++attempt) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    const test::ChildEnd end = test::endChild(pid, SIGINT, serverStopLimit);
     pid = -1;
-    return -1;
+    if (end.killed || !end.status) return -1;
+    return test::exitCodeOf(*end.status);
 }
 
 void ServerProcess::sendSignal(int signalNumber) {
     if (pid <= 0) return;
-    kill(pid, signalNumber);
-    if (signalNumber == SIGKILL) {
-        waitpid(pid, nullptr, 0);
-        pid = -1;
+    if (signalNumber != SIGKILL) {
+        kill(pid, signalNumber);
+        return;
     }
+    test::endChild(pid, SIGKILL, test::endGrace);
+    pid = -1;
 }
 
 std::string ServerProcess::log() const { return test::readFile(dir / "kettlebrim-server.log"); }

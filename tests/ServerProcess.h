@@ -5,6 +5,7 @@
 // code and log.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ private:
     std::string cgroupProcs;
     int endedWith = -1;
 };
+
+// How long a server asked to stop (SIGINT) has before it is killed: it saves
+// its world first, slowly in a sanitizer build.
+constexpr std::chrono::seconds serverStopLimit{60};
 
 // The loopback host every test connects to, and the server's port.
 constexpr const char* testHost = "127.0.0.1";

@@ -1,12 +1,13 @@
 #include "TestSupport.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "ChildProcess.h"
 
 namespace test {
 
@@ -94,9 +95,9 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     }
     if (inputPipe[0] >= 0) close(inputPipe[0]);
     ProcessResult result;
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const ChildEnd end = endChild(child, 0, programTimeLimit);
+    EXPECT_FALSE(end.killed) << program << " still ran after " << programTimeLimit.count() << " s, and was killed";
+    result.exitCode = end.status ? exitCodeOf(*end.status) : -1;
     int outFd = open(outPath.c_str(), O_RDONLY), errFd = open(errPath.c_str(), O_RDONLY);
     result.out = readAll(outFd);
     result.err = readAll(errFd);

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test programs.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
+
+// How long runProgram lets a program run before it kills it (its exit code
+// then says SIGKILL, and the test fails).
+inline constexpr std::chrono::seconds programTimeLimit{120};
 
 // Runs a program with arguments in `workDir`, with standard input from
 // /dev/null (or a pipe holding `input`), and collects its output and exit

@@ -1,5 +1,5 @@
+#include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "Core/Console.h"
 
 namespace {
@@ -40,10 +41,11 @@ std::string typePassword(const std::string& keys) {
     std::string shown;
     char buffer[256];
     ssize_t n;
-    while ((n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
+    // Until the child's end closes the terminal, or it falls silent.
+    pollfd output{master, POLLIN, 0};
+    while (poll(&output, 1, 30000) == 1 && (n = read(master, buffer, sizeof buffer)) > 0) shown.append(buffer, n);
     close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
+    test::endChild(child, 0, test::endGrace);
     return shown;
 }
 }

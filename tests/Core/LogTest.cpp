@@ -13,6 +13,7 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Program.h"
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace {
@@ -92,9 +93,10 @@ TEST_F(LogFile, KilledOrCrashedProcessKeepsEveryLine) {
             raise(signal);
             _exit(0);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+        // Generous: a sanitizer build reports a crash before it ends.
+        const test::ChildEnd end = test::endChild(child, 0, std::chrono::seconds(60));
+        ASSERT_TRUE(end.status && !end.killed) << signal;
+        EXPECT_FALSE(WIFEXITED(*end.status) && WEXITSTATUS(*end.status) == 0) << signal;
         const std::string expected = formatString(
             "[Kettlebrim] [INFO] first\n[Kettlebrim] [WARN] last before signal $+\n", signal);
         EXPECT_EQ(test::readFile("kettlebrim-client.log"), expected) << signal;

@@ -18,6 +18,7 @@
 #include "Core/Serial.h"
 #include "Net/ServerInit.h"
 #include "Net/UserDB.h"
+#include "ChildProcess.h"
 #include "FileOpsRecorder.h"
 #include "NetTestSupport.h"
 #include "ServerProcess.h"
@@ -37,10 +38,7 @@ public:
         }
     }
     ~InitSession() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        test::endChild(pid, SIGKILL, test::endGrace);
         if (terminal >= 0) close(terminal);
     }
 
@@ -60,10 +58,11 @@ public:
     int finish() {
         while (readSome()) {
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        // Its output has ended, so it is ending; one still running after the
+        // grace is killed, and its -1 fails the caller's check.
+        const test::ChildEnd end = test::endChild(pid, 0, test::endGrace);
         pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return end.status && WIFEXITED(*end.status) ? WEXITSTATUS(*end.status) : -1;
     }
     const std::string& all() const { return output; }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "Net/ClientConnection.h"
 #include "NetTestSupport.h"
 #include "PidsCgroup.h"
@@ -73,12 +74,12 @@ TEST(ServerProgram, InterruptEndsTheServerLoopWithExitCodeZero) {
     for (int i = 0; i < 3000 && !test::catchesSignal(child, SIGINT); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(test::catchesSignal(child, SIGINT));
-    kill(child, SIGINT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const bool catchesInterrupt = test::catchesSignal(child, SIGINT);
+    const test::ChildEnd end = test::endChild(child, SIGINT, serverStopLimit);
+    ASSERT_TRUE(catchesInterrupt);
+    EXPECT_FALSE(end.killed) << "still running " << serverStopLimit.count() << " s after SIGINT";
+    ASSERT_TRUE(end.status && WIFEXITED(*end.status));
+    EXPECT_EQ(WEXITSTATUS(*end.status), 0);
 }
 
 TEST(ServerProgram, AWorldThatCannotBeOpenedEndsTheServerWithExitCodeOne) {

@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,6 +22,8 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include "ChildProcess.h"
 
 namespace test {
 
@@ -57,7 +60,17 @@ int ignoreXError(Display*, XErrorEvent*) { return 0; }
 void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 }  // namespace
 
-XSession::XSession(int screenWidth, int screenHeight) {
+XSession::XSession(int screenWidth, int screenHeight, const std::string& windowManagerPreload) {
+    try {
+        start(screenWidth, screenHeight, windowManagerPreload);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        end();
+        throw;
+    }
+}
+
+void XSession::start(int screenWidth, int screenHeight, const std::string& windowManagerPreload) {
     const std::string screen = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
     XSetErrorHandler(ignoreXError);
     int fds[2];
@@ -75,10 +88,12 @@ XSession::XSession(int screenWidth, int screenHeight) {
         _exit(127);
     }
     close(fds[1]);
-    // Xvfb writes the display number it chose once it accepts connections.
+    // Xvfb writes the display number it chose once it accepts connections
+    // (a stalled start is given up on, as the window manager's is below).
     std::string number;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    pollfd waiting{fds[0], POLLIN, 0};
+    while (poll(&waiting, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
     close(fds[0]);
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     m_displayNumber = std::stoi(number);
@@ -95,6 +110,7 @@ XSession::XSession(int screenWidth, int screenHeight) {
         dup2(devNull, 2);
         std::string display = displayName();
         setenv("DISPLAY", display.c_str(), 1);
+        if (!windowManagerPreload.empty()) setenv("LD_PRELOAD", windowManagerPreload.c_str(), 1);
         execlp("evilwm", "evilwm", "-fn", "fixed", nullptr);
         _exit(127);
     }
@@ -116,16 +132,17 @@ XSession::XSession(int screenWidth, int screenHeight) {
     if (!ready) throw std::runtime_error("the window manager did not start");
 }
 
-XSession::~XSession() {
+XSession::~XSession() { end(); }
+
+void XSession::end() {
     if (m_display) XCloseDisplay(m_display);
-    if (m_windowManagerPid > 0) {
-        kill(m_windowManagerPid, SIGTERM);
-        waitpid(m_windowManagerPid, nullptr, 0);
-    }
-    if (m_serverPid > 0) {
-        kill(m_serverPid, SIGTERM);
-        waitpid(m_serverPid, nullptr, 0);
-    }
+    m_display = nullptr;
+    // Both are asked at once: a window manager that missed its SIGTERM (one
+    // landing just before it sleeps until the next X event) still ends when
+    // the X server goes, which closes its connection. Whatever either does
+    // with the signal, the grace bounds the wait.
+    test::endChildren({m_windowManagerPid, m_serverPid}, SIGTERM, test::endGrace);
+    m_windowManagerPid = m_serverPid = -1;
 }
 
 namespace {
@@ -322,22 +339,26 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::file
 }
 
 BackgroundProcess::~BackgroundProcess() {
-    if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
+    if (!m_reaped) test::endChild(m_pid, SIGKILL, test::endGrace);
 }
 
 bool BackgroundProcess::running() {
-    if (m_reaped) return false;
-    if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_reaped = true;
+    waitFor(std::chrono::milliseconds(0));
     return !m_reaped;
 }
 
 std::optional<int> BackgroundProcess::waitForExit(std::chrono::seconds timeout) {
-    waitUntil([&] { return !running(); }, timeout);
+    waitFor(timeout);
     if (!m_reaped || !WIFEXITED(m_status)) return std::nullopt;
     return WEXITSTATUS(m_status);
+}
+
+void BackgroundProcess::waitFor(std::chrono::milliseconds timeout) {
+    if (m_reaped) return;
+    if (std::optional<int> status = test::waitForChild(m_pid, timeout)) {
+        m_status = *status;
+        m_reaped = true;
+    }
 }
 
 }  // namespace test

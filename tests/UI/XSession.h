@@ -27,8 +27,11 @@ struct Rgb {
 class XSession {
 public:
     // Starts Xvfb with one screen (1280 x 1024 unless given) on a free
-    // display number, and evilwm on it.
-    explicit XSession(int screenWidth = 1280, int screenHeight = 1024);
+    // display number, and evilwm on it (with `windowManagerPreload` as its
+    // LD_PRELOAD when given).
+    explicit XSession(int screenWidth = 1280, int screenHeight = 1024, const std::string& windowManagerPreload = "");
+    // Asks both to end (SIGTERM), kills what still runs after a short grace
+    // and reaps them: a tear-down never waits for ever.
     ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
@@ -65,6 +68,9 @@ public:
     static void writePng(const std::filesystem::path& path, const std::vector<Rgb>& pixels, int width, int height);
 
 private:
+    void start(int screenWidth, int screenHeight, const std::string& windowManagerPreload);
+    void end();
+
     int m_displayNumber = -1;
     int m_serverPid = -1;
     int m_windowManagerPid = -1;
@@ -78,6 +84,7 @@ public:
     BackgroundProcess(const std::string& program, const std::filesystem::path& workDir,
                       const std::map<std::string, std::optional<std::string>>& environment,
                       const std::filesystem::path& outputFile);
+    // Kills the process if it still runs, and reaps it (bounded).
     ~BackgroundProcess();
 
     // The exit code when the process ends within `timeout`; none otherwise
@@ -86,6 +93,9 @@ public:
     bool running();
 
 private:
+    // Reaps the process if it ends within `timeout`.
+    void waitFor(std::chrono::milliseconds timeout);
+
     int m_pid = -1;
     bool m_reaped = false;
     int m_status = 0;

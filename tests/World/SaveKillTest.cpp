@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "Core/SHA256.h"
 #include "Core/Settings.h"
 #include "World/ChunkTree.h"
@@ -218,14 +219,13 @@ TEST_F(SaveKill, KillsAtRandomMomentsLoseNothing) {
         // The child either reports its first save or dies, which closes the
         // pipe (and fails the count below); a minute is far beyond either.
         int ready = ::poll(&wait, 1, 60000);
-        if (ready != 1) ::kill(child, SIGKILL), ::waitpid(child, nullptr, 0);
+        if (ready != 1) test::endChild(child, SIGKILL, test::endGrace);
         ASSERT_EQ(ready, 1) << "the child did not start saving";
         std::uniform_int_distribution<int> delayUs(0, 60000);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << status;
+        const test::ChildEnd end = test::endChild(child, SIGKILL, test::endGrace);
+        ASSERT_TRUE(end.status) << "the killed child was not reaped";
+        ASSERT_TRUE(WIFSIGNALED(*end.status)) << "the child ended on its own: " << *end.status;
         while (::read(reports, &value, sizeof value) == sizeof value) {
             if (value % 2 == 0) lastStarted = value / 2;
             else lastEnded = value / 2;
