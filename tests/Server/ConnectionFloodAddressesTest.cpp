@@ -121,26 +121,40 @@ protected:
 };
 
 TEST_F(ConnectionFloodAddresses, SilentConnectionsDelayNobodyFromTheirOwnAddress) {
+    server.addUser("dave", "pw", false);
     ASSERT_TRUE(server.start());
-    // What a log-in takes here without a flood: the password check's cost
-    // on this machine, however busy it is.
-    auto quietStart = Clock::now();
-    LoginResult quietResult;
-    ASSERT_TRUE(test::logInAs("bob", "pw", quietResult)) << quietResult.message;
-    const double quiet = secondsSince(quietStart);
-
-    const auto silent = openSilent({testHost}, 200);
-    ASSERT_EQ(silent.size(), 200u);
-    const double probe = probeFrom(testHost);
-    EXPECT_GE(probe, 0) << "the probe was not answered";
-    EXPECT_LT(probe, 1.0);
-    const auto start = Clock::now();
-    LoginResult result;
-    auto alice = test::logInAs("alice", "pw", result);
-    EXPECT_TRUE(alice) << result.message;
-    // Waiting behind even one silent connection would cost its 3 s greeting
-    // deadline; the rest of the margin is the password check's own noise.
-    EXPECT_LT(secondsSince(start), quiet + 2.0);
+    // Waiting behind even one silent connection means being answered only
+    // once the server has given it up at its greeting deadline, and the
+    // silent connections, opened together, reach it together. So a probe
+    // and a log-in that delay for nobody are answered while the server still
+    // holds every one of them. How long they take says nothing here: on a
+    // busy machine a log-in alone can take most of that deadline. A log-in
+    // slowed past it proves nothing either way, so the round is tried again
+    // with new connections and another player; a server that makes them wait
+    // fails every round.
+    std::string rounds;
+    bool answeredWhileHeld = false;
+    for (const char* name : {"alice", "carol", "dave"}) {
+        SCOPED_TRACE(name);
+        const auto silent = openSilent({testHost}, 200);
+        ASSERT_EQ(silent.size(), 200u);
+        const double probe = probeFrom(testHost);
+        uint8_t code = 0;
+        const double took = logInAnsweredFrom(testHost, name, "pw", 9, &code);
+        const auto given = std::count_if(silent.begin(), silent.end(), [](const auto& socket) {
+            return test::closedByPeer(*socket);
+        });
+        ASSERT_GE(probe, 0) << "the probe was not answered" << rounds;
+        ASSERT_GE(took, 0) << "the log-in was not answered" << rounds;
+        EXPECT_EQ(code, uint8_t(Protocol::ReplyCode::LoggedIn));
+        rounds += std::string("\n") + name + ": probe " + std::to_string(probe) + " s, log-in " + std::to_string(took) +
+                  " s, silent connections given up by then: " + std::to_string(given);
+        if (given == 0) {
+            answeredWhileHeld = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(answeredWhileHeld) << rounds;
 }
 
 TEST_F(ConnectionFloodAddresses, HandshakeThreadsStayWithinTheirBoundUnderAFloodFrom1000Addresses) {

@@ -72,7 +72,7 @@ double quietLogIn(const std::string& source, const std::string& name, const std:
     return -1;
 }
 
-double floodBound(double quiet) { return std::max(2.0, 5 * quiet); }
+double floodBound(double quiet) { return std::max(2.0, 8 * quiet); }
 
 SilentFlood::SilentFlood(std::vector<std::string> sourcesWanted, int eachSource, Bytes openingBytes)
     : sources(std::move(sourcesWanted)), each(eachSource), opening(std::move(openingBytes)), thread([this] { run(); }) {}

@@ -41,8 +41,10 @@ double quietLogIn(const std::string& source, const std::string& name, const std:
 // How long an honest request may take during a flood of password checks in
 // vain: it waits for no round of theirs, only for a thread, and its own
 // check shares the cores with the flood's checks already running (at most
-// four at once): 2 s, or five quiet ones on a machine too slow or too busy
-// for that.
+// four at once): 2 s, or eight quiet ones on a machine too slow or too busy
+// for that. Eight, as a busy machine has been seen to stretch a lone log-in
+// to five quiet ones; a round of a flood's hundred or more sources, four
+// checks at a time, costs 25 quiet ones and more.
 double floodBound(double quiet);
 
 // `each` connections from every source that send `opening` (nothing, by
