@@ -248,6 +248,17 @@ void guessFrom(HandshakeQueue& queue, std::initializer_list<uint64_t> addresses,
     }
 }
 
+// `turns` turns taken and finished without a session, each of which must
+// be a first-round one; `suspectsServed` as in take().
+void takeFirstRoundTurns(HandshakeQueue& queue, int turns, bool suspectsServed, NetClock::time_point now) {
+    for (int t = 0; t < turns; ++t) {
+        auto turn = queue.take(suspectsServed, now);
+        ASSERT_TRUE(turn);
+        ASSERT_FALSE(turn->suspect);
+        queue.finished(turn->peer, false, now);
+    }
+}
+
 TEST(HandshakeQueue, AFullFirstRoundLeavesTheSecondRoundItsShare) {
     HandshakeQueue queue;
     const NetClock::time_point now = NetClock::now();
@@ -271,15 +282,8 @@ TEST(HandshakeQueue, AFullFirstRoundLeavesTheSecondRoundItsShare) {
     // A taker that may not serve suspects takes from the first round, and
     // those turns do not count toward the second round's share.
     queue.push(address(1), 12, now);
-    for (int turns = 0; turns < 10; ++turns) {
-        auto turn = queue.take(false, now);
-        ASSERT_TRUE(turn);
-        EXPECT_FALSE(turn->suspect);
-        queue.finished(turn->peer, false, now);
-    }
-    for (int turns = 0; turns < HandshakeQueue::firstRoundShare; ++turns) {
-        queue.finished(queue.take(true, now)->peer, false, now);
-    }
+    takeFirstRoundTurns(queue, 10, false, now);
+    takeFirstRoundTurns(queue, HandshakeQueue::firstRoundShare, true, now);
     auto suspect = queue.take(true, now);
     ASSERT_TRUE(suspect);
     EXPECT_EQ(suspect->id, 12u);
@@ -292,7 +296,7 @@ TEST(HandshakeQueue, ASuspectComingToAQuietRoundTakesNoTurnAheadOfANewcomer) {
     // Many first-round turns while the second round was empty earn it
     // nothing.
     pushQuiet(queue, 5, 2, 1000, now);
-    for (int turns = 0; turns < 10; ++turns) queue.finished(queue.take(true, now)->peer, false, now);
+    takeFirstRoundTurns(queue, 10, true, now);
     queue.push(address(1), 11, now);
     queue.push(address(50), 500, now);
     EXPECT_EQ(queue.take(true, now)->id, 500u);
@@ -307,12 +311,7 @@ TEST(HandshakeQueue, TheSecondRoundsShareIsEarnedAfreshOnceItHasBeenEmpty) {
     // One suspect waits through the first round's share, and its request is
     // then given up: the turns it earned go with it.
     queue.push(address(1), 11, now);
-    for (int turns = 0; turns < HandshakeQueue::firstRoundShare; ++turns) {
-        auto turn = queue.take(true, now);
-        ASSERT_TRUE(turn);
-        ASSERT_FALSE(turn->suspect);
-        queue.finished(turn->peer, false, now);
-    }
+    takeFirstRoundTurns(queue, HandshakeQueue::firstRoundShare, true, now);
     EXPECT_TRUE(queue.remove(address(1), 11, now));
     queue.push(address(2), 21, now);
     std::string order;

@@ -1,11 +1,9 @@
 // A stack shift-clicked through a crate window just before the player leaves
 // the single-player world, with no tick in between: the world saved on
 // leaving holds the stack where the click put it, once, in both directions.
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,15 +34,7 @@ protected:
         world.reset();
     }
     // Ticks (for at most 20 s) until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            world->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool tickUntil(const std::function<bool()>& condition) { return test::tickUntil(*world, condition); }
     IInventory* crateSlots() { return dynamic_cast<IInventory*>(world->getMachine(crate.x, crate.y, crate.z).get()); }
     int stoneIn(const IInventory& slots) {
         int count = 0;

@@ -3,11 +3,9 @@
 // world closed, opened again or killed on the way.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
@@ -58,15 +56,7 @@ protected:
         world.reset();
     }
     // Ticks (for at most 20 s) until the condition holds.
-    bool tickUntil(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            world->update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool tickUntil(const std::function<bool()>& condition) { return test::tickUntil(*world, condition); }
     // Teleports the player and waits for the 27 chunks around it.
     void goTo(const glm::ivec3& cell) {
         player->processCommand(formatString("tp $+ $+ $+", cell.x, cell.y, cell.z));

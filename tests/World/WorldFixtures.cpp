@@ -120,6 +120,16 @@ std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z) {
     return chunk;
 }
 
+bool tickUntil(World& world, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        world.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void waitIdle(World& world) {
     while (world.isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -122,6 +122,8 @@ public:
 bool tickUntilLoaded(LocalWorld& world, int x, int y, int z);
 // Makes the chunk at the origin, waits for it and returns it.
 std::shared_ptr<Chunk> loadChunk(LocalWorld& world, int x, int y, int z);
+// Ticks the world (for at most 20 s) until the condition holds.
+bool tickUntil(World& world, const std::function<bool()>& condition);
 // Waits until the world has no background work.
 void waitIdle(World& world);
 // Closes the world as the game does on leaving (final save included) and
