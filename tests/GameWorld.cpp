@@ -43,6 +43,17 @@ std::string describe(const ItemStack& stack) {
     return formatString("$+ $+", name, stack.getCount());
 }
 
+int countIn(const IInventory& slots, const std::string& name) {
+    int count = 0;
+    for (int slot = 0; slot < slots.getNumSlots(); ++slot) {
+        const ItemStack stack = slots.getStackInSlot(slot);
+        if (!stack.isEmpty() && describe(stack) == formatString("$+ $+", name, stack.getCount())) {
+            count += stack.getCount();
+        }
+    }
+    return count;
+}
+
 GameWorld::GameWorld(int x0, int y0, int z0, int x1, int y1, int z1,
                      std::function<void(TestLocalWorld&, Chunk&)> fill) {
     registerGame();

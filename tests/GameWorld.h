@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/Serial.h"
+#include "Item/IInventory.h"
 #include "Item/ItemStack.h"
 #include "Machine/Machine.h"
 #include "TestWorlds.h"
@@ -32,6 +33,9 @@ ItemStack item(const std::string& name, int count = 1);
 ItemStack blockStack(const std::string& name, int count = 1);
 // "name count", block items by their block's name; "empty".
 std::string describe(const ItemStack& stack);
+// The items of a kind (an item's name; a block's for block items) in the
+// slots.
+int countIn(const IInventory& slots, const std::string& name);
 
 struct GameWorld {
     // The chunks meeting the cell box [-32, 31] on every axis.

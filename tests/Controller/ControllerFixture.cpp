@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Core/Format.h"
 #include "Item/Item.h"
 #include "Item/ItemRegistry.h"
 
@@ -107,15 +108,9 @@ ItemStack stackOf(const std::string& name, int count) {
 }
 
 int countOf(Player& player, const std::string& name) {
-    int count = 0;
-    auto add = [&](const ItemStack& stack) {
-        if (stack.isEmpty()) return;
-        std::string described = describe(stack);
-        if (described.substr(0, described.rfind(' ')) == name) count += stack.getCount();
-    };
-    for (int slot = 0; slot < player.getNumSlots(); ++slot) add(player.getStackInSlot(slot));
-    add(player.cursorStack);
-    return count;
+    const ItemStack& held = player.cursorStack;
+    const bool heldCounts = !held.isEmpty() && describe(held) == formatString("$+ $+", name, held.getCount());
+    return countIn(player, name) + (heldCounts ? held.getCount() : 0);
 }
 
 }  // namespace test

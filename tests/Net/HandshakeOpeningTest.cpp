@@ -259,6 +259,21 @@ void takeFirstRoundTurns(HandshakeQueue& queue, int turns, bool suspectsServed, 
     }
 }
 
+// The next `turns` turns, each taken and finished without a session: "S"
+// for one of the second round, "f" for one of the first. Suspects' ids are
+// below 1000 and quiet sources' (pushQuiet) from 1000 on.
+std::string turnOrder(HandshakeQueue& queue, int turns, NetClock::time_point now) {
+    std::string order;
+    for (int t = 0; t < turns; ++t) {
+        auto turn = queue.take(true, now);
+        if (!turn) return order + "-";
+        EXPECT_EQ(turn->suspect, turn->id < 1000) << "turn " << t;
+        order += turn->suspect ? "S" : "f";
+        queue.finished(turn->peer, false, now);
+    }
+    return order;
+}
+
 TEST(HandshakeQueue, AFullFirstRoundLeavesTheSecondRoundItsShare) {
     HandshakeQueue queue;
     const NetClock::time_point now = NetClock::now();
@@ -268,16 +283,8 @@ TEST(HandshakeQueue, AFullFirstRoundLeavesTheSecondRoundItsShare) {
     pushQuiet(queue, 10, 20, 1000, now);
     queue.push(address(1), 11, now);
     queue.push(address(2), 21, now);
-    std::string order;
-    for (int turns = 0; turns < 12; ++turns) {
-        auto turn = queue.take(true, now);
-        ASSERT_TRUE(turn);
-        EXPECT_EQ(turn->suspect, turn->id < 1000);
-        order += turn->suspect ? "S" : "f";
-        queue.finished(turn->peer, false, now);
-    }
     const std::string share = std::string(size_t(HandshakeQueue::firstRoundShare), 'f');
-    EXPECT_EQ(order, share + "S" + share + "S" + "ffff");
+    EXPECT_EQ(turnOrder(queue, 12, now), share + "S" + share + "S" + "ffff");
 
     // A taker that may not serve suspects takes from the first round, and
     // those turns do not count toward the second round's share.
@@ -314,14 +321,8 @@ TEST(HandshakeQueue, TheSecondRoundsShareIsEarnedAfreshOnceItHasBeenEmpty) {
     takeFirstRoundTurns(queue, HandshakeQueue::firstRoundShare, true, now);
     EXPECT_TRUE(queue.remove(address(1), 11, now));
     queue.push(address(2), 21, now);
-    std::string order;
-    for (int turns = 0; turns <= HandshakeQueue::firstRoundShare; ++turns) {
-        auto turn = queue.take(true, now);
-        ASSERT_TRUE(turn);
-        order += turn->suspect ? "S" : "f";
-        queue.finished(turn->peer, false, now);
-    }
-    EXPECT_EQ(order, std::string(size_t(HandshakeQueue::firstRoundShare), 'f') + "S");
+    EXPECT_EQ(turnOrder(queue, HandshakeQueue::firstRoundShare + 1, now),
+              std::string(size_t(HandshakeQueue::firstRoundShare), 'f') + "S");
 }
 
 // A second round of suspect sources each keeping two requests waiting,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <thread>
 
 #include <glm/geometric.hpp>
@@ -36,6 +37,12 @@ std::string kindOf(const ItemStack& stack) {
         if (const Block* block = blockItem->getBlockInStack(stack)) return block->name;
     }
     return stack.getItem()->name;
+}
+
+int countIn(std::span<const ItemStack> stacks, const std::string& kind) {
+    int total = 0;
+    for (const ItemStack& stack : stacks) total += kindOf(stack) == kind ? stack.getCount() : 0;
+    return total;
 }
 
 Bytes call(uint64_t id, const std::string& command, const Bytes& arguments) {
@@ -80,12 +87,7 @@ public:
         }
         read();
     }
-    int count(const std::string& kind) {
-        int total = 0;
-        for (const ItemStack& stack : slots) total += kindOf(stack) == kind ? stack.getCount() : 0;
-        for (const ItemStack& stack : machine) total += kindOf(stack) == kind ? stack.getCount() : 0;
-        return total;
-    }
+    int count(const std::string& kind) { return countIn(slots, kind) + countIn(machine, kind); }
     int slotOf(const std::string& kind) {
         for (int i = 0; i < Player::numSlots; ++i) {
             if (kindOf(slots[size_t(i)]) == kind) return i;
@@ -248,12 +250,6 @@ bool awaitReturn(WindowClient& client, uint64_t id) {
             });
         },
         10);
-}
-
-int countIn(const std::vector<ItemStack>& stacks, const std::string& kind) {
-    int total = 0;
-    for (const ItemStack& stack : stacks) total += kindOf(stack) == kind ? stack.getCount() : 0;
-    return total;
 }
 
 }  // namespace

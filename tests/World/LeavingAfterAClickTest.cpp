@@ -36,16 +36,7 @@ protected:
     // Ticks (for at most 20 s) until the condition holds.
     bool tickUntil(const std::function<bool()>& condition) { return test::tickUntil(*world, condition); }
     IInventory* crateSlots() { return dynamic_cast<IInventory*>(world->getMachine(crate.x, crate.y, crate.z).get()); }
-    int stoneIn(const IInventory& slots) {
-        int count = 0;
-        for (int slot = 0; slot < slots.getNumSlots(); ++slot) {
-            const ItemStack stack = slots.getStackInSlot(slot);
-            if (!stack.isEmpty() && test::describe(stack) == formatString("main:stone $+", stack.getCount())) {
-                count += stack.getCount();
-            }
-        }
-        return count;
-    }
+    static int stoneIn(const IInventory& slots) { return test::countIn(slots, "main:stone"); }
     // A shift-click of the slot as the player's window sends it.
     void shiftClick(uint32_t slot) {
         Bytes message = serialize(uint32_t(Player::MessageType::ControllerCall), uint64_t(1),
